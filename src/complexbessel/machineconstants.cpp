@@ -1,0 +1,27 @@
+// Machine constants of the complex Bessel module, derived from the parameters of the double format
+// (53 binary digits, exponents -1021..1024, radix 2) exactly as the published algorithm derives them.
+#include "complexbessel/complexbessel_internal.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace velmora::complexbessel {
+
+MachineConstants machineconstants() {
+    MachineConstants mc{};
+    mc.tol = std::max(DBL_EPSILON, 1.0e-18);
+    const dp r1m5 = std::log10(static_cast<dp>(FLT_RADIX));
+    int k1 = DBL_MIN_EXP; // -1021
+    const int k2 = DBL_MAX_EXP; // 1024
+    mc.elim = 2.303 * (std::min(std::abs(k1), std::abs(k2)) * r1m5 - 3.0);
+    k1 = DBL_MANT_DIG - 1; // 52
+    const dp aa = r1m5 * k1;
+    mc.dig = std::min(aa, 18.0);
+    mc.alim = mc.elim + std::max(-2.303 * aa, -41.45);
+    mc.rl = 1.2 * mc.dig + 3.0;
+    mc.fnul = 10.0 + 6.0 * (mc.dig - 3.0);
+    return mc;
+}
+
+} // namespace velmora::complexbessel
