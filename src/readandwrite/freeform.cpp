@@ -1,0 +1,114 @@
+#include "readandwrite/freeform.hpp"
+
+#include "readandwrite/errors.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+
+std::string chars(wp value, std::chars_format format, int precision) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
+    return std::string(buffer, result.ptr);
+}
+
+bool isfixedtext(std::string_view text) {
+    return text.find('E') == std::string_view::npos && text.find('.') != std::string_view::npos;
+}
+
+} // namespace
+
+std::string freeformtext(int value) {
+    return std::to_string(value);
+}
+
+std::string freeformtext(wp value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+    if (value == 0) return std::signbit(value) ? "-0.0000000000000000" : "0.0000000000000000";
+    wp magnitude = std::fabs(value);
+    if (magnitude >= 0.1 && magnitude < 1e17) {
+        // Powers of ten up to 1e17 are exact doubles, so the digit count is exact.
+        int before = 0;
+        for (wp power = 1; magnitude >= power; power *= 10) ++before;
+        std::string text = chars(value, std::chars_format::fixed, 17 - before);
+        if (before == 17) text.push_back('.');
+        return text;
+    }
+    // d.dddddddddddddddde-xx becomes d.ddddddddddddddddE-0xx.
+    std::string text = chars(value, std::chars_format::scientific, 16);
+    std::size_t e = text.find('e');
+    std::string exponent = text.substr(e + 2);
+    while (exponent.size() < 3) exponent.insert(exponent.begin(), '0');
+    return text.substr(0, e) + "E" + text[e + 1] + exponent;
+}
+
+std::string untrimmedfield(wp value) {
+    std::string text = freeformtext(value);
+    if (isfixedtext(text)) return std::string(20 - text.size(), ' ') + text + "     ";
+    return std::string(25 - text.size(), ' ') + text;
+}
+
+std::string timetext(wp seconds) {
+    if (std::isnan(seconds)) return "NaN";
+    return chars(std::fabs(seconds), std::chars_format::fixed, 3);
+}
+
+FreeFormRecord& FreeFormRecord::text(std::string_view text) {
+    items_.append(text);
+    hasitems_ = true;
+    return *this;
+}
+
+FreeFormRecord& FreeFormRecord::tab() {
+    return text("\t");
+}
+
+FreeFormRecord& FreeFormRecord::number(int value) {
+    return text(freeformtext(value));
+}
+
+FreeFormRecord& FreeFormRecord::number(wp value) {
+    return text(freeformtext(value));
+}
+
+FreeFormRecord& FreeFormRecord::field(wp value) {
+    return text(untrimmedfield(value));
+}
+
+std::string FreeFormRecord::line() const {
+    return hasitems_ ? " " + items_ + "\r\n" : "\r\n";
+}
+
+RecordFile::RecordFile(const std::string& filename, Mode mode) : filename_(filename) {
+    file_ = std::fopen(filename.c_str(), mode == Mode::create ? "wb" : "ab");
+    if (!file_)
+        throw InputOutputError(filename, std::string("cannot open for writing: ") + std::strerror(errno));
+}
+
+RecordFile::~RecordFile() {
+    if (file_) std::fclose(file_);
+}
+
+void RecordFile::write(const FreeFormRecord& record) {
+    write(record.line());
+}
+
+void RecordFile::write(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+        throw InputOutputError(filename_, std::string("cannot write: ") + std::strerror(errno));
+}
+
+void RecordFile::close() {
+    std::FILE* file = file_;
+    file_ = nullptr;
+    if (file && std::fclose(file) != 0)
+        throw InputOutputError(filename_, std::string("cannot write: ") + std::strerror(errno));
+}
+
+} // namespace velmora

@@ -1,0 +1,67 @@
+// Reading of velmora's line-ordered text files: the parameter files, the peak list and the
+// mode-table file all share one syntax.
+//
+// - A label line is consumed whole, whatever it holds (skiplabel).
+// - A group of values starts on a new line (begingroup). Values are separated by blanks or tabs,
+//   or by a comma with optional blanks around it. While looking for the next value of a group,
+//   lines that hold only blanks are skipped, so a group may continue over several lines. Once the
+//   group is complete, the rest of its last line is ignored.
+// - Integers have an optional sign and decimal digits only. Reals have an optional sign, digits
+//   with an optional point and an optional exponent introduced by E or D; "NaN" and "Infinity"
+//   (or "Inf", any case, optional sign) are read as well. Reals are correctly rounded.
+// - A text value ends at a blank, tab, comma, slash or the line end, unless it is enclosed in
+//   apostrophes or quotation marks (a doubled quote inside stands for one).
+// - Lines end with LF or CR LF.
+//
+// Every failure throws InputOutputError naming the file, the line and the item being read.
+#pragma once
+
+#include "working_precision/working_precision.hpp"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+class ValueReader {
+  public:
+    // Reads the whole file; a file that cannot be opened or read throws with the system's reason.
+    explicit ValueReader(const std::string& filename);
+
+    // Consumes the next line as a label line. At the end of the file it throws, naming `item`.
+    void skiplabel(std::string_view item = "a label line");
+
+    // The next value read starts on a new line; the rest of the current line is dropped.
+    void begingroup();
+
+    int readinteger(std::string_view item);
+    wp readreal(std::string_view item);
+    // The text cut to `width` characters, without trailing blanks.
+    std::string readtext(std::string_view item, std::size_t width = 100);
+
+    // Moves to the next value of the current group (starting a new line after begingroup) and
+    // tells whether one exists before the end of the file. Nothing is consumed but blank lines.
+    bool valueahead();
+
+    const std::string& filename() const { return filename_; }
+    // Number of the line the reader is on (1-based; 0 before the first line).
+    int linenumber() const { return linenumber_; }
+
+  private:
+    bool nextline();
+    void findvalue(std::string_view item);
+    std::string_view token();
+    [[noreturn]] void fail(const std::string& reason) const;
+    void endvalue();
+
+    std::string filename_;
+    std::string content_;
+    std::size_t next_ = 0;   // start of the next unread line in content_
+    std::string_view line_;  // the current line without its line end
+    std::size_t column_ = 0; // position within line_
+    int linenumber_ = 0;
+    bool needline_ = true;
+};
+
+} // namespace velmora
