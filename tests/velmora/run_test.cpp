@@ -21,14 +21,14 @@ struct Outcome {
 
 class VelmoraRun : public ::testing::Test {
   protected:
-    Outcome run() {
+    Outcome run(const std::string& limits = "") {
         for (const auto& entry : std::filesystem::directory_iterator(work.path()))
             std::filesystem::remove_all(entry.path());
         if (files.parameters.size() > 1)
             work.write("parameters.in", testing::ParameterFiles::text(files.parameters));
         if (files.advanced.size() > 1)
             work.write("advanced.in", testing::ParameterFiles::text(files.advanced));
-        std::string command = "cd '";
+        std::string command = limits + "cd '";
         command += work.path().string();
         command += "' && '" VELMORA_BINARY "' > '";
         command += captures.file("out");
@@ -154,6 +154,17 @@ TEST_F(VelmoraRun, ReadErrorsEndWithStatusTwo) {
     EXPECT_EQ(outcome.err, "parameters.in: line 12: mindis: 'mode' is not a real number\r\n");
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(workfiles(), (std::set<std::string>{"parameters.in", "advanced.in"}));
+}
+
+TEST_F(VelmoraRun, MemoryExhaustionEndsWithStatusOne) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer cannot run under a limit of the address space";
+#endif
+    // The medium coefficients of the largest degree need 16 GiB, far beyond a 1 GiB address space.
+    files.parameters[19] = std::string("2147483647");
+    Outcome outcome = run("ulimit -v 1000000 && ");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "velmora: out of memory\r\n");
 }
 
 } // namespace
