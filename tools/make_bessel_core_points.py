@@ -7,8 +7,9 @@ Writes tests/data/bessel_core_points.txt. Every line is
 
 with the exact values, at the given double inputs, of the n members of orders fnu .. fnu+n-1 that the
 named routine returns: cbknu K (kode 2: times exp(z)); cbinu, cseri, casyi, cmlri, cwrsk I (kode 2:
-times exp(-|Re z|)); cbesj J (kode 2: times exp(-|Im z|)); cbesh1, cbesh2 H(1), H(2) (kode 2: times
-exp(-iz), exp(iz)). The points cover the method boundaries of each routine for orders up to 85.
+times exp(-|Re z|)); cacon+1, cacon-1 K(nu, z) for Re z <= 0 continued with mr = +1, -1 (kode 2:
+times exp(z)); cbesj J (kode 2: times exp(-|Im z|)); cbesh1, cbesh2 H(1), H(2) (kode 2: times
+exp(-iz), exp(iz)). Runs beyond the double range are left out. The points cover the method boundaries of each routine for orders up to 85.
 Values are computed with mpmath at 40 digits (raised by the cancellation that J and H suffer far off the
 real axis) and a sample of them is recomputed at 80 digits as a self-check.
 
@@ -43,6 +44,13 @@ def hankel(m, nu, z):
 
 
 def value(routine, z, nu, kode):
+    if routine.startswith("cacon"):
+        # K continued from zn = -z through the angle mr pi: K(nu, zn e^(i pi mr)) = e^(-i pi mr nu) K(nu, zn)
+        # - i pi mr I(nu, zn), which for mr = sign(Im z) is the principal K(nu, z).
+        mr = 1 if routine == "cacon+1" else -1
+        zn = -z
+        v = mp.exp(-1j * mp.pi * mr * nu) * k_value(nu, zn) - 1j * mp.pi * mr * mp.besseli(nu, zn)
+        return v * mp.exp(z) if kode == 2 else v
     if routine == "cbknu":
         v = k_value(nu, z)
         return v * mp.exp(z) if kode == 2 else v
@@ -88,7 +96,8 @@ def points():
             p.append(("cbknu", z, fnu, 2, n))
     for z, fnu, n in [((680.0, -3.0), 2.3, 5), ((670.0, 40.0), 0.5, 1), ((700.0, 0.0), 80.0, 5),
                       ((702.5, 0.0), 76.0, 10), ((702.5, 30.0), 76.0, 10), ((702.25, 0.0), 76.0, 10),
-                      ((702.75, 0.0), 76.0, 10), ((705.0, 5.0), 0.3, 5)]:
+                      ((702.75, 0.0), 76.0, 10), ((705.0, 5.0), 0.3, 5), ((702.5, 0.0), 84.0, 2),
+                      ((702.5, 30.0), 83.5, 1), ((702.5, -30.0), 82.0, 3)]:
         p.append(("cbknu", z, fnu, 1, n))
     # I: the power series (with |z| = 2 exactly and a run whose highest members underflow), the
     # large-|z| expansion, Miller's recurrence and the Wronskian normalisation, each called directly in
@@ -108,6 +117,15 @@ def points():
             for kode in (1, 2):
                 p.append((routine, z, fnu, kode, n))
                 p.append(("cbinu", z, fnu, kode, n))
+    # K continued into the left half plane, both branches.
+    for z in [(-0.5, 0.25), (-1.5, -1.0), (-2.0, 0.0), (-10.0, 3.0), (-10.0, -3.0), (-30.0, 20.0),
+              (-60.0, -5.0), (-0.25, 40.0), (-700.0, 2.0)]:
+        for fnu, n in [(0.3, 5), (2.5, 5), (19.5, 5), (60.25, 5), (1.0, 1), (4.0, 2)]:
+            for kode in (1, 2):
+                if z[0] == -700.0 and (kode == 1 or fnu > 30.0):
+                    continue  # beyond the double range, or a large-order expansion
+                for routine in ("cacon+1", "cacon-1"):
+                    p.append((routine, z, fnu, kode, n))
     # J and H through the drivers, all four quadrants, orders up to 85 and |z| up to 85.
     for z in [(1.0, 0.0), (0.75, 0.5), (-0.75, 0.5), (-0.75, -0.5), (0.75, -0.5), (12.0, 3.0), (-12.0, 3.0),
               (-12.0, -3.0), (12.0, -3.0), (30.0, -0.5), (0.0, 40.0), (0.0, -40.0), (-70.0, 0.0), (50.0, 60.0),
@@ -132,6 +150,8 @@ def main():
     pts = points()
     for idx, (routine, (zr, zi), fnu, kode, n) in enumerate(pts):
         vals = members(routine, zr, zi, fnu, kode, n)
+        if max(abs(v) for v in vals) > mp.mpf("1e290"):
+            continue  # overflow is the drivers' failure case, tested on its own
         if idx % 7 == 0:
             # Self-check at twice the precision.
             with mp.workdps(2 * DIGITS):
