@@ -34,9 +34,13 @@ wp magnitude(cwp c) {
     return std::fmax(std::fabs(c.real()), std::fabs(c.imag()));
 }
 
-// The Newton step N/Den for the spherical functions jmz(k) = j_(n+k)(m z) and hz(k) = h_(n+k)(z),
-// k = -2..2, stored at index k + 2.
-cwp newtonstep(const cwp* jmz, const cwp* hz, cwp z, wp m, wp p) {
+// The numerator N and denominator Den of the Newton step for the spherical functions
+// jmz(k) = j_(n+k)(m z) and hz(k) = h_(n+k)(z), k = -2..2, stored at index k + 2.
+struct Step {
+    cwp num, den;
+};
+
+Step newtonstep(const cwp* jmz, const cwp* hz, cwp z, wp m, wp p) {
     const cwp jm2 = jmz[0], jm1 = jmz[1], j0 = jmz[2], j1 = jmz[3], j2 = jmz[4];
     const cwp hm2 = hz[0], hm1 = hz[1], h0 = hz[2], h1 = hz[3], h2 = hz[4];
     const cwp z2 = z * z;
@@ -47,16 +51,24 @@ cwp newtonstep(const cwp* jmz, const cwp* hz, cwp z, wp m, wp p) {
                   2.0 * h0sq + 2.0 * p * h0sq - 2.0 * z2 * h0sq + 2.0 * m * m * p * z2 * h0sq;
     const cwp den = j0 * j0 * s + (jm1 - j1) * (jm1 - j1) * m * m * p * z2 * h0sq -
                     p * m * m * z2 * h0sq * j0 * (j2 + jm2);
-    return num / den;
+    return {num, den};
 }
 
-// The products in N and Den are of degree two in the H values and two in the J values. Far from
-// the ordinary range (|H_0| beyond about 1e154 above the turning point at high mode numbers and
-// high RI, or values near underflow) they overflow or lose their digits, although the step itself,
-// unchanged by a common factor on the five H or the five J values, is well defined.
+// N and Den are of degree two in the H values and two in the J values. Below the turning point at
+// high mode numbers and high RI (n >= 900 at m = 2) |H_0| exceeds about 1e154, and products such as
+// z^2 H_0^2 overflow; near underflow (J or H below about 1e-140, which only starting values far
+// from any resonance produce) they lose their digits. The step itself is unchanged by a common
+// factor on the five H or the five J values, so in those cases both sets are divided by their
+// middle member first. An overflow anywhere in the products shows as a non-finite N or Den (an
+// infinity never turns finite again in sums and products of non-zero factors), so the ordinary
+// case keeps the values as formed above.
 constexpr wp smallvalue = 1e-140;
 
-cwp scaledstep(cwp* jmz, cwp* hz, cwp z, wp m, wp p) {
+bool unscaledfails(const Step& step, cwp j0, cwp h0) {
+    return !finite(step.num) || !finite(step.den) || magnitude(j0) < smallvalue || magnitude(h0) < smallvalue;
+}
+
+Step scaledstep(cwp* jmz, cwp* hz, cwp z, wp m, wp p) {
     const cwp j0 = jmz[2], h0 = hz[2];
     for (int k = 0; k < 5; ++k) jmz[k] /= j0, hz[k] /= h0;
     jmz[2] = hz[2] = 1.0;
@@ -96,11 +108,11 @@ void newton(cwp& z, int n, wp m, wp p, int* steps) {
         const cwp hscale = sf * std::sqrt(1.0 / z);
         for (int i = 0; i < order; ++i) hz[i] = hscale * btmp[i];
 
-        cwp ratio = newtonstep(jmz, hz, z, m, p);
-        const bool tiny = magnitude(jmz[2]) < smallvalue || magnitude(hz[2]) < smallvalue;
-        if ((!finite(ratio) || tiny) && magnitude(jmz[2]) > 0 && magnitude(hz[2]) > 0 && finite(jmz[2]) &&
-            finite(hz[2]))
-            ratio = scaledstep(jmz, hz, z, m, p);
+        Step step = newtonstep(jmz, hz, z, m, p);
+        if (unscaledfails(step, jmz[2], hz[2]) && magnitude(jmz[2]) > 0 && magnitude(hz[2]) > 0 &&
+            finite(jmz[2]) && finite(hz[2]))
+            step = scaledstep(jmz, hz, z, m, p);
+        const cwp ratio = step.num / step.den;
         z = z - ratio;
         ++cycle;
     }
