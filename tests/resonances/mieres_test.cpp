@@ -86,7 +86,7 @@ TEST(Mieres, AgreesWithExactRootsOfTheResonanceCondition) {
 }
 
 // Ordinary whispering-gallery modes of high-index spheres, far below the turning point outside:
-// at n = 1000, m = 2 |h_n| is about 1e160 and the products of the Newton step would overflow; at
+// at n = 1000, m = 2 |h_n| is about 1e170 and the products of the Newton step would overflow; at
 // n = 1500, m = 2.5 H(1) itself lies beyond the double range. Roots from the 30-digit table.
 TEST(Mieres, HighModeNumbersAtHighRelativeRI) {
     const AiryZeros airy = zeros();
