@@ -18,8 +18,8 @@ struct Case {
 
 // Tangent lines built so that the residuals vanish at known parameters: the assembled system must
 // give those parameters back. Wavenumbers of order one with a wide spread keep the normal equations
-// well conditioned; the tolerance covers rounding amplified by the condition of the normal
-// equations (about 1e6 for k 3 in the Cauchy form).
+// well conditioned, irregular slopes keep the radius column apart from the RI columns; the
+// tolerance covers rounding amplified by the condition of the normal equations.
 TEST(FillAdFindPar, RecoverParametersOfConsistentTangentLines) {
     const Case cases[] = {{0, 0, 1.0}, {1, 0, 1.0}, {2, 0, 0.9}, {3, 0, 1.0},
                           {1, 1, 0.0}, {3, 1, 0.0}, {2, 2, 1.1}};
@@ -32,7 +32,7 @@ TEST(FillAdFindPar, RecoverParametersOfConsistentTangentLines) {
         std::vector<wp> v(setsize), q(setsize), b(setsize);
         for (int j = 0; j < setsize; ++j) {
             v[j] = 0.5 + 0.17 * j;
-            q[j] = -4.0 - 0.3 * j;
+            q[j] = -4.0 - std::sin(3.0 * j);
             wp m = 0;
             for (int i = 1; i < size; ++i) {
                 const int e = c.fcau == 1 ? 2 * (i - 1) : i - 1;
@@ -44,7 +44,7 @@ TEST(FillAdFindPar, RecoverParametersOfConsistentTangentLines) {
         std::vector<wp> d(size), p(size);
         fillad(a, d, q, b, v, c.v0, setsize, c.k, c.fcau);
         findpar(a, d, p, c.k);
-        for (int i = 0; i < size; ++i) EXPECT_NEAR(p[i], truth[i], 1e-9) << i;
+        for (int i = 0; i < size; ++i) EXPECT_NEAR(p[i], truth[i], 1e-11) << i;
     }
 }
 
