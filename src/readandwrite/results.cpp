@@ -58,4 +58,14 @@ void writestatus(int cframe, int nframes, wp t, std::ostream& console) {
     console.flush();
 }
 
+std::string noassignmentline(int cframe, int nframes) {
+    return "Frame: " + freeformtext(cframe) + " of " + freeformtext(nframes) +
+           " found no mode assignment in the search ranges.\r\n";
+}
+
+void writenoassignment(int cframe, int nframes, std::ostream& console) {
+    console << noassignmentline(cframe, nframes);
+    console.flush();
+}
+
 } // namespace velmora

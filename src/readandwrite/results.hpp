@@ -41,4 +41,9 @@ std::string statusline(int cframe, int nframes, wp t);
 // Writes statusline(cframe, nframes, t) to `console`.
 void writestatus(int cframe, int nframes, wp t, std::ostream& console);
 
+// The progress line of a frame for which the search found no grid point with a finite score; such
+// a frame has no rows in the results files.
+std::string noassignmentline(int cframe, int nframes);
+void writenoassignment(int cframe, int nframes, std::ostream& console);
+
 } // namespace velmora

@@ -78,7 +78,9 @@ TEST(StatusLine, CompletedAndTooFewModes) {
     for (const Case& c : cases) EXPECT_EQ(statusline(c.cframe, c.nframes, c.t), c.line);
     std::ostringstream console;
     writestatus(4, 9, -1, console);
-    EXPECT_EQ(console.str(), "Frame: 4 of 9 had too few modes for the chosen RI function.\r\n");
+    writenoassignment(5, 9, console);
+    EXPECT_EQ(console.str(), "Frame: 4 of 9 had too few modes for the chosen RI function.\r\n"
+                             "Frame: 5 of 9 found no mode assignment in the search ranges.\r\n");
 }
 
 } // namespace
