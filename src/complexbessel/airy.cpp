@@ -1,12 +1,212 @@
-// Placeholder definitions until the Airy functions land.
+// The Airy function Ai(z) and its derivative of complex argument, as the Airy-type uniform expansions
+// need them, after Amos's published algorithm: the power series in z^3 for |z| <= 1, and for |z| > 1
+// Ai(z) = sqrt(z) K(1/3, zeta)/(pi sqrt 3), Ai'(z) = -z K(2/3, zeta)/(pi sqrt 3), zeta = (2/3) z^(3/2)
+// (DLMF 9.6.1, 9.6.2), with K continued into the left half plane from I and K of -zeta by
+// K(nu, zn e^(i pi m)) = K(nu, zn) e^(-i pi m nu) - i pi m I(nu, zn) (DLMF 10.34.2). Relative error
+// about 1e-15 away from the zeros and from under- and overflow; for |z| above 1024 the reduction of
+// zeta costs accuracy.
 #include "complexbessel/complexbessel_internal.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 namespace velmora::complexbessel {
 
-void cairy(cplx, int, int, cplx&, int& nz, int& ierr) {
+namespace {
+
+constexpr dp pi = 3.14159265358979324;
+constexpr dp tth = 2.0 / 3.0;
+constexpr dp c1 = 0.355028053887817239;   // Ai(0)
+constexpr dp c2 = 0.258819403792806798;   // -Ai'(0)
+constexpr dp coef = 0.183776298473930683; // 1/(pi sqrt 3)
+constexpr dp tiny = DBL_MIN;
+
+} // namespace
+
+void cairy(cplx z, int id, int kode, cplx& ai, int& nz, int& ierr) {
+    ierr = 0;
     nz = 0;
-    ierr = 5;
+    if (id < 0 || id > 1 || kode < 1 || kode > 2) {
+        ierr = 1;
+        return;
+    }
+    const dp az = std::abs(z);
+    const MachineConstants mc = machineconstants();
+    const dp tol = mc.tol;
+    const dp fid = id;
+
+    if (az <= 1.0) {
+        // Power series in z^3 of the two solutions f and g, Ai = c1 f - c2 g (DLMF 9.4.1).
+        cplx s1(1.0, 0.0);
+        cplx s2(1.0, 0.0);
+        if (az < tol) {
+            const dp aa = tiny * 1.0e3;
+            if (id == 0) {
+                ai = az > aa ? c1 - c2 * z : cplx(c1, 0.0);
+            } else {
+                ai = cplx(-c2, 0.0);
+                if (az > std::sqrt(aa)) ai += c1 * z * z * 0.5;
+            }
+            return;
+        }
+        const dp aa = az * az;
+        if (aa >= tol / az) {
+            cplx trm1(1.0, 0.0);
+            cplx trm2(1.0, 0.0);
+            dp atrm = 1.0;
+            const cplx z3 = z * z * z;
+            const dp az3 = az * aa;
+            dp ak = 2.0 + fid;
+            dp bk = 3.0 - fid - fid;
+            const dp ck = 4.0 - fid;
+            const dp dk = 3.0 + fid + fid;
+            dp d1 = ak * dk;
+            dp d2 = bk * ck;
+            dp ad = std::min(d1, d2);
+            ak = 24.0 + 9.0 * fid;
+            bk = 30.0 - 9.0 * fid;
+            for (int k = 1; k <= 25; ++k) {
+                trm1 = trm1 * z3 / d1;
+                s1 += trm1;
+                trm2 = trm2 * z3 / d2;
+                s2 += trm2;
+                atrm = atrm * az3 / ad;
+                d1 += ak;
+                d2 += bk;
+                ad = std::min(d1, d2);
+                if (atrm < tol * ad) break;
+                ak += 18.0;
+                bk += 18.0;
+            }
+        }
+        if (id == 0) {
+            ai = s1 * c1 - z * s2 * c2;
+        } else {
+            ai = -s2 * c2;
+            if (az > tol) ai += z * z * s1 * (c1 / (1.0 + fid));
+        }
+        if (kode == 2) ai *= std::exp(tth * z * std::sqrt(z));
+        return;
+    }
+
+    // |z| > 1: from K(1/3) or K(2/3) at zeta.
+    const dp fnu = (1.0 + fid) / 3.0;
+    const dp elim = mc.elim;
+    const dp alim = mc.alim;
+    const dp rl = mc.rl;
+    const dp alaz = std::log(az);
+    dp aa = 1048575.9996744783; // min(0.5/tol, 2^30 - 1/2)^(2/3)
+    if (az > aa) {
+        ierr = 4;
+        nz = 0;
+        return;
+    }
+    aa = std::sqrt(aa);
+    if (az > aa) ierr = 3;
+
+    const cplx csq = std::sqrt(z);
+    cplx zta = tth * z * csq;
+    int iflag = 0;
+    dp sfac = 1.0;
+    const dp zi = z.imag();
+    const dp zr = z.real();
+    const dp ak = zta.imag();
+    if (zr < 0.0) zta.real(-std::abs(zta.real()));
+    if (zi == 0.0 && zr <= 0.0) zta = cplx(0.0, ak);
+    aa = zta.real();
+    cplx cy[1];
+    if (aa < 0.0 || zr <= 0.0) {
+        if (kode == 1 && aa <= -alim) {
+            aa = -aa + 0.25 * alaz;
+            iflag = 1;
+            sfac = tol;
+            if (aa > elim) {
+                nz = 0;
+                ierr = 2;
+                return;
+            }
+        }
+        const int mr = zi < 0.0 ? -1 : 1;
+        int nn = 0;
+        cacai(zta, fnu, kode, mr, 1, cy, nn, rl, tol, elim, alim);
+        if (nn < 0) {
+            nz = 0;
+            ierr = nn == -1 ? 2 : 5;
+            return;
+        }
+        nz += nn;
+    } else {
+        if (kode == 1 && aa >= alim) {
+            aa = -aa - 0.25 * alaz;
+            iflag = 2;
+            sfac = 1.0 / tol;
+            if (aa < -elim) {
+                nz = 1;
+                ai = cplx(0.0, 0.0);
+                return;
+            }
+        }
+        cbknu(zta, fnu, kode, 1, cy, nz, tol, elim, alim);
+    }
+    cplx s1 = cy[0] * coef;
+    if (iflag == 0) {
+        ai = id == 0 ? csq * s1 : -z * s1;
+        return;
+    }
+    s1 *= sfac;
+    ai = id == 0 ? (s1 * csq) / sfac : (-s1 * z) / sfac;
 }
-void cacai(cplx, dp, int, int, int, cplx*, int& nz, dp, dp, dp, dp) { nz = -2; }
+
+void cacai(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp rl, dp tol, dp elim, dp alim) {
+    nz = 0;
+    const cplx zn = -z;
+    const dp az = std::abs(z);
+    const int nn = n;
+    const dp dfnu = fnu + (n - 1);
+    int nw = 0;
+    auto fail = [&]() { nz = nw == -2 ? -2 : -1; };
+    // I(nu, zn) by the method its size calls for.
+    if (az <= 2.0 || az * az * 0.25 <= dfnu + 1.0) {
+        cseri(zn, fnu, kode, nn, y, nw, tol, elim, alim);
+    } else if (az >= rl) {
+        casyi(zn, fnu, kode, nn, y, nw, rl, tol, elim, alim);
+        if (nw < 0) {
+            fail();
+            return;
+        }
+    } else {
+        cmlri(zn, fnu, kode, nn, y, nw, tol);
+        if (nw < 0) {
+            fail();
+            return;
+        }
+    }
+    cplx cy[1];
+    cbknu(zn, fnu, kode, 1, cy, nw, tol, elim, alim);
+    if (nw != 0) {
+        fail();
+        return;
+    }
+    const dp sgn = mr >= 0 ? -pi : pi;
+    cplx csgn(0.0, sgn);
+    if (kode == 2) {
+        const dp yy = -zn.imag();
+        csgn *= cplx(std::cos(yy), std::sin(yy));
+    }
+    const int inu = static_cast<int>(fnu);
+    const dp arg = (fnu - inu) * sgn;
+    cplx cspn(std::cos(arg), std::sin(arg));
+    if (inu % 2 == 1) cspn = -cspn;
+    cplx k1 = cy[0];
+    cplx k2 = y[0];
+    if (kode == 2) {
+        int iuf = 0;
+        const dp ascle = tiny * 1.0e3 / tol;
+        cs1s2(zn, k1, k2, nw, ascle, alim, iuf);
+        nz += nw;
+    }
+    y[0] = cspn * k1 + csgn * k2;
+}
 
 } // namespace velmora::complexbessel

@@ -1,22 +1,798 @@
-// Placeholder definitions until the large-order sequences land.
+// Runs of I(nu, z) and K(nu, z) for orders above fnul from the uniform asymptotic expansions in the
+// order, after Amos's published algorithm for Bessel functions of complex argument.
+//
+// I side: cuni1 takes the Debye expansion for |arg z| <= pi/3, cuni2 the Airy expansion of
+// J(nu, -i z) for pi/3 < |arg z| <= pi/2 (I(nu, z) = e^(i nu pi/2) J(nu, -i z), DLMF 10.27.6); each
+// evaluates the two highest members and recurs backwards, which is stable for I. cbuni raises the
+// order into the expansions' range when the run starts below it and recurs back down.
+// K side: cunk1 takes the Debye expansion, cunk2 the Airy expansion of H(2)(nu, -i z)
+// (K(nu, z) = -(i pi/2) e^(-i nu pi/2) H(2)(nu, -i z), DLMF 10.27.8); each evaluates the two lowest
+// members on scale and recurs forwards, which is stable for K, and continues into Re z < 0 by
+// K(nu, zr e^(i pi m)) = e^(-i pi m nu) K(nu, zr) - i pi m I(nu, zr) (DLMF 10.34.2). The lower half
+// plane is reached by conjugation, since the Airy-type parameters are formed for the fourth quadrant.
+// Values are carried in three magnitude bands; members that underflow are set to zero and counted.
+// Accuracy is that of the expansions' parameters, a few units of the unit round-off times the size of
+// the exponent.
 #include "complexbessel/complexbessel_internal.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 namespace velmora::complexbessel {
 
-void cbuni(cplx, dp, int, int, cplx*, int& nz, int, int& nlast, dp, dp, dp, dp) {
-    nz = -2;
-    nlast = 0;
+namespace {
+
+constexpr dp pi = 3.14159265358979324;
+constexpr dp hpi = 1.57079632679489662;
+constexpr dp aic = 1.265512123484645396;
+constexpr dp tiny = DBL_MIN;
+constexpr dp huge = DBL_MAX;
+const cplx cr1(1.0, 1.73205080756887729);                                // 2 e^(i pi/3)
+const cplx cr2(-0.5, -0.866025403784438647);                             // e^(-2 i pi/3)
+const cplx cipi[4] = {{1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}, {0.0, -1.0}}; // i^k
+const cplx cipk[4] = {{1.0, 0.0}, {0.0, -1.0}, {-1.0, 0.0}, {0.0, 1.0}}; // (-i)^k
+
+// Magnitude bands: bounds, scale factors and their inverses, indexed by band number - 1.
+struct Bands {
+    dp bry[3];
+    dp css[3];
+    dp csr[3];
+};
+
+Bands bands(dp tol) {
+    const dp b1 = tiny * 1.0e3 / tol;
+    return Bands{{b1, 1.0 / b1, huge}, {1.0 / tol, 1.0, tol}, {tol, 1.0, 1.0 / tol}};
 }
-void cuni1(cplx, dp, int, int, cplx*, int& nz, int& nlast, dp, dp, dp, dp) {
-    nz = -2;
-    nlast = 0;
+
+dp maxpart(cplx w) {
+    return std::max(std::abs(w.real()), std::abs(w.imag()));
 }
-void cuni2(cplx, dp, int, int, cplx*, int& nz, int& nlast, dp, dp, dp, dp) {
-    nz = -2;
-    nlast = 0;
+
+// exp(s) times a scale factor, formed from the real and imaginary parts of s.
+cplx scaledexp(cplx s, dp scale) {
+    const dp m = std::exp(s.real()) * scale;
+    return cplx(m * std::cos(s.imag()), m * std::sin(s.imag()));
 }
-void cbunk(cplx, dp, int, int, int, cplx*, int& nz, dp, dp, dp) { nz = -2; }
-void cunk1(cplx, dp, int, int, int, cplx*, int& nz, dp, dp, dp) { nz = -2; }
-void cunk2(cplx, dp, int, int, int, cplx*, int& nz, dp, dp, dp) { nz = -2; }
+
+// Move a scaled recurrence pair (s1, s2) to the next band when the unscaled value of s2 exceeds the
+// current bound; unscaled2 is s2 times the current inverse scale.
+void raiseband(const Bands& b, int& flag, dp& ascle, cplx& s1, cplx& s2, dp& cs, cplx unscaled2) {
+    if (flag >= 3 || maxpart(unscaled2) <= ascle) return;
+    ++flag;
+    ascle = b.bry[flag - 1];
+    s1 *= cs;
+    s2 = unscaled2;
+    s1 *= b.css[flag - 1];
+    s2 *= b.css[flag - 1];
+    cs = b.csr[flag - 1];
+}
+
+// Backward recurrence of I from the scaled pair s1 = y[nd-1], s2 = y[nd-2] down to y[0].
+void recurdown(cplx* y, int nd, dp fnu, cplx rz, cplx s1, cplx s2, int iflag, const Bands& b) {
+    dp cs = b.csr[iflag - 1];
+    dp ascle = b.bry[iflag - 1];
+    for (int k = nd - 2; k >= 1; --k) {
+        const cplx t = s2;
+        s2 = s1 + (fnu + k) * (rz * s2);
+        s1 = t;
+        const cplx c = s2 * cs;
+        y[k - 1] = c;
+        raiseband(b, iflag, ascle, s1, s2, cs, c);
+    }
+}
+
+// Forward recurrence of K from the scaled pair s1 = y[ib-3], s2 = y[ib-2] (s2 of order fn) up to y[n-1].
+void recurup(cplx* y, int ib, int n, dp fn, cplx rz, cplx s1, cplx s2, int kflag, const Bands& b) {
+    dp cs = b.csr[kflag - 1];
+    dp ascle = b.bry[kflag - 1];
+    cplx ck = fn * rz;
+    for (int i = ib; i <= n; ++i) {
+        const cplx t = s2;
+        s2 = ck * s2 + s1;
+        s1 = t;
+        ck += rz;
+        const cplx c = s2 * cs;
+        y[i - 1] = c;
+        raiseband(b, kflag, ascle, s1, s2, cs, c);
+    }
+}
+
+// The continuation's remaining members 1..il: backward recurrence of the scaled I terms (s2 of order
+// inu + il + fnf), each added to the K term already in y.
+void continuedown(cplx* y, int il, int inu, dp fnf, int kode, cplx zr, cplx rz, cplx s1, cplx s2, cplx cspn,
+                  int iflag, int& iuf, int& nz, dp alim, const Bands& b) {
+    dp cs = b.csr[iflag - 1];
+    dp ascle = b.bry[iflag - 1];
+    const dp asc = b.bry[0];
+    dp fn = inu + il;
+    for (int kk = il; kk >= 1; --kk) {
+        const cplx t = s2;
+        s2 = s1 + (fn + fnf) * (rz * s2);
+        s1 = t;
+        fn -= 1.0;
+        cplx c2 = s2 * cs;
+        const cplx ck = c2;
+        cplx c1 = y[kk - 1];
+        if (kode == 2) {
+            int nw = 0;
+            cs1s2(zr, c1, c2, nw, asc, alim, iuf);
+            nz += nw;
+        }
+        y[kk - 1] = c1 * cspn + c2;
+        cspn = -cspn;
+        raiseband(b, iflag, ascle, s1, s2, cs, ck);
+    }
+}
+
+// Parameters of one member of the Airy-type expansion.
+struct AiryParams {
+    cplx phi, arg, zeta1, zeta2, asum, bsum;
+};
+
+// phi (Ai(a) asum + c Ai'(a) bsum) with Ai, Ai' scaled by exp((2/3) a^(3/2)).
+cplx airysum(const AiryParams& p, cplx a, cplx c) {
+    cplx ai, dai;
+    int nz = 0;
+    int ierr = 0;
+    cairy(a, 0, 2, ai, nz, ierr);
+    cairy(a, 1, 2, dai, nz, ierr);
+    return p.phi * (ai * p.asum + c * dai * p.bsum);
+}
+
+} // namespace
+
+void cuni1(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnul, dp tol, dp elim, dp alim) {
+    nz = 0;
+    int nd = n;
+    nlast = 0;
+    const Bands b = bands(tol);
+    cplx phi, zeta1, zeta2, sum, cwrk[16];
+    int init = 0;
+    // The lowest order decides first whether the whole run under- or overflows.
+    dp fn = std::max(fnu, 1.0);
+    cunik(z, fn, 1, 1, tol, init, phi, zeta1, zeta2, sum, cwrk);
+    cplx s1 = kode == 1 ? -zeta1 + zeta2 : -zeta1 + fn * (fn / (z + zeta2));
+    if (std::abs(s1.real()) > elim) {
+        if (s1.real() > 0.0) {
+            nz = -1;
+            return;
+        }
+        nz = n;
+        for (int i = 0; i < n; ++i) y[i] = cplx(0.0, 0.0);
+        return;
+    }
+    cplx cy[2];
+    for (;;) {
+        const int nn = std::min(2, nd);
+        int iflag = 2;
+        dp rs1 = 0.0;
+        bool failed = false;
+        for (int i = 1; i <= nn; ++i) {
+            fn = fnu + (nd - i);
+            init = 0;
+            cunik(z, fn, 1, 0, tol, init, phi, zeta1, zeta2, sum, cwrk);
+            s1 = kode == 1 ? -zeta1 + zeta2 : -zeta1 + fn * (fn / (z + zeta2)) + cplx(0.0, z.imag());
+            rs1 = s1.real();
+            if (std::abs(rs1) > elim) {
+                failed = true;
+                break;
+            }
+            if (i == 1) iflag = 2;
+            if (std::abs(rs1) >= alim) {
+                rs1 += std::log(std::abs(phi));
+                if (std::abs(rs1) > elim) {
+                    failed = true;
+                    break;
+                }
+                if (i == 1) iflag = rs1 >= 0.0 ? 3 : 1;
+            }
+            const cplx s2 = phi * sum * scaledexp(s1, b.css[iflag - 1]);
+            if (iflag == 1) {
+                int nw = 0;
+                cuchk(s2, nw, b.bry[0], tol);
+                if (nw != 0) {
+                    failed = true;
+                    break;
+                }
+            }
+            cy[i - 1] = s2;
+            y[nd - i] = s2 * b.csr[iflag - 1];
+        }
+        if (!failed) {
+            if (nd > 2) recurdown(y, nd, fnu, 2.0 / z, cy[0], cy[1], iflag, b);
+            return;
+        }
+        // The highest member under- or overflows: drop it and those the leading term rules out.
+        if (rs1 > 0.0) {
+            nz = -1;
+            return;
+        }
+        y[nd - 1] = cplx(0.0, 0.0);
+        ++nz;
+        --nd;
+        if (nd == 0) return;
+        int nuf = 0;
+        cuoik(z, fnu, kode, 1, nd, y, nuf, tol, elim, alim);
+        if (nuf < 0) {
+            nz = -1;
+            return;
+        }
+        nd -= nuf;
+        nz += nuf;
+        if (nd == 0) return;
+        if (fnu + (nd - 1) < fnul) {
+            nlast = nd;
+            return;
+        }
+    }
+}
+
+void cuni2(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnul, dp tol, dp elim, dp alim) {
+    nz = 0;
+    int nd = n;
+    nlast = 0;
+    const Bands b = bands(tol);
+    // I(nu, z) = e^(i nu pi/2) J(nu, -i z); for Im z <= 0 the conjugate problem is solved.
+    const bool lower = z.imag() <= 0.0;
+    cplx zn(z.imag(), -z.real());
+    cplx zb = z;
+    cplx cid(0.0, -1.0);
+    const int inu = static_cast<int>(fnu);
+    const dp ang = hpi * (fnu - inu);
+    const cplx zar(std::cos(ang), std::sin(ang));
+    cplx c2 = zar * cipi[(inu + n - 1) % 4];
+    if (lower) {
+        zn = std::conj(-zn);
+        zb = std::conj(zb);
+        cid = -cid;
+        c2 = std::conj(c2);
+    }
+    AiryParams p;
+    dp fn = std::max(fnu, 1.0);
+    cunhj(zn, fn, 1, tol, p.phi, p.arg, p.zeta1, p.zeta2, p.asum, p.bsum);
+    cplx s1 = kode == 1 ? -p.zeta1 + p.zeta2 : -p.zeta1 + fnu * (fnu / (zb + p.zeta2));
+    if (std::abs(s1.real()) > elim) {
+        if (s1.real() > 0.0) {
+            nz = -1;
+            return;
+        }
+        nz = n;
+        for (int i = 0; i < n; ++i) y[i] = cplx(0.0, 0.0);
+        return;
+    }
+    cplx cy[2];
+    for (;;) {
+        const int nn = std::min(2, nd);
+        int iflag = 2;
+        dp rs1 = 0.0;
+        bool failed = false;
+        for (int i = 1; i <= nn; ++i) {
+            fn = fnu + (nd - i);
+            cunhj(zn, fn, 0, tol, p.phi, p.arg, p.zeta1, p.zeta2, p.asum, p.bsum);
+            s1 = kode == 1 ? -p.zeta1 + p.zeta2
+                           : -p.zeta1 + fn * (fn / (zb + p.zeta2)) + cplx(0.0, std::abs(z.imag()));
+            rs1 = s1.real();
+            if (std::abs(rs1) > elim) {
+                failed = true;
+                break;
+            }
+            if (i == 1) iflag = 2;
+            if (std::abs(rs1) >= alim) {
+                rs1 += std::log(std::abs(p.phi)) - 0.25 * std::log(std::abs(p.arg)) - aic;
+                if (std::abs(rs1) > elim) {
+                    failed = true;
+                    break;
+                }
+                if (i == 1) iflag = rs1 >= 0.0 ? 3 : 1;
+            }
+            cplx s2 = airysum(p, p.arg, cplx(1.0, 0.0)) * scaledexp(s1, b.css[iflag - 1]);
+            if (iflag == 1) {
+                int nw = 0;
+                cuchk(s2, nw, b.bry[0], tol);
+                if (nw != 0) {
+                    failed = true;
+                    break;
+                }
+            }
+            if (lower) s2 = std::conj(s2);
+            s2 *= c2;
+            cy[i - 1] = s2;
+            y[nd - i] = s2 * b.csr[iflag - 1];
+            c2 *= cid;
+        }
+        if (!failed) {
+            if (nd > 2) recurdown(y, nd, fnu, 2.0 / z, cy[0], cy[1], iflag, b);
+            return;
+        }
+        if (rs1 > 0.0) {
+            nz = -1;
+            return;
+        }
+        y[nd - 1] = cplx(0.0, 0.0);
+        ++nz;
+        --nd;
+        if (nd == 0) return;
+        int nuf = 0;
+        cuoik(z, fnu, kode, 1, nd, y, nuf, tol, elim, alim);
+        if (nuf < 0) {
+            nz = -1;
+            return;
+        }
+        nd -= nuf;
+        nz += nuf;
+        if (nd == 0) return;
+        if (fnu + (nd - 1) < fnul) {
+            nlast = nd;
+            return;
+        }
+        c2 = zar * cipi[(inu + nd - 1) % 4];
+        if (lower) c2 = std::conj(c2);
+    }
+}
+
+void cbuni(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int nui, int& nlast, dp fnul, dp tol, dp elim,
+           dp alim) {
+    nz = 0;
+    const bool airy = std::abs(z.imag()) > std::abs(z.real()) * 1.73205080756887;
+    int nw = 0;
+    auto uni = [&](dp order, int count, cplx* out) {
+        if (airy) {
+            cuni2(z, order, kode, count, out, nw, nlast, fnul, tol, elim, alim);
+        } else {
+            cuni1(z, order, kode, count, out, nw, nlast, fnul, tol, elim, alim);
+        }
+    };
+    if (nui == 0) {
+        uni(fnu, n, y);
+        nz = nw < 0 ? (nw == -2 ? -2 : -1) : nw;
+        return;
+    }
+    // Evaluate two members at the order raised by nui and recur back down to the requested run.
+    dp fnui = nui;
+    const dp dfnu = fnu + (n - 1);
+    const dp gnu = dfnu + fnui;
+    cplx cy[2];
+    uni(gnu, 2, cy);
+    if (nw < 0) {
+        nz = nw == -2 ? -2 : -1;
+        return;
+    }
+    if (nw != 0) {
+        nlast = n;
+        return;
+    }
+    const dp bry[3] = {tiny * 1.0e3 / tol, tol / (tiny * 1.0e3), tol / (tiny * 1.0e3)};
+    const dp ay = std::abs(cy[0]);
+    int iflag = 2;
+    dp ax = 1.0;
+    if (ay <= bry[0]) {
+        iflag = 1;
+        ax = 1.0 / tol;
+    } else if (ay >= bry[1]) {
+        iflag = 3;
+        ax = tol;
+    }
+    dp ascle = bry[iflag - 1];
+    dp cscl = ax;
+    dp cscr = 1.0 / ax;
+    cplx s1 = cy[1] * cscl;
+    cplx s2 = cy[0] * cscl;
+    const cplx rz = 2.0 / z;
+    auto step = [&](dp order) {
+        const cplx t = s2;
+        s2 = order * (rz * s2) + s1;
+        s1 = t;
+        const cplx st = s2 * cscr;
+        if (iflag < 3 && maxpart(st) > ascle) {
+            ++iflag;
+            ascle = bry[iflag - 1];
+            s1 *= cscr;
+            s2 = st;
+            ax *= tol;
+            cscl = ax;
+            cscr = 1.0 / ax;
+            s1 *= cscl;
+            s2 *= cscl;
+        }
+    };
+    for (int i = 0; i < nui; ++i) {
+        step(dfnu + fnui);
+        fnui -= 1.0;
+    }
+    y[n - 1] = s2 * cscr;
+    fnui = n - 1;
+    for (int k = n - 2; k >= 0; --k) {
+        step(fnu + fnui);
+        y[k] = s2 * cscr;
+        fnui -= 1.0;
+    }
+}
+
+void cunk1(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp elim, dp alim) {
+    int kdflg = 1;
+    nz = 0;
+    const Bands b = bands(tol);
+    const dp x = z.real();
+    const cplx zr = x < 0.0 ? -z : z;
+
+    // Two alternating parameter sets for the members found in turn, one for the last member; the
+    // continuation reuses them for the I terms of the same orders.
+    cplx phi[2], zeta1[2], zeta2[2], sum[2], cwrk[2][16];
+    int init[2] = {0, 0};
+    cplx phid, zeta1d, zeta2d, sumd, cwrkd[16];
+    int initd = 0;
+    cplx cy[2];
+    int j = 1;
+    int kflag = 2;
+    int i = 1;
+    dp fn = fnu;
+    dp rs1 = 0.0;
+    bool found = false;
+    for (i = 1; i <= n; ++i) {
+        j = 1 - j;
+        fn = fnu + (i - 1);
+        init[j] = 0;
+        cunik(zr, fn, 2, 0, tol, init[j], phi[j], zeta1[j], zeta2[j], sum[j], cwrk[j]);
+        const cplx s1 = kode == 1 ? zeta1[j] - zeta2[j] : zeta1[j] - fn * (fn / (zr + zeta2[j]));
+        rs1 = s1.real();
+        bool ok = std::abs(rs1) <= elim;
+        if (ok) {
+            if (kdflg == 1) kflag = 2;
+            if (std::abs(rs1) >= alim) {
+                rs1 += std::log(std::abs(phi[j]));
+                ok = std::abs(rs1) <= elim;
+                if (ok && kdflg == 1) kflag = rs1 >= 0.0 ? 3 : 1;
+            }
+        }
+        cplx s2;
+        if (ok) {
+            s2 = phi[j] * sum[j] * scaledexp(s1, b.css[kflag - 1]);
+            if (kflag == 1) {
+                int nw = 0;
+                cuchk(s2, nw, b.bry[0], tol);
+                ok = nw == 0;
+            }
+        }
+        if (ok) {
+            cy[kdflg - 1] = s2;
+            y[i - 1] = s2 * b.csr[kflag - 1];
+            if (kdflg == 2) {
+                found = true;
+                break;
+            }
+            kdflg = 2;
+            continue;
+        }
+        // An underflowing K in the left half plane means the added I term overflows.
+        if (rs1 > 0.0 || x < 0.0) {
+            nz = -1;
+            return;
+        }
+        kdflg = 1;
+        y[i - 1] = cplx(0.0, 0.0);
+        ++nz;
+        if (i > 1 && y[i - 2] != cplx(0.0, 0.0)) {
+            y[i - 2] = cplx(0.0, 0.0);
+            ++nz;
+        }
+    }
+    if (!found) i = n;
+    const int ilast = i;
+    const int jlast = j;
+    const cplx rz = 2.0 / zr;
+    const int ib = i + 1;
+    if (ib <= n) {
+        // The last member decides whether the forward recurrence can run at all.
+        fn = fnu + (n - 1);
+        const int ipard = mr == 0 ? 1 : 0;
+        cunik(zr, fn, 2, ipard, tol, initd, phid, zeta1d, zeta2d, sumd, cwrkd);
+        const cplx s1 = kode == 1 ? zeta1d - zeta2d : zeta1d - fn * (fn / (zr + zeta2d));
+        rs1 = s1.real();
+        bool ok = std::abs(rs1) <= elim;
+        if (ok && std::abs(rs1) >= alim) {
+            rs1 += std::log(std::abs(phid));
+            ok = std::abs(rs1) < elim;
+        }
+        if (!ok) {
+            if (rs1 > 0.0 || x < 0.0) {
+                nz = -1;
+                return;
+            }
+            nz = n;
+            for (int k = 0; k < n; ++k) y[k] = cplx(0.0, 0.0);
+            return;
+        }
+        recurup(y, ib, n, fnu + (ilast - 1), rz, cy[0], cy[1], kflag, b);
+    }
+    if (mr == 0) return;
+
+    // Continuation to Re z < 0: add -i pi mr I(nu, zr) to e^(-i pi mr nu) K(nu, zr).
+    nz = 0;
+    const dp sgn = mr > 0 ? -pi : pi;
+    const cplx csgn(0.0, sgn);
+    const int inu = static_cast<int>(fnu);
+    const dp fnf = fnu - inu;
+    const int ifn = inu + n - 1;
+    const dp ang = fnf * sgn;
+    cplx cspn(std::cos(ang), std::sin(ang));
+    if (ifn % 2 == 1) cspn = -cspn;
+    const dp asc = b.bry[0];
+    int iuf = 0;
+    int kk = n;
+    kdflg = 1;
+    int iflag = 2;
+    int k = 1;
+    bool pair = false;
+    for (k = 1; k <= n; ++k) {
+        fn = fnu + (kk - 1);
+        cplx ph, z1, z2, sm;
+        cplx cw[16];
+        int in = 0;
+        if (kk == n && ib <= n) {
+            cunik(zr, fn, 1, 0, tol, initd, ph, z1, z2, sm, cwrkd);
+            z1 = zeta1d;
+            z2 = zeta2d;
+        } else if (kk == ilast || kk == ilast - 1) {
+            const int js = kk == ilast ? jlast : 1 - jlast;
+            cunik(zr, fn, 1, 0, tol, init[js], ph, z1, z2, sm, cwrk[js]);
+            z1 = zeta1[js];
+            z2 = zeta2[js];
+        } else {
+            cunik(zr, fn, 1, 0, tol, in, ph, z1, z2, sm, cw);
+        }
+        const cplx s1 = kode == 1 ? -z1 + z2 : -z1 + fn * (fn / (zr + z2));
+        rs1 = s1.real();
+        bool ok = std::abs(rs1) <= elim;
+        if (ok) {
+            if (kdflg == 1) iflag = 2;
+            if (std::abs(rs1) >= alim) {
+                rs1 += std::log(std::abs(ph));
+                ok = std::abs(rs1) <= elim;
+                if (ok && kdflg == 1) iflag = rs1 >= 0.0 ? 3 : 1;
+            }
+        }
+        cplx s2(0.0, 0.0);
+        if (ok) {
+            s2 = csgn * ph * sm * scaledexp(s1, b.css[iflag - 1]);
+            if (iflag == 1) {
+                int nw = 0;
+                cuchk(s2, nw, b.bry[0], tol);
+                if (nw != 0) s2 = cplx(0.0, 0.0);
+            }
+        } else if (rs1 > 0.0) {
+            nz = -1;
+            return;
+        }
+        cy[kdflg - 1] = s2;
+        const cplx c2 = s2;
+        s2 *= b.csr[iflag - 1];
+        cplx c1 = y[kk - 1];
+        if (kode == 2) {
+            int nw = 0;
+            cs1s2(zr, c1, s2, nw, asc, alim, iuf);
+            nz += nw;
+        }
+        y[kk - 1] = c1 * cspn + s2;
+        --kk;
+        cspn = -cspn;
+        if (c2 == cplx(0.0, 0.0)) {
+            kdflg = 1;
+            continue;
+        }
+        if (kdflg == 2) {
+            pair = true;
+            break;
+        }
+        kdflg = 2;
+    }
+    if (!pair) return;
+    const int il = n - k;
+    if (il == 0) return;
+    continuedown(y, il, inu, fnf, kode, zr, rz, cy[0], cy[1], cspn, iflag, iuf, nz, alim, b);
+}
+
+void cunk2(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp elim, dp alim) {
+    int kdflg = 1;
+    nz = 0;
+    const Bands b = bands(tol);
+    const dp x = z.real();
+    const cplx zr = x < 0.0 ? -z : z;
+    const dp yy = zr.imag();
+    // K(nu, zr) = cs (-i)^k phi (Ai(cr2 arg) asum + cr2 Ai'(cr2 arg) bsum) from H(2)(nu, -i zr); for
+    // Im zr <= 0 the conjugate problem is solved.
+    const bool lower = yy <= 0.0;
+    cplx zn(zr.imag(), -zr.real());
+    cplx zb = zr;
+    const int inu = static_cast<int>(fnu);
+    const dp fnf = fnu - inu;
+    const dp ang = -hpi * fnf;
+    const dp car = std::cos(ang);
+    const dp sar = std::sin(ang);
+    const dp cpn = -hpi * car;
+    const dp spn = -hpi * sar;
+    cplx cs = cr1 * cplx(-spn, cpn) * cipk[inu % 4];
+    if (lower) {
+        zn = std::conj(-zn);
+        zb = std::conj(zb);
+    }
+
+    AiryParams p[2];
+    AiryParams pd;
+    cplx cy[2];
+    int j = 1;
+    int kflag = 2;
+    int i = 1;
+    dp fn = fnu;
+    dp rs1 = 0.0;
+    bool found = false;
+    for (i = 1; i <= n; ++i) {
+        j = 1 - j;
+        fn = fnu + (i - 1);
+        AiryParams& q = p[j];
+        cunhj(zn, fn, 0, tol, q.phi, q.arg, q.zeta1, q.zeta2, q.asum, q.bsum);
+        const cplx s1 = kode == 1 ? q.zeta1 - q.zeta2 : q.zeta1 - fn * (fn / (zb + q.zeta2));
+        rs1 = s1.real();
+        bool ok = std::abs(rs1) <= elim;
+        if (ok) {
+            if (kdflg == 1) kflag = 2;
+            if (std::abs(rs1) >= alim) {
+                rs1 += std::log(std::abs(q.phi)) - 0.25 * std::log(std::abs(q.arg)) - aic;
+                ok = std::abs(rs1) <= elim;
+                if (ok && kdflg == 1) kflag = rs1 >= 0.0 ? 3 : 1;
+            }
+        }
+        cplx s2;
+        if (ok) {
+            s2 = cs * airysum(q, q.arg * cr2, cr2) * scaledexp(s1, b.css[kflag - 1]);
+            if (kflag == 1) {
+                int nw = 0;
+                cuchk(s2, nw, b.bry[0], tol);
+                ok = nw == 0;
+            }
+        }
+        if (ok) {
+            if (lower) s2 = std::conj(s2);
+            cy[kdflg - 1] = s2;
+            y[i - 1] = s2 * b.csr[kflag - 1];
+            cs *= cplx(0.0, -1.0);
+            if (kdflg == 2) {
+                found = true;
+                break;
+            }
+            kdflg = 2;
+            continue;
+        }
+        if (rs1 > 0.0 || x < 0.0) {
+            nz = -1;
+            return;
+        }
+        kdflg = 1;
+        y[i - 1] = cplx(0.0, 0.0);
+        cs *= cplx(0.0, -1.0);
+        ++nz;
+        if (i > 1 && y[i - 2] != cplx(0.0, 0.0)) {
+            y[i - 2] = cplx(0.0, 0.0);
+            ++nz;
+        }
+    }
+    if (!found) i = n;
+    const int ilast = i;
+    const int jlast = j;
+    const cplx rz = 2.0 / zr;
+    const int ib = i + 1;
+    if (ib <= n) {
+        fn = fnu + (n - 1);
+        const int ipard = mr == 0 ? 1 : 0;
+        cunhj(zn, fn, ipard, tol, pd.phi, pd.arg, pd.zeta1, pd.zeta2, pd.asum, pd.bsum);
+        const cplx s1 = kode == 1 ? pd.zeta1 - pd.zeta2 : pd.zeta1 - fn * (fn / (zb + pd.zeta2));
+        rs1 = s1.real();
+        bool ok = std::abs(rs1) <= elim;
+        if (ok && std::abs(rs1) >= alim) {
+            rs1 += std::log(std::abs(pd.phi)) - 0.25 * std::log(std::abs(pd.arg)) - aic;
+            ok = std::abs(rs1) < elim;
+        }
+        if (!ok) {
+            if (rs1 > 0.0 || x < 0.0) {
+                nz = -1;
+                return;
+            }
+            nz = n;
+            for (int k = 0; k < n; ++k) y[k] = cplx(0.0, 0.0);
+            return;
+        }
+        recurup(y, ib, n, fnu + (ilast - 1), rz, cy[0], cy[1], kflag, b);
+    }
+    if (mr == 0) return;
+
+    // Continuation to Re z < 0 with I(nu, zr) = e^(i nu pi/2) J(nu, -i zr) from the same parameters.
+    nz = 0;
+    const dp sgn = mr > 0 ? -pi : pi;
+    cplx csgn(0.0, sgn);
+    if (lower) csgn = std::conj(csgn);
+    const int ifn = inu + n - 1;
+    const dp angn = fnf * sgn;
+    cplx cspn(std::cos(angn), std::sin(angn));
+    if (ifn % 2 == 1) cspn = -cspn;
+    cs = cplx(car, -sar) * csgn * std::conj(cipk[ifn % 4]);
+    const dp asc = b.bry[0];
+    int iuf = 0;
+    int kk = n;
+    kdflg = 1;
+    int iflag = 2;
+    int k = 1;
+    bool pair = false;
+    for (k = 1; k <= n; ++k) {
+        fn = fnu + (kk - 1);
+        AiryParams fresh;
+        const AiryParams* q = &fresh;
+        if (kk == n && ib <= n) {
+            q = &pd;
+        } else if (kk == ilast || kk == ilast - 1) {
+            q = &p[kk == ilast ? jlast : 1 - jlast];
+        } else {
+            cunhj(zn, fn, 0, tol, fresh.phi, fresh.arg, fresh.zeta1, fresh.zeta2, fresh.asum, fresh.bsum);
+        }
+        const cplx s1 = kode == 1 ? -q->zeta1 + q->zeta2 : -q->zeta1 + fn * (fn / (zb + q->zeta2));
+        rs1 = s1.real();
+        bool ok = std::abs(rs1) <= elim;
+        if (ok) {
+            if (kdflg == 1) iflag = 2;
+            if (std::abs(rs1) >= alim) {
+                rs1 += std::log(std::abs(q->phi)) - 0.25 * std::log(std::abs(q->arg)) - aic;
+                ok = std::abs(rs1) <= elim;
+                if (ok && kdflg == 1) iflag = rs1 >= 0.0 ? 3 : 1;
+            }
+        }
+        cplx s2(0.0, 0.0);
+        if (ok) {
+            s2 = cs * airysum(*q, q->arg, cplx(1.0, 0.0)) * scaledexp(s1, b.css[iflag - 1]);
+            if (iflag == 1) {
+                int nw = 0;
+                cuchk(s2, nw, b.bry[0], tol);
+                if (nw != 0) s2 = cplx(0.0, 0.0);
+            }
+            if (lower) s2 = std::conj(s2);
+        } else if (rs1 > 0.0) {
+            nz = -1;
+            return;
+        }
+        cy[kdflg - 1] = s2;
+        const cplx c2 = s2;
+        s2 *= b.csr[iflag - 1];
+        cplx c1 = y[kk - 1];
+        if (kode == 2) {
+            int nw = 0;
+            cs1s2(zr, c1, s2, nw, asc, alim, iuf);
+            nz += nw;
+        }
+        y[kk - 1] = c1 * cspn + s2;
+        --kk;
+        cspn = -cspn;
+        cs *= cplx(0.0, -1.0);
+        if (c2 == cplx(0.0, 0.0)) {
+            kdflg = 1;
+            continue;
+        }
+        if (kdflg == 2) {
+            pair = true;
+            break;
+        }
+        kdflg = 2;
+    }
+    if (!pair) return;
+    const int il = n - k;
+    if (il == 0) return;
+    continuedown(y, il, inu, fnf, kode, zr, rz, cy[0], cy[1], cspn, iflag, iuf, nz, alim, b);
+}
+
+void cbunk(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp elim, dp alim) {
+    nz = 0;
+    if (std::abs(z.imag()) > std::abs(z.real()) * 1.7321) {
+        cunk2(z, fnu, kode, mr, n, y, nz, tol, elim, alim);
+    } else {
+        cunk1(z, fnu, kode, mr, n, y, nz, tol, elim, alim);
+    }
+}
 
 } // namespace velmora::complexbessel

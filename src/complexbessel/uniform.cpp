@@ -1,15 +1,348 @@
-// Placeholder definitions until the uniform asymptotic expansions land.
+// Parameters of the uniform asymptotic expansions of Bessel functions in the order (Olver's
+// expansions, DLMF 10.20 and 10.41) and the overflow/underflow pre-test built on their leading term,
+// after Amos's published algorithm for Bessel functions of complex argument.
+//
+// cunik gives the Debye-type expansion of I(nu, nu t) and K(nu, nu t) for |arg t| <= pi/3:
+//   I ~ phi exp(-zeta1 + zeta2) sum_k u_k(p)/nu^k, K ~ phi exp(zeta1 - zeta2) sum_k (-1)^k u_k(p)/nu^k,
+// p = (1 + t^2)^(-1/2). cunhj gives the Airy-type expansion of J(nu, nu t) for t in the fourth
+// quadrant, C = phi (asum Ai(nu^(2/3) zeta) + bsum Ai'(nu^(2/3) zeta)), with (2/3) nu zeta^(3/2) =
+// zeta1 - zeta2; near the turning point (|1 - t^2| <= 1/4) zeta, A_k and B_k come from their Taylor
+// series in w^2 = 1 - t^2, away from it from the Debye polynomials. Both return the exponent in two
+// parts so that callers can add the exponential scaling before exponentiating. Truncation is at the
+// unit round-off; the sums carry at most 15 Debye terms or seven Taylor blocks.
 #include "complexbessel/complexbessel_internal.hpp"
+
+#include <cfloat>
+#include <cmath>
 
 namespace velmora::complexbessel {
 
-void cunik(cplx, dp, int, int, dp, int& init, cplx& phi, cplx& zeta1, cplx& zeta2, cplx& total, cplx*) {
-    init = 0;
-    phi = zeta1 = zeta2 = total = cplx(0.0, 0.0);
+namespace {
+
+constexpr dp pi = 3.14159265358979324;
+constexpr dp hpi = 1.57079632679489662;
+constexpr dp thpi = 4.71238898038468986;
+constexpr dp ex1 = 1.0 / 3.0;
+constexpr dp ex2 = 2.0 / 3.0;
+constexpr dp aic = 1.265512123484645396;
+constexpr dp tiny = DBL_MIN;
+constexpr dp con[2] = {0.398942280401432678, 1.25331413731550025};
+
+dp sumparts(cplx w) {
+    return std::abs(w.real()) + std::abs(w.imag());
 }
-void cunhj(cplx, dp, int, dp, cplx& phi, cplx& arg, cplx& zeta1, cplx& zeta2, cplx& asum, cplx& bsum) {
-    phi = arg = zeta1 = zeta2 = asum = bsum = cplx(0.0, 0.0);
+
+} // namespace
+
+void cunik(cplx zr, dp fnu, int ikflg, int ipmtr, dp tol, int& init, cplx& phi, cplx& zeta1, cplx& zeta2,
+           cplx& total, cplx* cwrk) {
+    if (init == 0) {
+        const dp rfn = 1.0 / fnu;
+        for (int k = 0; k < 16; ++k) cwrk[k] = cplx(0.0, 0.0);
+        // For z/nu this small the exponent alone decides: I underflows and K overflows.
+        const dp test = tiny * 1.0e3;
+        dp ac = fnu * test;
+        if (std::abs(zr.real()) <= ac && std::abs(zr.imag()) <= ac) {
+            zeta1 = cplx(2.0 * std::abs(std::log(test)) + fnu, 0.0);
+            zeta2 = cplx(fnu, 0.0);
+            phi = cplx(1.0, 0.0);
+            total = cplx(0.0, 0.0);
+            return;
+        }
+        cplx t = zr * rfn;
+        const cplx s = 1.0 + t * t;
+        cplx sr = std::sqrt(s);
+        const cplx zn = (1.0 + sr) / t;
+        zeta1 = fnu * std::log(zn);
+        zeta2 = fnu * sr;
+        t = 1.0 / sr;
+        sr = t * rfn;
+        cwrk[15] = std::sqrt(sr);
+        phi = cwrk[15] * con[ikflg - 1];
+        if (ipmtr != 0) return;
+        // Debye terms u_k(p)/nu^k, u_k(p) = p^k q_k(p^2), q_k by Horner's rule in p^2 = 1/s.
+        const cplx t2 = 1.0 / s;
+        cwrk[0] = cplx(1.0, 0.0);
+        cplx crfn(1.0, 0.0);
+        ac = 1.0;
+        int l = 1;
+        init = 15;
+        for (int k = 1; k < 15; ++k) {
+            cplx q(0.0, 0.0);
+            for (int j = 0; j <= k; ++j) q = q * t2 + tables::c[l++];
+            crfn *= sr;
+            cwrk[k] = crfn * q;
+            ac *= rfn;
+            if (ac < tol && sumparts(cwrk[k]) < tol) {
+                init = k + 1;
+                break;
+            }
+        }
+    }
+    total = cplx(0.0, 0.0);
+    if (ikflg == 2) {
+        dp sign = 1.0;
+        for (int k = 0; k < init; ++k) {
+            total += sign * cwrk[k];
+            sign = -sign;
+        }
+    } else {
+        for (int k = 0; k < init; ++k) total += cwrk[k];
+    }
+    phi = cwrk[15] * con[ikflg - 1];
 }
-void cuoik(cplx, dp, int, int, int, cplx*, int& nuf, dp, dp, dp) { nuf = 0; }
+
+void cunhj(cplx z, dp fnu, int ipmtr, dp tol, cplx& phi, cplx& arg, cplx& zeta1, cplx& zeta2, cplx& asum,
+           cplx& bsum) {
+    const dp rfnu = 1.0 / fnu;
+    const dp test = tiny * 1.0e3;
+    const dp ac = fnu * test;
+    if (std::abs(z.real()) <= ac && std::abs(z.imag()) <= ac) {
+        zeta1 = cplx(2.0 * std::abs(std::log(test)) + fnu, 0.0);
+        zeta2 = cplx(fnu, 0.0);
+        phi = cplx(1.0, 0.0);
+        arg = cplx(1.0, 0.0);
+        return;
+    }
+    const cplx zb = z * rfnu;
+    const dp rfnu2 = rfnu * rfnu;
+    const dp fn13 = std::cbrt(fnu);
+    const dp fn23 = fn13 * fn13;
+    const dp rfn13 = 1.0 / fn13;
+    const cplx w2 = 1.0 - zb * zb;
+    const dp aw2 = std::abs(w2);
+
+    if (aw2 <= 0.25) {
+        // Near the turning point: zeta, A_k and B_k from their Taylor series in w^2.
+        cplx p[30];
+        dp ap[30];
+        p[0] = cplx(1.0, 0.0);
+        cplx suma = tables::gama[0];
+        ap[0] = 1.0;
+        int kmax = 1;
+        if (aw2 >= tol) {
+            kmax = 30;
+            for (int k = 1; k < 30; ++k) {
+                p[k] = p[k - 1] * w2;
+                suma += p[k] * tables::gama[k];
+                ap[k] = ap[k - 1] * aw2;
+                if (ap[k] < tol) {
+                    kmax = k + 1;
+                    break;
+                }
+            }
+        }
+        const cplx zeta = w2 * suma;
+        arg = zeta * fn23;
+        const cplx za = std::sqrt(suma);
+        zeta2 = std::sqrt(w2) * fnu;
+        zeta1 = zeta2 * (1.0 + zeta * za * ex2);
+        phi = std::sqrt(za + za) * rfn13;
+        if (ipmtr == 1) return;
+
+        cplx sumb(0.0, 0.0);
+        for (int k = 0; k < kmax; ++k) sumb += p[k] * tables::beta[k];
+        asum = cplx(0.0, 0.0);
+        bsum = sumb;
+        const dp btol = tol * std::abs(bsum);
+        dp atol = tol;
+        dp pp = 1.0;
+        bool ias = false;
+        bool ibs = false;
+        if (rfnu2 >= tol) {
+            for (int is = 1; is < 7; ++is) {
+                atol /= rfnu2;
+                pp *= rfnu2;
+                if (!ias) {
+                    const dp* const alfa = tables::alfa + 30 * (is - 1);
+                    cplx s(0.0, 0.0);
+                    for (int k = 0; k < kmax; ++k) {
+                        s += p[k] * alfa[k];
+                        if (ap[k] < atol) break;
+                    }
+                    asum += s * pp;
+                    if (pp < tol) ias = true;
+                }
+                if (!ibs) {
+                    const dp* const beta = tables::beta + 30 * is;
+                    cplx s(0.0, 0.0);
+                    for (int k = 0; k < kmax; ++k) {
+                        s += p[k] * beta[k];
+                        if (ap[k] < atol) break;
+                    }
+                    bsum += s * pp;
+                    if (pp < btol) ibs = true;
+                }
+                if (ias && ibs) break;
+            }
+        }
+        asum += 1.0;
+        bsum *= rfnu * rfn13;
+        return;
+    }
+
+    // Away from the turning point: zeta in closed form on the branch that fits the fourth quadrant.
+    cplx w = std::sqrt(w2);
+    if (w.real() < 0.0) w.real(0.0);
+    if (w.imag() < 0.0) w.imag(0.0);
+    const cplx zan = (1.0 + w) / zb;
+    cplx zc = std::log(zan);
+    if (zc.real() < 0.0) zc.real(0.0);
+    if (zc.imag() < 0.0) zc.imag(0.0);
+    if (zc.imag() > hpi) zc.imag(hpi);
+    const cplx zth = (zc - w) * 1.5;
+    zeta1 = zc * fnu;
+    zeta2 = w * fnu;
+    const dp azth = std::abs(zth);
+    const dp zthr = zth.real();
+    const dp zthi = zth.imag();
+    dp ang = thpi;
+    if (!(zthr >= 0.0 && zthi < 0.0)) {
+        ang = hpi;
+        if (zthr != 0.0) {
+            ang = std::atan(zthi / zthr);
+            if (zthr < 0.0) ang += pi;
+        }
+    }
+    const dp cb = std::cbrt(azth);
+    const dp pp = cb * cb;
+    ang *= ex2;
+    const dp zetai = pp * std::sin(ang);
+    const cplx zeta(pp * std::cos(ang), zetai < 0.0 ? 0.0 : zetai);
+    arg = zeta * fn23;
+    const cplx rtzta = zth / zeta;
+    const cplx za = rtzta / w;
+    phi = std::sqrt(za + za) * rfn13;
+    if (ipmtr == 1) return;
+
+    // Sums of A_k and B_k from the Debye polynomials u_k(1/w) with Olver's lambda_j, mu_j.
+    const cplx tfn = rfnu / w;
+    const cplx rzth = rfnu / zth;
+    const cplx t2 = 1.0 / w2;
+    cplx up[14];
+    cplx cr[13];
+    cplx dr[14];
+    up[0] = cplx(1.0, 0.0);
+    up[1] = (t2 * tables::c[1] + tables::c[2]) * tfn;
+    dr[1] = rzth * tables::ar[1];
+    bsum = up[1] + dr[1];
+    asum = cplx(0.0, 0.0);
+    if (rfnu >= tol) {
+        const dp btol = tol * sumparts(bsum);
+        cplx ptfn = tfn;
+        cplx prz = rzth;
+        int l = 3;
+        dp ppr = 1.0;
+        bool ias = false;
+        bool ibs = false;
+        for (int lr = 2; lr <= 12; lr += 2) {
+            for (int k = lr; k <= lr + 1; ++k) {
+                cplx q(0.0, 0.0);
+                for (int j = 0; j <= k; ++j) q = q * t2 + tables::c[l++];
+                ptfn *= tfn;
+                up[k] = ptfn * q;
+            }
+            for (int ks = lr - 1; ks <= lr; ++ks) {
+                cr[ks] = prz * tables::br[ks];
+                prz *= rzth;
+                dr[ks + 1] = prz * tables::ar[ks + 1];
+            }
+            ppr *= rfnu2;
+            if (!ias) {
+                cplx s = up[lr];
+                for (int j = 1; j <= lr; ++j) s += cr[j] * up[lr - j];
+                asum += s;
+                if (ppr < tol && sumparts(s) < tol) ias = true;
+            }
+            if (!ibs) {
+                cplx s = up[lr + 1];
+                for (int j = 1; j <= lr + 1; ++j) s += dr[j] * up[lr + 1 - j];
+                bsum += s;
+                if (ppr < btol && sumparts(s) < tol) ibs = true;
+            }
+            if (ias && ibs) break;
+        }
+    }
+    asum += 1.0;
+    bsum = -bsum * rfn13 / rtzta;
+}
+
+void cuoik(cplx z, dp fnu, int kode, int ikflg, int n, cplx* y, int& nuf, dp tol, dp elim, dp alim) {
+    nuf = 0;
+    int nn = n;
+    const dp x = z.real();
+    const cplx zr = x < 0.0 ? -z : z;
+    const cplx zb = zr;
+    const dp yy = zr.imag();
+    const int iform = std::abs(yy) > std::abs(x) * 1.73205080756887 ? 2 : 1;
+    const dp ascle = tiny * 1.0e3 / tol;
+
+    // Leading exponent of the member of order gnu, with ln phi (and the Airy factor) for the refinement.
+    cplx cz;
+    cplx lnfac;
+    auto leading = [&](dp gnu, bool fork) {
+        cplx phi, zeta1, zeta2;
+        if (iform == 1) {
+            cplx total, cwrk[16];
+            int init = 0;
+            cunik(zr, gnu, ikflg, 1, tol, init, phi, zeta1, zeta2, total, cwrk);
+            lnfac = std::log(phi);
+        } else {
+            cplx zn(yy, -zr.real());
+            if (yy <= 0.0) zn = std::conj(-zn);
+            cplx arg, asum, bsum;
+            cunhj(zn, gnu, 1, tol, phi, arg, zeta1, zeta2, asum, bsum);
+            lnfac = std::log(phi) - 0.25 * std::log(arg) - aic;
+        }
+        cz = -zeta1 + zeta2;
+        if (kode == 2) cz -= zb;
+        if (fork) cz = -cz;
+    };
+    // True when the member whose exponent is in cz underflows.
+    auto underflows = [&]() {
+        dp rcz = cz.real();
+        if (rcz < -elim) return true;
+        if (rcz > -alim) return false;
+        rcz += lnfac.real();
+        if (rcz <= -elim) return true;
+        const dp ax = std::exp(rcz) / tol;
+        const dp ay = cz.imag() + lnfac.imag();
+        int nw = 0;
+        cuchk(cplx(ax * std::cos(ay), ax * std::sin(ay)), nw, ascle, tol);
+        return nw != 0;
+    };
+
+    dp gnu = fnu > 1.0 ? fnu : 1.0;
+    if (ikflg == 2) {
+        const dp top = fnu + (nn - 1);
+        gnu = top > nn ? top : nn;
+    }
+    leading(gnu, ikflg == 2);
+    const dp rcz = cz.real();
+    if (rcz > elim) {
+        nuf = -1;
+        return;
+    }
+    if (rcz >= alim) {
+        if (rcz + lnfac.real() > elim) {
+            nuf = -1;
+            return;
+        }
+    } else if (underflows()) {
+        for (int i = 0; i < nn; ++i) y[i] = cplx(0.0, 0.0);
+        nuf = nn;
+        return;
+    }
+    if (ikflg == 2 || n == 1) return;
+    // I sequence: drop the highest members while they underflow.
+    for (;;) {
+        leading(fnu + (nn - 1), false);
+        if (!underflows()) return;
+        y[nn - 1] = cplx(0.0, 0.0);
+        --nn;
+        ++nuf;
+        if (nn == 0) return;
+    }
+}
 
 } // namespace velmora::complexbessel

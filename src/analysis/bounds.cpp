@@ -1,0 +1,98 @@
+// Mode-number bounds: the closed-form inverse of the two leading terms of the asymptotic resonance
+// position, then widening with the full positions until both polarizations lie outside the limits.
+#include "analysis/bounds.hpp"
+
+#include "readandwrite/errors.hpp"
+#include "resonances/mieres.hpp"
+
+#include <climits>
+#include <cmath>
+#include <sstream>
+
+namespace velmora {
+
+int xton(wp x, wp m, wp ar) {
+    const wp ar3 = ar * ar * ar;
+    const wp ar6 = ar * ar * ar * ar * ar * ar;
+    const wp ar9 = ar * ar * ar * ar * ar * ar * ar * ar * ar;
+    const wp a =
+        1.7320508075688772 * std::sqrt(27.0 * ar6 * (m * m) * (x * x) + 2.0 * ar9) - 9.0 * ar3 * m * x;
+    const wp a13 = std::pow(a, 1.0 / 3.0);
+    const wp nu = m * x - ar3 / (1.8171205928321397 * a13) + a13 / 3.3019272488946263;
+    const wp n = std::round(nu - 0.5);
+    if (std::isnan(n)) return 0;
+    if (n <= INT_MIN) return INT_MIN;
+    if (n >= INT_MAX) return INT_MAX;
+    return static_cast<int>(n);
+}
+
+namespace {
+
+constexpr wp twopi = 6.283185307179586;
+
+// Smallest and largest entry, NaN entries passed over; NaN when there is no other entry.
+void extremes(std::span<const wp> v, wp& low, wp& high) {
+    low = high = std::nan("");
+    for (wp x : v) {
+        if (std::isnan(x)) continue;
+        if (std::isnan(low) || x < low) low = x;
+        if (std::isnan(high) || x > high) high = x;
+    }
+}
+
+std::string shown(wp x) {
+    std::ostringstream s;
+    s.precision(17);
+    s << x;
+    return s.str();
+}
+
+void requirefinite(const std::string& source, const char* which, wp x, const char* radius, wp rad,
+                   const char* wavenumber, wp v) {
+    if (std::isfinite(x)) return;
+    throw InputOutputError(source, std::string("the ") + which + " size parameter of the search, 2*pi*" +
+                                       radius + "*" + wavenumber + " = 2*pi*" + shown(rad) + "*" + shown(v) +
+                                       ", is " + shown(x) + ", but it must be finite");
+}
+
+bool above(int n, wp ar, wp ri, int t, wp x) {
+    return mieres(n, ar, ri, t).real() > x;
+}
+bool below(int n, wp ar, wp ri, int t, wp x) {
+    return mieres(n, ar, ri, t).real() < x;
+}
+
+// Start of a range, one mode number outside the xton estimate, kept within 2 .. INT_MAX - 1 so
+// that the widening loops neither leave the defined positions nor overflow.
+int start(int estimate, int offset) {
+    const long long n = static_cast<long long>(estimate) + offset;
+    return static_cast<int>(n < 2 ? 2 : n > INT_MAX - 1 ? INT_MAX - 1 : n);
+}
+
+} // namespace
+
+void bounds(wp minrad, wp maxrad, wp minri, wp maxri, int minl, int maxl, std::vector<int>& minn,
+            std::vector<int>& maxn, std::span<const wp> vexp, const AiryZeros& airy,
+            const std::string& source) {
+    wp vmin = 0, vmax = 0;
+    extremes(vexp, vmin, vmax);
+    const wp xmax = vmax * (twopi * maxrad);
+    const wp xmin = vmin * (twopi * minrad);
+    requirefinite(source, "largest", xmax, "maxrad", maxrad, "(largest wavenumber)", vmax);
+    requirefinite(source, "smallest", xmin, "minrad", minrad, "(smallest wavenumber)", vmin);
+
+    minn.assign(maxl < 0 ? 0 : static_cast<std::size_t>(maxl) + 1, 0);
+    maxn.assign(minn.size(), 0);
+    for (int l = minl; l <= maxl; ++l) {
+        const wp ar = airy[l];
+        int low = start(xton(xmin, minri, ar), -1);
+        while (low > 2 && (above(low, ar, minri, 0, xmin) || above(low, ar, minri, 1, xmin))) --low;
+        int high = start(xton(xmax, maxri, ar), 1);
+        while (high < INT_MAX - 1 && (below(high, ar, maxri, 0, xmax) || below(high, ar, maxri, 1, xmax)))
+            ++high;
+        minn[l] = low;
+        maxn[l] = high;
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,132 @@
+#include "resonances/airyroots.hpp"
+#include "resonances/mieres.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace velmora {
+namespace {
+
+AiryZeros zeros() {
+    AiryZeros airy{};
+    airyroots(airy);
+    return airy;
+}
+
+bool isnanposition(cwp z) {
+    return std::isnan(z.real()) && std::isnan(z.imag());
+}
+
+// The asymptotic starting values of n = 100, l = 1, m = 1.33 to the last digit, and the refined
+// roots to the digits known (30-digit roots: 80.99427702054674 - 1.678632871509043e-8 i for TE,
+// 81.45510425910770 - 2.381660259234179e-8 i for TM).
+TEST(Mieres, StartingValuesOfModeNumber100) {
+    const wp a1 = zeros()[1];
+    EXPECT_EQ(asymptoticstart(100, a1, 1.33, 0), 80.99512100457392);
+    EXPECT_EQ(asymptoticstart(100, a1, 1.33, 1), 81.45635237794717);
+}
+
+// TODO: enable when the large-order Bessel functions are in place (orders and arguments above 86).
+TEST(Mieres, DISABLED_RootsOfModeNumber100) {
+    const wp a1 = zeros()[1];
+    const cwp te = mieres(100, a1, 1.33, 0);
+    const cwp tm = mieres(100, a1, 1.33, 1);
+    EXPECT_NEAR(te.real(), 80.99427702, 5e-9);
+    EXPECT_NEAR(te.imag(), -1.68e-8, 0.005e-8);
+    EXPECT_NEAR(tm.real(), 81.45510426, 5e-9);
+    EXPECT_NEAR(tm.imag(), -2.38e-8, 0.005e-8);
+}
+
+// Every row of the 30-digit table of roots of the resonance condition. The real part must agree
+// within 1e-10 (the last Newton step is at most 1e-9 and the convergence quadratic, so the error is
+// far below). The imaginary part within 1e-10 relative or 1e-12 absolute: below the turning point
+// H(1) is dominated by its imaginary part and double precision carries its tiny real part, which
+// sets the linewidth, only to about 1e-16 of |H(1)|.
+TEST(Mieres, AgreesWithExactRootsOfTheResonanceCondition) {
+    const AiryZeros airy = zeros();
+    std::ifstream data(VELMORA_TEST_DATA "/resonance_roots.txt");
+    ASSERT_TRUE(data) << "missing resonance_roots.txt";
+    std::string line, worstre, worstim;
+    int rows = 0;
+    double maxre = 0, maxim = 0;
+    while (std::getline(data, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        int n = 0, l = 0, t = 0;
+        std::string m, re, im;
+        fields >> n >> l >> m >> t >> re >> im;
+        ASSERT_TRUE(fields && l >= 1 && l <= 100) << line;
+        // strtod, since the narrowest linewidths lie below the double range and read as 0.
+        const double ri = std::strtod(m.c_str(), nullptr);
+        const long double rootre = std::strtold(re.c_str(), nullptr);
+        const long double rootim = std::strtold(im.c_str(), nullptr);
+        // TODO: drop this restriction when the large-order Bessel functions are in place.
+        if (n + 0.5 > 85 || ri * static_cast<double>(rootre) > 85) continue;
+        ++rows;
+        const cwp z = mieres(n, airy[l], ri, t);
+        const double errre = static_cast<double>(std::fabs(z.real() - rootre));
+        const double errim = static_cast<double>(std::fabs(z.imag() - rootim));
+        const double tolim = std::max(1e-10 * static_cast<double>(std::fabs(rootim)), 1e-12);
+        EXPECT_LE(errre, 1e-10) << line << "\n  mieres " << z;
+        EXPECT_LE(errim, tolim) << line << "\n  mieres " << z;
+        if (!(errre <= maxre)) maxre = errre, worstre = line;
+        if (!(errim / tolim <= maxim)) maxim = errim / tolim, worstim = line;
+    }
+    EXPECT_GT(rows, 50);
+    RecordProperty("worst_real_error", std::to_string(maxre) + " at " + worstre);
+    RecordProperty("worst_imag_error_in_tolerances", std::to_string(maxim) + " at " + worstim);
+}
+
+TEST(Mieres, AnyNonZeroPolarizationIsTm) {
+    const wp a2 = zeros()[2];
+    for (int n : {20, 60}) {
+        const cwp tm = mieres(n, a2, 1.45, 1);
+        const cwp other = mieres(n, a2, 1.45, 2);
+        EXPECT_EQ(tm.real(), other.real());
+        EXPECT_EQ(tm.imag(), other.imag());
+        EXPECT_LT(mieres(n, a2, 1.45, 0).real(), tm.real()) << "TE lies below TM for m > 1";
+    }
+}
+
+// Positions that are not defined come back as NaN in both parts, never as values read from a
+// buffer the Bessel functions did not write.
+TEST(Mieres, UndefinedPositionsAreNaN) {
+    const wp a1 = zeros()[1];
+    for (int n : {1, 0, -1, -50}) EXPECT_TRUE(isnanposition(mieres(n, a1, 1.33, 0))) << "n = " << n;
+    // m <= 1: the asymptotic start is NaN and comes back without a Newton step.
+    for (wp m : {1.0, 0.9, std::nan("")}) {
+        int steps = -1;
+        EXPECT_TRUE(std::isnan(mieres(40, a1, m, 1, &steps).real())) << "m = " << m;
+        EXPECT_EQ(steps, 0);
+    }
+    // An Airy zero so large that the start lies far below the turning point: |H| overflows there.
+    EXPECT_FALSE(std::isfinite(mieres(40, 1e6, 1.33, 0).real()));
+}
+
+TEST(Newton, NaNAndTinyStartsComeBackUnchanged) {
+    int steps = -1;
+    cwp z(std::nan(""), 0.0);
+    newton(z, 40, 1.33, 1.0, &steps);
+    EXPECT_TRUE(std::isnan(z.real()));
+    EXPECT_EQ(steps, 0);
+    for (cwp start : {cwp(0.0, 0.0), cwp(1e-9, 0.0), cwp(-6e-10, 8e-10)}) {
+        z = start;
+        newton(z, 40, 1.33, 1.0, &steps);
+        EXPECT_EQ(z, start);
+        EXPECT_EQ(steps, 0);
+    }
+    // Just above the threshold a step is made; near zero h_n(z) overflows and the result is NaN.
+    z = cwp(2e-9, 0.0);
+    newton(z, 40, 1.33, 1.0, &steps);
+    EXPECT_TRUE(isnanposition(z));
+    EXPECT_EQ(steps, 1);
+}
+
+} // namespace
+} // namespace velmora

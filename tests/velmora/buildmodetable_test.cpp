@@ -1,0 +1,50 @@
+#include "velmora/buildmodetable.hpp"
+
+#include "resonances/mieres.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+// Mode orders 1 and 2 with different mode-number ranges, so that the n index spans more than
+// each order's own range; nri = 1 has only the outer points around its single point.
+TEST(BuildModeTable, PositionsSlopesInterceptsAndUnfilledZeros) {
+    AiryZeros airy{};
+    airyroots(airy);
+    const std::vector<int> minn{0, 20, 22}, maxn{0, 24, 23};
+    for (int nri : {1, 3}) {
+        const double minri = 1.33, iri = 0.01;
+        ModeTable table(nri, 1, 2, 20, 24);
+        std::ostringstream console;
+        buildmodetable(table, minri, iri, minn, maxn, airy, console);
+        EXPECT_EQ(console.str(), "Constructing table of modes.\r\nTable of modes is built.\r\n");
+        for (int m = 0; m <= nri + 1; ++m) {
+            const double cri = (m - 1) * iri + minri;
+            for (int l = 1; l <= 2; ++l)
+                for (int n = 20; n <= 24; ++n)
+                    for (int t = 0; t <= 1; ++t) {
+                        const bool filled = n >= minn[l] && n <= maxn[l];
+                        const double position = filled ? mieres(n, airy[l], cri, t).real() : 0.0;
+                        EXPECT_EQ(table(m, n, l, t, 1), position) << m << " " << n << " " << l << " " << t;
+                        if (m == 0 || m == nri + 1 || !filled) {
+                            EXPECT_EQ(table(m, n, l, t, 2), 0.0);
+                            EXPECT_EQ(table(m, n, l, t, 3), 0.0);
+                            continue;
+                        }
+                        const double slope = (mieres(n, airy[l], cri + iri, t).real() -
+                                              mieres(n, airy[l], cri - iri, t).real()) /
+                                             (2 * iri);
+                        EXPECT_NEAR(table(m, n, l, t, 2), slope, 1e-9 * std::abs(slope));
+                        EXPECT_LT(table(m, n, l, t, 2), 0) << "positions fall as the RI grows";
+                        EXPECT_DOUBLE_EQ(table(m, n, l, t, 3), position - cri * table(m, n, l, t, 2));
+                    }
+        }
+    }
+}
+
+} // namespace
+} // namespace velmora
