@@ -7,6 +7,7 @@
 // record; a tab item is the only separator a reader sees.
 #pragma once
 
+#include "analysis/assignmodes.hpp"
 #include "resonances/airyroots.hpp"
 #include "working_precision/working_precision.hpp"
 
@@ -30,9 +31,8 @@ void writeheaders(const std::string& outputname, const std::string& altoutputnam
 // fitted parameters p (k + 2 values). vexp holds the frame's cmodes medium-scale wavenumbers on
 // entry and, on return, the same peaks divided by the medium RI (the values written).
 void writeoutput(const std::string& outputname, const std::string& altoutputname, int cframe, int cmodes,
-                 std::span<const wp> p, int k, std::span<const std::array<int, 3>> modeset,
-                 std::span<wp> vexp, const AiryZeros& airy, wp v0, int fcau, const std::vector<wp>& medri,
-                 int ks);
+                 std::span<const wp> p, int k, std::span<const ModeAssignment> modeset, std::span<wp> vexp,
+                 const AiryZeros& airy, wp v0, int fcau, const std::vector<wp>& medri, int ks);
 
 // The progress line of a frame, CR LF included: completed in t seconds (three decimals), or, for
 // t < 0, too few modes for the chosen RI function.

@@ -1,6 +1,7 @@
 #include "readandwrite/modetablefile.hpp"
 
 #include "readandwrite/errors.hpp"
+#include "resonances/mieres.hpp"
 #include "support/tempdir.hpp"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,41 @@ TEST(ModeTableFile, OtherSwitchValuesLeaveTheFileAlone) {
         jswreadwrite(jsw, table, layout.minn, layout.maxn, 1, 3, 2, dir.file("mode-table.dat"));
     EXPECT_EQ(dir.read("mode-table.dat"), "untouched");
     EXPECT_EQ(table.elements(), layout.table().elements());
+}
+
+// Positions of a small grid, as the build computes them.
+ModeTable positions(int nri, wp minri, const std::vector<int>& minn, const std::vector<int>& maxn,
+                    const AiryZeros& airy) {
+    ModeTable table(nri, 1, 2, 50, 62);
+    for (int m = 0; m <= nri + 1; ++m)
+        for (int l = 1; l <= 2; ++l)
+            for (int n = minn[l - 1]; n <= maxn[l - 1]; ++n)
+                for (int t = 0; t <= 1; ++t)
+                    table(m, n, l, t, 1) = mieres(n, airy[l], (m - 1) * 0.002 + minri, t).real();
+    return table;
+}
+
+TEST(CheckModeTable, RefusesATableOfAnotherGridOrOtherRanges) {
+    AiryZeros airy;
+    airyroots(airy);
+    const std::vector<int> minn = {55, 50}, maxn = {62, 57};
+    const ModeTable table = positions(3, 1.32, minn, maxn, airy);
+    EXPECT_NO_THROW(checkmodetable(table, minn, maxn, 1, 2, 3, 1.32, 0.002, airy, "t.dat"));
+
+    // Another RI grid: shifted start or other step.
+    EXPECT_THROW(checkmodetable(table, minn, maxn, 1, 2, 3, 1.322, 0.002, airy, "t.dat"), InputOutputError);
+    EXPECT_THROW(checkmodetable(table, minn, maxn, 1, 2, 3, 1.32, 0.0021, airy, "t.dat"), InputOutputError);
+    // Other mode ranges: the same number of values, each shifted by one mode number.
+    const std::vector<int> shifted = {56, 50}, shiftedmax = {63, 57};
+    try {
+        checkmodetable(positions(3, 1.32, minn, maxn, airy), shifted, shiftedmax, 1, 2, 3, 1.32, 0.002, airy,
+                       "t.dat");
+        ADD_FAILURE() << "no error";
+    } catch (const InputOutputError& error) {
+        EXPECT_NE(std::string(error.what()).find("t.dat: the stored table does not belong to this run"),
+                  std::string::npos)
+            << error.what();
+    }
 }
 
 } // namespace
