@@ -9,7 +9,7 @@ with the exact values, at the given double inputs, of the n members of orders fn
 named routine returns: cbknu K (kode 2: times exp(z)); cbinu, cseri, casyi, cmlri, cwrsk I (kode 2:
 times exp(-|Re z|)); cacon+1, cacon-1 K(nu, z) for Re z <= 0 continued with mr = +1, -1 (kode 2:
 times exp(z)); cbesj J (kode 2: times exp(-|Im z|)); cbesh1, cbesh2 H(1), H(2) (kode 2: times
-exp(-iz), exp(iz)). The points cover the method boundaries of each routine for orders up to 85.
+exp(-iz), exp(iz)). Runs beyond the double range are left out. The points cover the method boundaries of each routine for orders up to 85.
 Values are computed with mpmath at 40 digits (raised by the cancellation that J and H suffer far off the
 real axis) and a sample of them is recomputed at 80 digits as a self-check.
 
@@ -150,6 +150,8 @@ def main():
     pts = points()
     for idx, (routine, (zr, zi), fnu, kode, n) in enumerate(pts):
         vals = members(routine, zr, zi, fnu, kode, n)
+        if max(abs(v) for v in vals) > mp.mpf("1e290"):
+            continue  # overflow is the drivers' failure case, tested on its own
         if idx % 7 == 0:
             # Self-check at twice the precision.
             with mp.workdps(2 * DIGITS):

@@ -7,6 +7,7 @@
 // Each method computes the two highest (or lowest) members directly and the rest by the recurrence
 // that is stable for I, backward in the order. Relative error about 1e-15 away from underflow.
 #include "complexbessel/complexbessel_internal.hpp"
+#include "complexbessel/modulus.hpp"
 
 #include <algorithm>
 #include <cfloat>
@@ -271,7 +272,7 @@ void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol) {
         p2 = p1 - ck * p2;
         p1 = pt;
         ck += rz;
-        const dp ap = std::abs(p2);
+        const dp ap = modulus(p2);
         if (ap > tst * ak * ak) {
             found = true;
             break;
@@ -299,15 +300,15 @@ void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol) {
             p2 = p1 - ck * p2;
             p1 = pt;
             ck += rz;
-            const dp ap = std::abs(p2);
+            const dp ap = modulus(p2);
             if (ap < tst) continue;
             if (itime == 2) {
                 found = true;
                 break;
             }
-            ack = std::abs(ck);
+            ack = modulus(ck);
             const dp flam = ack + std::sqrt(ack * ack - 1.0);
-            const dp fkap = ap / std::abs(p1);
+            const dp fkap = ap / modulus(p1);
             rho = std::min(flam, fkap);
             tst *= std::sqrt(rho / (rho * rho - 1.0));
             itime = 2;
@@ -414,8 +415,8 @@ void crati(cplx z, dp fnu, int n, cplx* cy, dp tol) {
     cplx p1(1.0, 0.0);
     t1 += rz;
     if (id > 0) id = 0;
-    dp ap2 = std::abs(p2);
-    dp ap1 = std::abs(p1);
+    dp ap2 = modulus(p2);
+    dp ap1 = modulus(p1);
     // The forward recurrence is scaled to avoid overflow of the test for large orders.
     const dp test1 = std::sqrt((ap2 + ap2) / (ap1 * tol));
     dp test = test1;
@@ -430,10 +431,10 @@ void crati(cplx z, dp fnu, int n, cplx* cy, dp tol) {
         p2 = p1 - t1 * p2;
         p1 = pt;
         t1 += rz;
-        ap2 = std::abs(p2);
+        ap2 = modulus(p2);
         if (ap1 <= test) continue;
         if (itime == 2) break;
-        const dp ak = std::abs(t1) * 0.5;
+        const dp ak = modulus(t1) * 0.5;
         const dp flam = ak + std::sqrt(ak * ak - 1.0);
         const dp rho = std::min(ap2 / ap1, flam);
         test = test1 * std::sqrt(rho / (rho * rho - 1.0));

@@ -75,6 +75,42 @@ Step scaledstep(cwp* jmz, cwp* hz, cwp z, wp m, wp p) {
     return newtonstep(jmz, hz, z, m, p);
 }
 
+// H(1) of the orders bord .. bord+4 at z up to one common factor, for the case that they lie beyond
+// the double range (mode numbers above about 1100 at relative RI 2.5, 1400 at 2.2): H(1) of two
+// orders low enough to be representable, then the forward recurrence
+// C(mu+1) = (2 mu / z) C(mu) - C(mu-1), which is stable for H(1) below the turning point, where
+// H(1) is dominated by Y, with an exact power-of-two rescaling whenever the values grow large.
+// The tiny J part of H(1), which sets the linewidth, is carried only to about 1e-16 of |H(1)|, as
+// in the directly computed values. False when no representable start is found.
+bool overflowinghankel(cwp z, wp bord, cwp* hz) {
+    const wp big = 0x1p900, rescale = 0x1p-900;
+    cwp pair[2];
+    int nz = 0, ierr = 0;
+    wp start = bord;
+    int drop = 32;
+    do {
+        start = std::fmax(bord - drop, 0.5);
+        complexbessel::cbesh(z, start, 1, 1, 2, pair, nz, ierr);
+        drop *= 2;
+    } while (ierr == 2 && start > 0.5);
+    if (ierr != 0 && ierr != 3) return false;
+
+    // a and b are H(1) of the orders start + j and start + j + 1.
+    const int first = static_cast<int>(bord - start);
+    cwp a = pair[0], b = pair[1];
+    for (int j = 0;; ++j) {
+        if (j >= first) hz[j - first] = a;
+        if (j == first + 4) return true;
+        const cwp next = (2.0 * (start + j + 1) / z) * b - a;
+        a = b, b = next;
+        if (magnitude(b) > big) {
+            a *= rescale, b *= rescale;
+            for (int i = 0; i <= j - first; ++i) hz[i] *= rescale;
+        }
+        if (!finite(b)) return false;
+    }
+}
+
 } // namespace
 
 void newton(cwp& z, int n, wp m, wp p, int* steps) {
@@ -100,13 +136,16 @@ void newton(cwp& z, int n, wp m, wp p, int* steps) {
         const cwp jscale = sf * std::sqrt(1.0 / (m * z));
         for (int i = 0; i < order; ++i) jmz[i] = jscale * btmp[i];
         complexbessel::cbesh(z, bord, 1, 1, order, btmp, nout, error);
-        if (novalues(error)) {
+        if (error == 2 && overflowinghankel(z, bord, hz)) {
+            // hz holds the five values up to a common factor, which the step does not see.
+        } else if (novalues(error)) {
             z = cwp(nan, nan);
             ++cycle;
             break;
+        } else {
+            const cwp hscale = sf * std::sqrt(1.0 / z);
+            for (int i = 0; i < order; ++i) hz[i] = hscale * btmp[i];
         }
-        const cwp hscale = sf * std::sqrt(1.0 / z);
-        for (int i = 0; i < order; ++i) hz[i] = hscale * btmp[i];
 
         Step step = newtonstep(jmz, hz, z, m, p);
         if (unscaledfails(step, jmz[2], hz[2]) && magnitude(jmz[2]) > 0 && magnitude(hz[2]) > 0 &&

@@ -72,7 +72,8 @@ inline RunCheck checkrun(const std::vector<cplx>& expected, const cplx* computed
             ++zeros;
             continue;
         }
-        err = std::max(err, std::abs(computed[k] - expected[k]));
+        const dp d = std::abs(computed[k] - expected[k]);
+        if (!(d <= err)) err = d; // a NaN member makes the whole run fail
     }
     r.error = big > 0.0 ? err / big : err;
     r.underflowconsistent = zeros == nz;

@@ -103,6 +103,14 @@ TEST(Gamln, TableAndSeriesPaths) {
     EXPECT_NEAR(gamln(1e-8), 18.420680738180208884, 1e-14);
 }
 
+TEST(Gamln, NonPositiveArgumentIsReportedOnStandardOutput) {
+    ::testing::internal::CaptureStdout();
+    const dp v = gamln(0.0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              " ** ERROR: Zero or -ve argument for function GAMLN **\r\n");
+    EXPECT_TRUE(std::isnan(v));
+}
+
 TEST(Cs1s2, ZeroKTermIsLeftAloneAndOnlyMagnitudesAreTested) {
     const dp ascle = 1.0e3 * DBL_MIN / mc.tol;
     cplx s1(0.0, 0.0), s2(1.0, 2.0);

@@ -32,8 +32,7 @@ TEST(Mieres, StartingValuesOfModeNumber100) {
     EXPECT_EQ(asymptoticstart(100, a1, 1.33, 1), 81.45635237794717);
 }
 
-// TODO: enable when the large-order Bessel functions are in place (orders and arguments above 86).
-TEST(Mieres, DISABLED_RootsOfModeNumber100) {
+TEST(Mieres, RootsOfModeNumber100) {
     const wp a1 = zeros()[1];
     const cwp te = mieres(100, a1, 1.33, 0);
     const cwp tm = mieres(100, a1, 1.33, 1);
@@ -66,8 +65,6 @@ TEST(Mieres, AgreesWithExactRootsOfTheResonanceCondition) {
         const double ri = std::strtod(m.c_str(), nullptr);
         const long double rootre = std::strtold(re.c_str(), nullptr);
         const long double rootim = std::strtold(im.c_str(), nullptr);
-        // TODO: drop this restriction when the large-order Bessel functions are in place.
-        if (n + 0.5 > 85 || ri * static_cast<double>(rootre) > 85) continue;
         ++rows;
         const cwp z = mieres(n, airy[l], ri, t);
         const double errre = static_cast<double>(std::fabs(z.real() - rootre));
@@ -78,9 +75,34 @@ TEST(Mieres, AgreesWithExactRootsOfTheResonanceCondition) {
         if (!(errre <= maxre)) maxre = errre, worstre = line;
         if (!(errim / tolim <= maxim)) maxim = errim / tolim, worstim = line;
     }
-    EXPECT_GT(rows, 50);
-    RecordProperty("worst_real_error", std::to_string(maxre) + " at " + worstre);
-    RecordProperty("worst_imag_error_in_tolerances", std::to_string(maxim) + " at " + worstim);
+    EXPECT_GT(rows, 400);
+    std::ostringstream worst;
+    worst.precision(3);
+    worst << maxre << " at " << worstre;
+    RecordProperty("worst_real_error", worst.str());
+    worst.str("");
+    worst << maxim << " at " << worstim;
+    RecordProperty("worst_imag_error_in_tolerances", worst.str());
+}
+
+// Ordinary whispering-gallery modes of high-index spheres, far below the turning point outside:
+// at n = 1000, m = 2 |h_n| is about 1e170 and the products of the Newton step would overflow; at
+// n = 1500, m = 2.5 H(1) itself lies beyond the double range. Roots from the 30-digit table.
+TEST(Mieres, HighModeNumbersAtHighRelativeRI) {
+    const AiryZeros airy = zeros();
+    struct Case {
+        int n, l;
+        double m;
+        int t;
+        double root;
+    } cases[] = {{1000, 5, 2.0, 0, 531.7838634839738806},
+                 {900, 2, 2.0, 1, 465.9285578070219676},
+                 {1500, 3, 2.5, 1, 620.3938144870833933}};
+    for (const Case& c : cases) {
+        const cwp z = mieres(c.n, airy[c.l], c.m, c.t);
+        EXPECT_NEAR(z.real(), c.root, 1e-10) << "n = " << c.n;
+        EXPECT_NEAR(z.imag(), 0.0, 1e-12) << "n = " << c.n;
+    }
 }
 
 TEST(Mieres, AnyNonZeroPolarizationIsTm) {
