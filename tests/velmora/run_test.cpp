@@ -28,6 +28,7 @@ class VelmoraRun : public ::testing::Test {
             work.write("parameters.in", testing::ParameterFiles::text(files.parameters));
         if (files.advanced.size() > 1)
             work.write("advanced.in", testing::ParameterFiles::text(files.advanced));
+        if (!peaks.empty()) work.write("peaks.txt", peaks);
         std::string command = limits + "cd '";
         command += work.path().string();
         command += "' && '" VELMORA_BINARY "' > '";
@@ -51,14 +52,28 @@ class VelmoraRun : public ::testing::Test {
         return names;
     }
 
+    // A run that gets past its configuration: a one-peak frame (too few for any RI function) and a
+    // small search box, so that the mode table is built quickly.
+    void smallrun() {
+        peaks = "1 620\n";
+        files.parameters[6] = std::string("1 -1 1");
+        files.parameters[9] = std::string("5000 5002 2");
+        files.parameters[10] = std::string("1.33 1.332 0.002");
+        files.parameters[20] = std::string("1.0 0");
+    }
+
     testing::ParameterFiles files;
+    std::string peaks;
     testing::TempDir work, captures;
 };
 
 TEST_F(VelmoraRun, ValidConfigurationEndsWithStatusZero) {
+    smallrun();
     Outcome outcome = run();
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.out,
+              "Using reduced search.\r\nConstructing table of modes.\r\nTable of modes is built.\r\n"
+              "Frame: 1 of 1 had too few modes for the chosen RI function.\r\n");
     EXPECT_EQ(outcome.err, "");
 
     // (std::string temporaries here avoid a false -Wrestrict warning of GCC 12 on short literals.)
@@ -70,6 +85,7 @@ TEST_F(VelmoraRun, ValidConfigurationEndsWithStatusZero) {
 }
 
 TEST_F(VelmoraRun, NoticesInOrderWithCrLf) {
+    smallrun();
     files.parameters[15] = std::string("7");
     files.advanced[20] = std::string("1");
     Outcome outcome = run();
@@ -79,7 +95,9 @@ TEST_F(VelmoraRun, NoticesInOrderWithCrLf) {
               "Using a simple grid search. Options such 'Modes are known' and 'Reduced Search' are "
               "turned off.\r\n"
               "For the grid search k is always equal to one and the RI function is simply "
-              "m0 + m1*(v-v0).\r\n");
+              "m0 + m1*(v-v0).\r\n"
+              "Constructing table of modes.\r\nTable of modes is built.\r\n"
+              "Frame: 1 of 1 had too few modes for the chosen RI function.\r\n");
 }
 
 TEST_F(VelmoraRun, SettingsRejectedAtStartUp) {

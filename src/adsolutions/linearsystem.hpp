@@ -1,0 +1,40 @@
+// The linear problem of one least-squares pass: every assigned mode's resonance size parameter is
+// replaced by its tangent line x = q*m + b in the relative RI m, and radius and RI coefficients are
+// solved for at once.
+//
+// Unknowns p = (R, c0 .. ck), K = k + 2 of them, with w_ij = (v_j - v0)^e(i) and e the exponent
+// rule wval. Row 0 weights the residual r_j = 2*pi*R*v_j - q_j*sum_i c_i*w_ij - b_j with b_j,
+// row i (i >= 1) is the normal equation of coefficient c_{i-1}.
+#pragma once
+
+#include "working_precision/working_precision.hpp"
+
+#include <span>
+#include <vector>
+
+namespace velmora {
+
+// A K x K matrix stored row by row: element (row, column) at row * K + column, both from 0.
+struct SquareMatrix {
+    int size = 0;
+    std::vector<wp> elements;
+
+    explicit SquareMatrix(int n) : size(n), elements(static_cast<std::size_t>(n) * n, 0) {}
+    wp& operator()(int row, int column) { return elements[static_cast<std::size_t>(row) * size + column]; }
+    wp operator()(int row, int column) const {
+        return elements[static_cast<std::size_t>(row) * size + column];
+    }
+};
+
+// Assembles a*p = d from the tangent slopes q, intercepts b and wavenumbers v of the first setsize
+// peaks, about the reference wavenumber v0. a must be (k+2) x (k+2) and d hold k+2 values; both are
+// overwritten. Every sum runs over the peaks in increasing order.
+void fillad(SquareMatrix& a, std::span<wp> d, std::span<const wp> q, std::span<const wp> b,
+            std::span<const wp> v, wp v0, int setsize, int k, int fcau);
+
+// Solves a*p = d by Gaussian elimination without pivoting (Doolittle form); a is overwritten. A
+// zero pivot is not guarded against: it yields infinite or NaN parameters, which the caller's
+// convergence test treats as the end of the iteration.
+void findpar(SquareMatrix& a, std::span<const wp> d, std::span<wp> p, int k);
+
+} // namespace velmora

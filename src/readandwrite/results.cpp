@@ -1,0 +1,71 @@
+#include "readandwrite/results.hpp"
+
+#include "readandwrite/freeform.hpp"
+
+namespace velmora {
+
+void writeheaders(const std::string& outputname, const std::string& altoutputname, int k, int minl, int maxl,
+                  std::span<const int> minn, std::span<const int> maxn, const std::vector<wp>& medri,
+                  int ks) {
+    // The index-and-radius file comes first, so that when it fails the main file stays untouched.
+    RecordFile indexfile(altoutputname, RecordFile::Mode::create);
+    FreeFormRecord heading;
+    heading.text("Frame").tab().text("Radius").tab();
+    for (int i = 0; i <= k; ++i) heading.text("m").text(std::string(1, static_cast<char>('0' + i))).tab();
+    heading.text("Midpoint wavenumber").tab().text("Midpoint wavelength").tab();
+    heading.text("Mean error wavenumber^2").tab().text("Mean error wavelength^2");
+    indexfile.write(heading);
+    indexfile.close();
+
+    RecordFile mainfile(outputname, RecordFile::Mode::create);
+    mainfile.write(FreeFormRecord().text(
+        "Note: to change the RI function into one of wavelength replace v with 1/wavelength."));
+    mainfile.write(FreeFormRecord().text("The RI function is the relative RI of the sphere."));
+    mainfile.write(FreeFormRecord());
+    mainfile.write(
+        FreeFormRecord().text("The RI of the medium (the terms in ms0 + ms1*v + ... + msk0*v^k0):"));
+    FreeFormRecord terms;
+    for (int j = 0; j <= ks; ++j) terms.number(medri[j]).tab();
+    mainfile.write(terms);
+    mainfile.write(FreeFormRecord());
+    mainfile.write(FreeFormRecord().text("Mode range during search"));
+    for (int l = minl; l <= maxl; ++l) {
+        mainfile.write(FreeFormRecord()
+                           .text("l =")
+                           .tab()
+                           .number(l)
+                           .tab()
+                           .text("n =")
+                           .tab()
+                           .number(minn[l - minl])
+                           .tab()
+                           .text("to")
+                           .tab()
+                           .number(maxn[l - minl]));
+    }
+    mainfile.write(FreeFormRecord());
+    mainfile.close();
+}
+
+std::string statusline(int cframe, int nframes, wp t) {
+    std::string line = "Frame: " + freeformtext(cframe) + " of " + freeformtext(nframes);
+    if (t < 0) return line + " had too few modes for the chosen RI function.\r\n";
+    return line + " was completed in " + timetext(t) + " seconds.\r\n";
+}
+
+void writestatus(int cframe, int nframes, wp t, std::ostream& console) {
+    console << statusline(cframe, nframes, t);
+    console.flush();
+}
+
+std::string noassignmentline(int cframe, int nframes) {
+    return "Frame: " + freeformtext(cframe) + " of " + freeformtext(nframes) +
+           " found no mode assignment in the search ranges.\r\n";
+}
+
+void writenoassignment(int cframe, int nframes, std::ostream& console) {
+    console << noassignmentline(cframe, nframes);
+    console.flush();
+}
+
+} // namespace velmora

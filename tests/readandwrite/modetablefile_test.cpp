@@ -1,0 +1,182 @@
+#include "readandwrite/modetablefile.hpp"
+
+#include "readandwrite/errors.hpp"
+#include "resonances/mieres.hpp"
+#include "support/tempdir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+namespace velmora {
+namespace {
+
+using testing::TempDir;
+
+// Two mode orders with different mode-number ranges (the n index spans their union) and an order
+// whose range is empty.
+struct Layout {
+    int nri = 2, minl = 1, maxl = 3;
+    std::vector<int> minn = {10, 11, 9}, maxn = {12, 13, 8};
+    ModeTable table() const { return ModeTable(nri, minl, maxl, 9, 13); }
+};
+
+// Fills every stored entry with a distinct value, among them the awkward ones.
+void fill(ModeTable& table, const Layout& layout) {
+    const wp awkward[] = {-0.0,
+                          0.0,
+                          -12.5,
+                          1e-5,
+                          1e300,
+                          -std::numeric_limits<wp>::infinity(),
+                          std::numeric_limits<wp>::denorm_min(),
+                          0.1,
+                          99999999999999999.0};
+    int count = 0;
+    for (int m = 0; m <= layout.nri + 1; ++m)
+        for (int l = layout.minl; l <= layout.maxl; ++l)
+            for (int n = layout.minn[l - 1]; n <= layout.maxn[l - 1]; ++n)
+                for (int t = 0; t <= 1; ++t)
+                    for (int c = 1; c <= 3; ++c) {
+                        if (c > 1 && (m == 0 || m == layout.nri + 1)) continue;
+                        ++count;
+                        table(m, n, l, t, c) =
+                            count < 10 ? awkward[count - 1] : std::sqrt(count) * (1 - 2 * (count % 2));
+                    }
+}
+
+TEST(ModeTableFile, RoundTripIsExactValueForValue) {
+    TempDir dir;
+    Layout layout;
+    ModeTable written = layout.table();
+    fill(written, layout);
+    written(1, 10, 1, 0, 1) = std::numeric_limits<wp>::quiet_NaN();
+    jswreadwrite(1, written, layout.minn, layout.maxn, 1, 3, 2, dir.file("mode-table.dat"));
+
+    // S = 6 modes: 2 * S * (3 * nri + 2) lines of 28 bytes.
+    const std::string text = dir.read("mode-table.dat");
+    EXPECT_EQ(text.size(), 2u * 6 * 8 * 28);
+    EXPECT_EQ(text.substr(0, 28), "  -0.0000000000000000     \r\n");
+    EXPECT_EQ(text.find("   1.0000000000000001E-005\r\n") % 28, 0u);
+    EXPECT_EQ(text.find("  -12.500000000000000     \r\n") % 28, 0u);
+
+    ModeTable read = layout.table();
+    jswreadwrite(2, read, layout.minn, layout.maxn, 1, 3, 2, dir.file("mode-table.dat"));
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const wp a = written.elements()[i], b = read.elements()[i];
+        if (std::isnan(a)) {
+            EXPECT_TRUE(std::isnan(b)) << i;
+        } else {
+            EXPECT_EQ(a, b) << i;
+            EXPECT_EQ(std::signbit(a), std::signbit(b)) << i;
+        }
+    }
+}
+
+TEST(ModeTableFile, SmallestTableAndBlankLines) {
+    TempDir dir;
+    ModeTable table(1, 1, 1, 5, 5);
+    for (int m = 0; m <= 2; ++m) table(m, 5, 1, 0, 1) = table(m, 5, 1, 1, 1) = m + 0.5;
+    table(1, 5, 1, 0, 2) = 7;
+    const std::vector<int> minn = {5}, maxn = {5};
+    jswreadwrite(1, table, minn, maxn, 1, 1, 1, dir.file("t.dat"));
+    std::string text = dir.read("t.dat");
+    EXPECT_EQ(text.size(), 10u * 28);
+
+    // Extra blank lines between the values read as if they were absent.
+    std::string spaced;
+    for (std::size_t i = 0; i < text.size(); i += 28) spaced += text.substr(i, 28) + "   \r\n\r\n";
+    dir.write("t.dat", spaced);
+    ModeTable read(1, 1, 1, 5, 5);
+    jswreadwrite(2, read, minn, maxn, 1, 1, 1, dir.file("t.dat"));
+    EXPECT_EQ(read.elements(), table.elements());
+}
+
+TEST(ModeTableFile, ReadErrors) {
+    TempDir dir;
+    Layout layout;
+    ModeTable table = layout.table();
+    fill(table, layout);
+    jswreadwrite(1, table, layout.minn, layout.maxn, 1, 3, 2, dir.file("mode-table.dat"));
+    const std::string full = dir.read("mode-table.dat");
+
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"truncated", full.substr(0, full.size() - 28 * 3), "smaller table or cut short"},
+        {"surplus", full + "   1.0000000000000000     \r\n", "written for a larger table"},
+        {"not a number", full.substr(0, 28 * 5) + " x\r\n" + full.substr(28 * 6), "is not a real number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("bad.dat", c.content);
+        ModeTable read = layout.table();
+        try {
+            jswreadwrite(2, read, layout.minn, layout.maxn, 1, 3, 2, dir.file("bad.dat"));
+            ADD_FAILURE() << "no error";
+        } catch (const InputOutputError& error) {
+            EXPECT_NE(std::string(error.what()).find("bad.dat"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+        }
+    }
+
+    // A missing file is a read error and is not created.
+    ModeTable read = layout.table();
+    EXPECT_THROW(jswreadwrite(2, read, layout.minn, layout.maxn, 1, 3, 2, dir.file("none.dat")),
+                 InputOutputError);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.dat")));
+}
+
+TEST(ModeTableFile, OtherSwitchValuesLeaveTheFileAlone) {
+    TempDir dir;
+    dir.write("mode-table.dat", "untouched");
+    Layout layout;
+    ModeTable table = layout.table();
+    for (int jsw : {0, 3, -1})
+        jswreadwrite(jsw, table, layout.minn, layout.maxn, 1, 3, 2, dir.file("mode-table.dat"));
+    EXPECT_EQ(dir.read("mode-table.dat"), "untouched");
+    EXPECT_EQ(table.elements(), layout.table().elements());
+}
+
+// Positions of a small grid, as the build computes them.
+ModeTable positions(int nri, wp minri, const std::vector<int>& minn, const std::vector<int>& maxn,
+                    const AiryZeros& airy) {
+    ModeTable table(nri, 1, 2, 50, 62);
+    for (int m = 0; m <= nri + 1; ++m)
+        for (int l = 1; l <= 2; ++l)
+            for (int n = minn[l - 1]; n <= maxn[l - 1]; ++n)
+                for (int t = 0; t <= 1; ++t)
+                    table(m, n, l, t, 1) = mieres(n, airy[l], (m - 1) * 0.002 + minri, t).real();
+    return table;
+}
+
+TEST(CheckModeTable, RefusesATableOfAnotherGridOrOtherRanges) {
+    AiryZeros airy;
+    airyroots(airy);
+    const std::vector<int> minn = {55, 50}, maxn = {62, 57};
+    const ModeTable table = positions(3, 1.32, minn, maxn, airy);
+    EXPECT_NO_THROW(checkmodetable(table, minn, maxn, 1, 2, 3, 1.32, 0.002, airy, "t.dat"));
+
+    // Another RI grid: shifted start or other step.
+    EXPECT_THROW(checkmodetable(table, minn, maxn, 1, 2, 3, 1.322, 0.002, airy, "t.dat"), InputOutputError);
+    EXPECT_THROW(checkmodetable(table, minn, maxn, 1, 2, 3, 1.32, 0.0021, airy, "t.dat"), InputOutputError);
+    // Other mode ranges: the same number of values, each shifted by one mode number.
+    const std::vector<int> shifted = {56, 50}, shiftedmax = {63, 57};
+    try {
+        checkmodetable(positions(3, 1.32, minn, maxn, airy), shifted, shiftedmax, 1, 2, 3, 1.32, 0.002, airy,
+                       "t.dat");
+        ADD_FAILURE() << "no error";
+    } catch (const InputOutputError& error) {
+        EXPECT_NE(std::string(error.what()).find("t.dat: the stored table does not belong to this run"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
+} // namespace
+} // namespace velmora

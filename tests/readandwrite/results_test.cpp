@@ -1,0 +1,175 @@
+#include "readandwrite/results.hpp"
+
+#include "readandwrite/errors.hpp"
+#include "support/tempdir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace velmora {
+namespace {
+
+using testing::TempDir;
+
+TEST(WriteHeaders, BothFilesByteForByte) {
+    TempDir dir;
+    const std::string main = dir.file("run.txt");
+    const std::string index = dir.file("run-IndexAndRadius.txt");
+    dir.write("run.txt", "old content that must go\n");
+    const std::vector<int> minn = {52, 50}, maxn = {71, 69};
+    writeheaders(main, index, 1, 1, 2, minn, maxn, {1.00027, -0.0012}, 1);
+
+    EXPECT_EQ(dir.read("run-IndexAndRadius.txt"),
+              " Frame\tRadius\tm0\tm1\tMidpoint wavenumber\tMidpoint wavelength\tMean error wavenumber^2\t"
+              "Mean error wavelength^2\r\n");
+    EXPECT_EQ(dir.read("run.txt"),
+              " Note: to change the RI function into one of wavelength replace v with 1/wavelength.\r\n"
+              " The RI function is the relative RI of the sphere.\r\n"
+              "\r\n"
+              " The RI of the medium (the terms in ms0 + ms1*v + ... + msk0*v^k0):\r\n"
+              " 1.0002700000000000\t-1.1999999999999999E-003\t\r\n"
+              "\r\n"
+              " Mode range during search\r\n"
+              " l =\t1\tn =\t52\tto\t71\r\n"
+              " l =\t2\tn =\t50\tto\t69\r\n"
+              "\r\n");
+}
+
+TEST(WriteHeaders, DegreeAndEmptyModeOrderRange) {
+    TempDir dir;
+    // k 3 gives m0..m3; no mode order at all leaves the range heading followed by the empty line.
+    writeheaders(dir.file("a.txt"), dir.file("a-IndexAndRadius.txt"), 3, 2, 1, {}, {}, {0.0}, 0);
+    EXPECT_EQ(dir.read("a-IndexAndRadius.txt"),
+              " Frame\tRadius\tm0\tm1\tm2\tm3\tMidpoint wavenumber\tMidpoint wavelength\t"
+              "Mean error wavenumber^2\tMean error wavelength^2\r\n");
+    const std::string header = dir.read("a.txt");
+    EXPECT_NE(header.find(" 0.0000000000000000\t\r\n\r\n Mode range during search\r\n\r\n"),
+              std::string::npos);
+    EXPECT_EQ(header.size() - header.rfind(" Mode range during search\r\n\r\n"), 29u);
+}
+
+TEST(WriteHeaders, UnwritableFileNamesTheFileAndLeavesTheOtherUntouched) {
+    TempDir dir;
+    dir.write("run.txt", "kept");
+    try {
+        writeheaders(dir.file("run.txt"), dir.file("missing/run-IndexAndRadius.txt"), 0, 1, 1,
+                     std::vector<int>{5}, std::vector<int>{6}, {1.0}, 0);
+        FAIL() << "no error";
+    } catch (const InputOutputError& error) {
+        EXPECT_NE(std::string(error.what()).find("missing/run-IndexAndRadius.txt"), std::string::npos);
+    }
+    EXPECT_EQ(dir.read("run.txt"), "kept");
+}
+
+TEST(StatusLine, CompletedAndTooFewModes) {
+    struct Case {
+        int cframe, nframes;
+        wp t;
+        const char* line;
+    };
+    const Case cases[] = {
+        {7, 120, 0.03125, "Frame: 7 of 120 was completed in 0.031 seconds.\r\n"},
+        {1, 3, 0.015625, "Frame: 1 of 3 was completed in 0.016 seconds.\r\n"},
+        {2, 3, 0.0, "Frame: 2 of 3 was completed in 0.000 seconds.\r\n"},
+        {3, 3, 2.0, "Frame: 3 of 3 was completed in 2.000 seconds.\r\n"},
+        {12, 30, -1.0, "Frame: 12 of 30 had too few modes for the chosen RI function.\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(statusline(c.cframe, c.nframes, c.t), c.line);
+    std::ostringstream console;
+    writestatus(4, 9, -1, console);
+    writenoassignment(5, 9, console);
+    EXPECT_EQ(console.str(), "Frame: 4 of 9 had too few modes for the chosen RI function.\r\n"
+                             "Frame: 5 of 9 found no mode assignment in the search ranges.\r\n");
+}
+
+} // namespace
+} // namespace velmora
+
+namespace velmora {
+namespace {
+
+std::vector<std::string> split(const std::string& text, const std::string& separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0, end;
+    while ((end = text.find(separator, start)) != std::string::npos) {
+        parts.push_back(text.substr(start, end - start));
+        start = end + separator.size();
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+TEST(WriteOutput, BlockAndRowLayout) {
+    TempDir dir;
+    AiryZeros airy;
+    airyroots(airy);
+    dir.write("r.txt", "HEADER\r\n");
+    dir.write("r-i.txt", "HEADING\r\n");
+    // Three peaks of a 5 um droplet in a medium of constant RI 1.00027; the third carries the
+    // polarization code 2, which is written as TM.
+    const std::vector<ModeAssignment> modeset = {{60, 1, 0}, {60, 1, 1}, {55, 2, 2}};
+    std::vector<wp> vexp = {1.0 / 632.16 * 1.00027, 1.0 / 626.67 * 1.00027, 1.0 / 624.185 * 1.00027};
+    const std::vector<wp> p = {5010, 1.3326, 8.0};
+    writeoutput(dir.file("r.txt"), dir.file("r-i.txt"), 7, 3, p, 1, modeset, vexp, airy, 0.0016, 0, {1.00027},
+                0);
+
+    const std::vector<std::string> lines = split(dir.read("r.txt"), "\r\n");
+    ASSERT_EQ(lines.size(), 1u + 11 + 3 + 1); // header, 11 + c lines, the piece after the last CR LF
+    EXPECT_EQ(lines[1], " Frame:\t7");
+    EXPECT_EQ(lines[2], " Parameters (radius, m0, m1, ...)");
+    EXPECT_EQ(lines[3], " 5010.0000000000000\t1.3326000000000000\t8.0000000000000000\t");
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[5], " Midpoint -- Wavenumber:\t1.6000000000000001E-003\tWavelength:\t625.00000000000000");
+    EXPECT_EQ(lines[7], " Mode assignment");
+    EXPECT_EQ(lines[8],
+              " Mode number\tMode order\tPolarization\tWavenumber (Obs.)\tWavenumber (Calc.)\tError\t"
+              "Wavelength (Obs.)\tWavelength (Calc.)\tError\tRI\tRelative RI\tLinewidth (wavenumber)\t"
+              "Linewidth (wavelength)");
+    const char* polarizations[] = {"TE", "TM", "TM"};
+    const wp wavelengths[] = {632.16, 626.67, 624.185};
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<std::string> fields = split(lines[9 + i], "\t");
+        ASSERT_EQ(fields.size(), 14u) << lines[9 + i];
+        EXPECT_EQ(fields[0], std::string(1, ' ').append(std::to_string(modeset[i][0])));
+        EXPECT_EQ(fields[1], std::to_string(modeset[i][1]));
+        EXPECT_EQ(fields[2], polarizations[i]);
+        EXPECT_EQ(fields[13], "");
+        // The observed wavelength comes back from the medium scale; the calculated one lies near it.
+        EXPECT_NEAR(std::stod(fields[6]), wavelengths[i], 1e-9);
+        EXPECT_NEAR(std::stod(fields[7]), wavelengths[i], 0.1);
+        EXPECT_DOUBLE_EQ(std::stod(fields[9]), std::stod(fields[10]) * 1.00027);
+        EXPECT_GT(std::stod(fields[11]), 0);
+        EXPECT_GT(std::stod(fields[12]), 0);
+    }
+    EXPECT_EQ(lines[12], "");
+    EXPECT_EQ(lines[13].rfind(" Mean error squared -- Wavenumber^2:\t", 0), 0u);
+    EXPECT_NE(lines[13].find("\tWavelength^2:\t"), std::string::npos);
+    EXPECT_EQ(lines[14], "");
+
+    const std::vector<std::string> rows = split(dir.read("r-i.txt"), "\r\n");
+    ASSERT_EQ(rows.size(), 3u);
+    const std::vector<std::string> fields = split(rows[1], "\t");
+    ASSERT_EQ(fields.size(), 8u + 1); // k + 7 values, each followed by a tab
+    EXPECT_EQ(fields[0], " 7");
+    EXPECT_EQ(fields[4], "1.6000000000000001E-003");
+    EXPECT_EQ(fields[5], "625.00000000000000");
+    EXPECT_EQ(fields[8], "");
+}
+
+TEST(WriteOutput, ZeroReferenceGivesAnInfiniteMidpointWavelength) {
+    TempDir dir;
+    AiryZeros airy;
+    airyroots(airy);
+    const std::vector<ModeAssignment> modeset = {{60, 1, 0}, {59, 1, 0}};
+    std::vector<wp> vexp = {1.0 / 632.16, 1.0 / 642.15};
+    writeoutput(dir.file("r.txt"), dir.file("r-i.txt"), 1, 2, std::vector<wp>{5010, 1.3326}, 0, modeset, vexp,
+                airy, 0.0, 1, {1.0}, 0);
+    EXPECT_NE(
+        dir.read("r.txt").find(" Midpoint -- Wavenumber:\t0.0000000000000000\tWavelength:\tInfinity\r\n"),
+        std::string::npos);
+    EXPECT_NE(dir.read("r-i.txt").find("\t0.0000000000000000\tInfinity\t"), std::string::npos);
+}
+
+} // namespace
+} // namespace velmora

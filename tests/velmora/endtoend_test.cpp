@@ -1,0 +1,386 @@
+// Whole runs of the velmora binary on the bundled example, an evaporating droplet of about 5 um
+// radius in air whose peaks were made from the exact resonance condition (tools/make_example.py):
+// every frame's radius and every assignment are known.
+#include "support/tempdir.hpp"
+#include "working_precision/working_precision.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path example = fs::path(VELMORA_SOURCE_DIR) / "examples" / "droplet";
+const fs::path golden = fs::path(VELMORA_TEST_DATA) / "golden_run";
+
+std::string readfile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> split(const std::string& text, const std::string& separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0, end;
+    while ((end = text.find(separator, start)) != std::string::npos) {
+        parts.push_back(text.substr(start, end - start));
+        start = end + separator.size();
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+struct Truth {
+    wp radius, m0, m1;
+};
+
+struct Mode {
+    int n, l, t;
+    bool operator==(const Mode&) const = default;
+};
+
+// One fitted frame as the results files show it.
+struct FrameResult {
+    std::vector<wp> p;
+    std::vector<Mode> modes;
+};
+
+class EndToEnd : public ::testing::Test {
+  protected:
+    // A working directory holding only the example's input files.
+    void SetUp() override {
+        for (const auto& entry : fs::directory_iterator(work.path())) fs::remove_all(entry.path());
+        for (const char* name : {"parameters.in", "advanced.in", "peaks.txt", "peaks-exact.txt"})
+            fs::copy_file(example / name, work.path() / name, fs::copy_options::overwrite_existing);
+        parameters = split(readfile(example / "parameters.in"), "\n");
+        advanced = split(readfile(example / "advanced.in"), "\n");
+    }
+
+    // Replaces line `number` (from 1) of a parameter file.
+    static void setline(std::vector<std::string>& lines, int number, const std::string& text) {
+        lines[static_cast<std::size_t>(number) - 1] = text;
+    }
+
+    Outcome run() {
+        std::string params, adv;
+        for (std::size_t i = 0; i < parameters.size(); ++i)
+            params += parameters[i] + (i + 1 < parameters.size() ? "\n" : "");
+        for (std::size_t i = 0; i < advanced.size(); ++i)
+            adv += advanced[i] + (i + 1 < advanced.size() ? "\n" : "");
+        work.write("parameters.in", params);
+        work.write("advanced.in", adv);
+        const std::string command = "cd '" + work.path().string() + "' && '" VELMORA_BINARY "' > '" +
+                                    captures.file("out") + "' 2> '" + captures.file("err") + "'";
+        const int raw = std::system(command.c_str());
+        Outcome outcome;
+        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        outcome.out = captures.read("out");
+        outcome.err = captures.read("err");
+        return outcome;
+    }
+
+    // The fitted parameters from the index-and-radius file and the assignments from the main file,
+    // by frame.
+    std::map<int, FrameResult> results(const std::string& base = "droplet") const {
+        std::map<int, FrameResult> frames;
+        const std::vector<std::string> rows = split(work.read(base + "-IndexAndRadius.txt"), "\r\n");
+        for (std::size_t i = 1; i + 1 < rows.size(); ++i) {
+            const std::vector<std::string> fields = split(rows[i], "\t");
+            FrameResult& frame = frames[std::stoi(fields[0])];
+            for (std::size_t j = 1; j + 5 < fields.size(); ++j) frame.p.push_back(std::stod(fields[j]));
+        }
+        int current = 0;
+        for (const std::string& line : split(work.read(base + ".txt"), "\r\n")) {
+            const std::vector<std::string> fields = split(line, "\t");
+            if (fields[0] == " Frame:") current = std::stoi(fields[1]);
+            if (fields.size() == 14 && (fields[2] == "TE" || fields[2] == "TM"))
+                frames[current].modes.push_back(
+                    {std::stoi(fields[0]), std::stoi(fields[1]), fields[2] == "TM"});
+        }
+        return frames;
+    }
+
+    static std::map<int, Truth> truth() {
+        std::map<int, Truth> frames;
+        std::istringstream in(readfile(example / "truth.txt"));
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::istringstream fields(line);
+            int frame;
+            Truth t;
+            fields >> frame >> t.radius >> t.m0 >> t.m1;
+            frames[frame] = t;
+        }
+        return frames;
+    }
+
+    // The true assignment of every peak, by frame, in peak-list order.
+    static std::map<int, std::vector<Mode>> truemodes() {
+        std::map<int, std::vector<Mode>> frames;
+        std::istringstream in(readfile(example / "peaks-exact.txt"));
+        int frame;
+        double wavelength;
+        Mode mode;
+        while (in >> frame >> wavelength >> mode.n >> mode.l >> mode.t) frames[frame].push_back(mode);
+        return frames;
+    }
+
+    // Checks every frame of `from`..`to` against the truth.
+    void expecttruth(const std::map<int, FrameResult>& frames, int from, int to, wp radiustolerance) const {
+        const std::map<int, Truth> exact = truth();
+        const std::map<int, std::vector<Mode>> modes = truemodes();
+        ASSERT_EQ(frames.size(), static_cast<std::size_t>(to - from + 1));
+        for (int f = from; f <= to; ++f) {
+            SCOPED_TRACE("frame " + std::to_string(f));
+            ASSERT_EQ(frames.count(f), 1u);
+            const FrameResult& result = frames.at(f);
+            EXPECT_NEAR(result.p[0], exact.at(f).radius, radiustolerance);
+            EXPECT_TRUE(result.modes == modes.at(f));
+        }
+    }
+
+    std::vector<std::string> parameters, advanced;
+    testing::TempDir work, captures;
+};
+
+// Progress lines with their times masked, which vary from run to run.
+std::string maskedtimes(const std::string& out) {
+    return std::regex_replace(out, std::regex("completed in [0-9]+\\.[0-9]{3} seconds"),
+                              "completed in T seconds");
+}
+
+TEST_F(EndToEnd, ExactPeaksGiveTheTruth) {
+    setline(parameters, 3, "peaks-exact.txt");
+    const Outcome outcome = run();
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    expecttruth(results(), 1, 30, 0.01);
+    const std::map<int, Truth> exact = truth();
+    for (const auto& [f, result] : results()) {
+        EXPECT_NEAR(result.p[1], exact.at(f).m0, 1e-8) << f;
+        EXPECT_NEAR(result.p[2], exact.at(f).m1, 1e-3) << f;
+    }
+    std::string expected = "Constructing table of modes.\r\nTable of modes is built.\r\n";
+    for (int f = 1; f <= 30; ++f)
+        expected += "Frame: " + std::to_string(f) + " of 30 was completed in T seconds.\r\n";
+    EXPECT_EQ(maskedtimes(outcome.out), expected);
+    EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(EndToEnd, NoisyPeaksAreAssignedRight) {
+    const Outcome outcome = run();
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    expecttruth(results(), 1, 30, 0.5);
+}
+
+// A small run compared byte for byte with files checked once against the truth: the header, frame
+// 1, frame 2 with too few peaks for k 1, and frame 3. A failing comparison leaves the new files in
+// the test's output for inspection.
+TEST_F(EndToEnd, GoldenResultsFiles) {
+    std::string peaks;
+    int frametwo = 0;
+    for (const std::string& line : split(readfile(example / "peaks-exact.txt"), "\n"))
+        if (line.rfind("1\t", 0) == 0 || line.rfind("3\t", 0) == 0 ||
+            (line.rfind("2\t", 0) == 0 && frametwo++ < 2))
+            peaks += line + "\n";
+    work.write("small.txt", peaks);
+    setline(parameters, 3, "small.txt");
+    setline(parameters, 4, "small");
+    const Outcome outcome = run();
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(maskedtimes(outcome.out), "Constructing table of modes.\r\nTable of modes is built.\r\n"
+                                        "Frame: 1 of 3 was completed in T seconds.\r\n"
+                                        "Frame: 2 of 3 had too few modes for the chosen RI function.\r\n"
+                                        "Frame: 3 of 3 was completed in T seconds.\r\n");
+    for (const char* name : {"small.txt", "small-IndexAndRadius.txt"}) {
+        const std::string actual = work.read(name);
+        EXPECT_EQ(actual, readfile(golden / name)) << name;
+        if (actual != readfile(golden / name))
+            std::ofstream(fs::path(::testing::TempDir()) / name, std::ios::binary) << actual;
+    }
+}
+
+TEST_F(EndToEnd, GridSearchAloneReportsTheGridPoint) {
+    setline(parameters, 3, "peaks-exact.txt");
+    setline(parameters, 6, "1, 4, 1");
+    setline(advanced, 20, "1");
+    const Outcome outcome = run();
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.find("Using a simple grid search."), 0u);
+    const std::map<int, FrameResult> frames = results();
+    expecttruth(frames, 1, 4, 2.0);
+    for (const auto& [f, result] : frames) {
+        // Radius, m0 and m1 are grid values: 4900 + 2i nm, and 0 + 2j for m1.
+        EXPECT_NEAR(std::remainder(result.p[0] - 4900, 2.0), 0, 1e-9) << f;
+        EXPECT_NEAR(std::remainder(result.p[2], 2.0), 0, 1e-9) << f;
+    }
+}
+
+TEST_F(EndToEnd, ReducedSearchAndKnownAssignmentsAgreeWithTheFullSearch) {
+    setline(parameters, 3, "peaks-exact.txt");
+    setline(parameters, 6, "1, 5, 1");
+    ASSERT_EQ(run().status, 0);
+    const std::map<int, FrameResult> full = results();
+
+    setline(advanced, 6, "1");
+    setline(advanced, 7, "0.004");
+    setline(advanced, 8, "0.003");
+    Outcome outcome = run();
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.find("Using reduced search.\r\nConstructing table of modes.\r\n"), 0u);
+    const std::map<int, FrameResult> reduced = results();
+    expecttruth(reduced, 1, 5, 0.01);
+
+    // Given assignments, with the reduced search switched on as well: its notice is printed, but
+    // no search runs and the fit starts from the middle of the ranges.
+    setline(advanced, 17, "1");
+    outcome = run();
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.find("The mode assignments are being read from the input file.\r\n"
+                               "Using reduced search.\r\nConstructing table of modes.\r\n"),
+              0u);
+    const std::map<int, FrameResult> known = results();
+    expecttruth(known, 1, 5, 0.01);
+    for (int f = 1; f <= 5; ++f)
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(reduced.at(f).p[i], full.at(f).p[i], 1e-6 * std::fabs(full.at(f).p[i])) << f;
+            EXPECT_NEAR(known.at(f).p[i], full.at(f).p[i], 1e-6 * std::fabs(full.at(f).p[i])) << f;
+        }
+}
+
+TEST_F(EndToEnd, StoredModeTable) {
+    setline(parameters, 3, "peaks-exact.txt");
+    setline(parameters, 6, "1, 3, 1");
+    setline(advanced, 14, "1, 600, 650");
+    Outcome outcome = run();
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string table = work.read("mode-table.dat");
+    const std::string written = work.read("droplet.txt");
+    EXPECT_EQ(table.size() % 28, 0u);
+
+    // Loading gives the same results byte for byte and prints neither table notice.
+    setline(advanced, 14, "2, 600, 650");
+    outcome = run();
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.find("Frame: 1 of 3 was completed in "), 0u) << outcome.out;
+    EXPECT_EQ(work.read("droplet.txt"), written);
+    EXPECT_EQ(work.read("mode-table.dat"), table);
+
+    const std::string header = split(written, " Frame:\t1\r\n")[0];
+    struct Case {
+        const char* name;
+        std::string file;
+        int riline;
+        const char* ri;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"truncated", table.substr(0, table.size() - 28 * 10), 10, nullptr,
+         "written for a smaller table or cut short"},
+        {"surplus lines", table + table.substr(0, 28 * 2), 10, nullptr, "written for a larger table"},
+        // The same number of RI points on a grid shifted by one step: same length, other values.
+        {"another grid", table, 10, "1.325, 1.345, 0.002", "does not belong to this run"},
+        // Another step: another number of points, and so another length.
+        {"another step", table, 10, "1.323, 1.343, 0.004", "written for a larger table"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        setline(parameters, 3, "peaks-exact.txt");
+        setline(advanced, 14, "2, 600, 650");
+        if (c.ri) setline(parameters, c.riline, c.ri);
+        work.write("mode-table.dat", c.file);
+        outcome = run();
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err.rfind("mode-table.dat: ", 0), 0u) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+        // The results files hold their headers only.
+        EXPECT_EQ(work.read("droplet.txt").find(" Frame:"), std::string::npos);
+        fs::remove(work.path() / "mode-table.dat");
+    }
+
+    // A missing file is a read error and is not created.
+    outcome = run();
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "mode-table.dat: cannot open: No such file or directory\r\n");
+    EXPECT_FALSE(fs::exists(work.path() / "mode-table.dat"));
+}
+
+TEST_F(EndToEnd, FrameSelectionAndProgressLines) {
+    setline(parameters, 3, "peaks-exact.txt");
+    struct Case {
+        const char* frames;
+        std::vector<int> visited;
+        int total;
+    };
+    const Case cases[] = {
+        {"5, 2, -1", {5, 4, 3, 2}, 2}, // downward
+        {"2, 8, 3", {2, 5, 8}, 8},     // the final frame is the "of" figure
+        {"4, 3, 1", {}, 3},            // nothing to do: headers only
+        {"30, -1, 7", {30}, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        setline(parameters, 6, c.frames);
+        const Outcome outcome = run();
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        std::string expected = "Constructing table of modes.\r\nTable of modes is built.\r\n";
+        for (int f : c.visited)
+            expected += "Frame: " + std::to_string(f) + " of " + std::to_string(c.total) +
+                        " was completed in T seconds.\r\n";
+        EXPECT_EQ(maskedtimes(outcome.out), expected);
+        EXPECT_EQ(results().size(), c.visited.size());
+        EXPECT_EQ(split(work.read("droplet-IndexAndRadius.txt"), "\r\n").size(), c.visited.size() + 2);
+    }
+}
+
+TEST_F(EndToEnd, FramesWithoutAnyAssignmentAndFailures) {
+    // A sphere whose RI lies below the medium's has no resonances: no grid point scores.
+    setline(parameters, 6, "1, 2, 1");
+    setline(parameters, 10, "0.80, 0.90, 0.01");
+    Outcome outcome = run();
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "Constructing table of modes.\r\nTable of modes is built.\r\n"
+                           "Frame: 1 of 2 found no mode assignment in the search ranges.\r\n"
+                           "Frame: 2 of 2 found no mode assignment in the search ranges.\r\n");
+    EXPECT_EQ(split(work.read("droplet-IndexAndRadius.txt"), "\r\n").size(), 2u);
+
+    // A results directory that does not exist.
+    SetUp();
+    setline(parameters, 4, "'missing/droplet'");
+    outcome = run();
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err.rfind("missing/droplet-IndexAndRadius.txt: ", 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+
+    // A loop that would reach beyond the peak list.
+    SetUp();
+    setline(parameters, 6, "25, 31, 1");
+    outcome = run();
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err.rfind("parameters.in: ", 0), 0u) << outcome.err;
+    EXPECT_FALSE(fs::exists(work.path() / "droplet.txt"));
+}
+
+} // namespace
+} // namespace velmora
