@@ -12,7 +12,8 @@ namespace velmora {
 namespace {
 
 std::string chars(wp value, std::chars_format format, int precision) {
-    char buffer[64];
+    // Room for the largest double in fixed notation with a few decimals.
+    char buffer[400];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
     return std::string(buffer, result.ptr);
 }

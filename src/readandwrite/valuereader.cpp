@@ -171,9 +171,9 @@ int ValueReader::readinteger(std::string_view item) {
     std::size_t first = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
     bool wellformed = text.size() > first;
     for (std::size_t i = first; i < text.size(); ++i) wellformed = wellformed && isdigit(text[i]);
+    if (!wellformed) fail(std::string(item) + ": '" + std::string(text) + "' is not an integer");
     // from_chars takes a minus sign but no plus sign.
     std::string_view digits = text[0] == '+' ? text.substr(1) : text;
-    if (!wellformed) fail(std::string(item) + ": '" + std::string(text) + "' is not an integer");
     int value = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error != std::errc())

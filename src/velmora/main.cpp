@@ -1,6 +1,9 @@
-#include <cstdio>
+// velmora: mode assignment and fit of the resonance spectra of a single spherical particle. Takes
+// no arguments; reads "parameters.in" in the working directory.
+#include "velmora/run.hpp"
+
+#include <iostream>
 
 int main() {
-    std::fputs("velmora: nothing to do yet\r\n", stdout);
-    return 0;
+    return velmora::runvelmora(std::cout, std::cerr);
 }

@@ -115,6 +115,7 @@ TEST(TimeText, ThreeDecimalsHalvesToEven) {
     EXPECT_EQ(timetext(0), "0.000");
     EXPECT_EQ(timetext(-0.0), "0.000");
     EXPECT_EQ(timetext(1234.5), "1234.500");
+    EXPECT_EQ(timetext(1e300).size(), 305u);
 }
 
 TEST(FreeFormRecord, LeadingBlankTabsAndLineEnd) {

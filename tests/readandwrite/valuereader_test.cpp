@@ -116,6 +116,7 @@ TEST_F(ValueReaderTest, RejectedValuesNameLineAndItem) {
     EXPECT_EQ(failure("label\n1e3\n", integer), "line 2: maxl: '1e3' is not an integer");
     EXPECT_EQ(failure("label\nabc\n", integer), "line 2: maxl: 'abc' is not an integer");
     EXPECT_EQ(failure("label\n+-3\n", integer), "line 2: maxl: '+-3' is not an integer");
+    EXPECT_EQ(failure("label\n,5\n", integer), "line 2: maxl: '' is not an integer");
     EXPECT_EQ(failure("label\n3000000000\n", integer),
               "line 2: maxl: '3000000000' lies outside the range of integers");
     auto real = [](ValueReader& r) {

@@ -1,0 +1,171 @@
+// The velmora binary run in a fresh working directory: exit statuses, diagnostics and notices.
+#include "support/parameterfiles.hpp"
+#include "support/tempdir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <sys/wait.h>
+
+namespace velmora {
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+class VelmoraRun : public ::testing::Test {
+  protected:
+    Outcome run(const std::string& limits = "") {
+        for (const auto& entry : std::filesystem::directory_iterator(work.path()))
+            std::filesystem::remove_all(entry.path());
+        if (files.parameters.size() > 1)
+            work.write("parameters.in", testing::ParameterFiles::text(files.parameters));
+        if (files.advanced.size() > 1)
+            work.write("advanced.in", testing::ParameterFiles::text(files.advanced));
+        std::string command = limits + "cd '";
+        command += work.path().string();
+        command += "' && '" VELMORA_BINARY "' > '";
+        command += captures.file("out");
+        command += "' 2> '";
+        command += captures.file("err");
+        command += "'";
+        int raw = std::system(command.c_str());
+        Outcome outcome;
+        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        outcome.out = captures.read("out");
+        outcome.err = captures.read("err");
+        return outcome;
+    }
+
+    // The names in the working directory: a failed configuration must not leave any new file.
+    std::set<std::string> workfiles() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(work.path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    testing::ParameterFiles files;
+    testing::TempDir work, captures;
+};
+
+TEST_F(VelmoraRun, ValidConfigurationEndsWithStatusZero) {
+    Outcome outcome = run();
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "");
+
+    // (std::string temporaries here avoid a false -Wrestrict warning of GCC 12 on short literals.)
+    // With k 0 the dispersion range is replaced before the checks, so its values do not matter.
+    files.parameters[15] = std::string("0");
+    files.parameters[11] = "NaN 5 -1";
+    outcome = run();
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+}
+
+TEST_F(VelmoraRun, NoticesInOrderWithCrLf) {
+    files.parameters[15] = std::string("7");
+    files.advanced[20] = std::string("1");
+    Outcome outcome = run();
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out,
+              "k>3 is currently not implemented, will instead use k=3.\r\n"
+              "Using a simple grid search. Options such 'Modes are known' and 'Reduced Search' are "
+              "turned off.\r\n"
+              "For the grid search k is always equal to one and the RI function is simply "
+              "m0 + m1*(v-v0).\r\n");
+}
+
+TEST_F(VelmoraRun, SettingsRejectedAtStartUp) {
+    const struct {
+        bool advanced;
+        int line;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {false, 6, "0 9 1", "parameters.in: line 6: sframe is 0, but frames are numbered from 1"},
+        {false, 6, "2 9 0", "parameters.in: line 6: iframe is 0, but the frame step must not be 0"},
+        {false, 9, "3000 4000 0", "parameters.in: line 9: irad is 0, but a grid step must be positive"},
+        {false, 10, "1.4 1.5 -0.001",
+         "parameters.in: line 10: iri is -0.001, but a grid step must be positive"},
+        {false, 11, "-20 20 0", "parameters.in: line 11: idis is 0, but a grid step must be positive"},
+        {false, 9, "4000 3000 2",
+         "parameters.in: line 9: maxrad is 3000, but it must not be below minrad (4000)"},
+        {false, 10, "1.5 1.4 0.001",
+         "parameters.in: line 10: maxri is 1.4, but it must not be below minri (1.5)"},
+        {false, 11, "20 -20 2",
+         "parameters.in: line 11: maxdis is -20, but it must not be below mindis (20)"},
+        {false, 9, "nan 4000 2",
+         "parameters.in: line 9: minrad is NaN, but a range limit must be a finite number"},
+        {false, 10, "1.4 Inf 0.001",
+         "parameters.in: line 10: maxri is Infinity, but a range limit must be a finite number"},
+        {false, 11, "-20 20 -Infinity",
+         "parameters.in: line 11: idis is -Infinity, but a grid step must be a finite number"},
+        {false, 13, "0 3", "parameters.in: line 13: minl is 0, but mode orders must lie within 1..100"},
+        {false, 13, "1 101", "parameters.in: line 13: maxl is 101, but mode orders must lie within 1..100"},
+        {false, 13, "5 3", "parameters.in: line 13: minl is 5, but it must not exceed maxl (3)"},
+        {false, 15, "-1",
+         "parameters.in: line 15: k is -1, but the degree of the RI function must not be negative"},
+        {false, 16, "NaN",
+         "parameters.in: line 16: lambda0 is NaN, but the reference wavelength must be a finite number"},
+        {false, 19, "-1",
+         "parameters.in: line 19: ks is -1, but the degree of the medium RI polynomial must not be negative"},
+        {false, 20, "1.33 -inf",
+         "parameters.in: line 20: medri(1) is -Infinity, but a medium RI coefficient must be a finite "
+         "number"},
+        {true, 14, "3, 550, 650", "advanced.in: line 14: jsw is 3, but it must be 0, 1 or 2"},
+        {true, 14, "-1, 550, 650", "advanced.in: line 14: jsw is -1, but it must be 0, 1 or 2"},
+        {true, 17, "2", "advanced.in: line 17: fknown is 2, but it must be 0 or 1"},
+    };
+    for (const auto& c : cases) {
+        files = testing::ParameterFiles();
+        (c.advanced ? files.advanced : files.parameters)[c.line] = c.text;
+        Outcome outcome = run();
+        EXPECT_EQ(outcome.status, 2) << c.text;
+        EXPECT_EQ(outcome.err, std::string(c.message) + "\r\n");
+        EXPECT_EQ(workfiles(), (std::set<std::string>{"parameters.in", "advanced.in"})) << c.text;
+    }
+}
+
+TEST_F(VelmoraRun, ReadErrorsEndWithStatusTwo) {
+    files.parameters.clear();
+    Outcome outcome = run();
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "parameters.in: cannot open: No such file or directory\r\n");
+
+    files = testing::ParameterFiles();
+    files.parameters.resize(18);
+    outcome = run();
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "parameters.in: line 18: end of file while reading a label line\r\n");
+
+    // A short group takes its missing value from the next line and shifts every later value
+    // until a caption that is not a number stops the run.
+    files = testing::ParameterFiles();
+    files.parameters[9] = "3000, 4000";
+    outcome = run();
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "parameters.in: line 12: mindis: 'mode' is not a real number\r\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(workfiles(), (std::set<std::string>{"parameters.in", "advanced.in"}));
+}
+
+TEST_F(VelmoraRun, MemoryExhaustionEndsWithStatusOne) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer cannot run under a limit of the address space";
+#endif
+    // The medium coefficients of the largest degree need 16 GiB, far beyond a 1 GiB address space.
+    files.parameters[19] = std::string("2147483647");
+    Outcome outcome = run("ulimit -v 1000000 && ");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "velmora: out of memory\r\n");
+}
+
+} // namespace
+} // namespace velmora
