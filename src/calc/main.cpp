@@ -1,6 +1,7 @@
 // velmora-calc: the program's numerical building blocks as line-by-line filters, for checking
 // values by hand or against other programs. The first argument names the subcommand.
 #include "calc/besselcommands.hpp"
+#include "calc/resonancecommands.hpp"
 
 #include <cstring>
 #include <iostream>
@@ -18,6 +19,8 @@ const Subcommand subcommands[] = {
     {"besselj", velmora::calc::besselj},
     {"hankel", velmora::calc::hankel},
     {"airy", velmora::calc::airy},
+    {"mieres", velmora::calc::mierescommand},
+    {"modes", velmora::calc::modescommand},
 };
 
 int usage(const std::string& problem) {
