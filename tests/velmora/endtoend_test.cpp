@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,10 +162,23 @@ class EndToEnd : public ::testing::Test {
     testing::TempDir work, captures;
 };
 
-// Progress lines with their times masked, which vary from run to run.
+// Progress lines with their times masked, which vary from run to run: "completed in 0.006 seconds"
+// becomes "completed in T seconds" when the time has digits, a point and three decimals.
 std::string maskedtimes(const std::string& out) {
-    return std::regex_replace(out, std::regex("completed in [0-9]+\\.[0-9]{3} seconds"),
-                              "completed in T seconds");
+    const std::string before = "completed in ", after = " seconds";
+    std::string masked;
+    std::size_t at = 0, found;
+    while ((found = out.find(before, at)) != std::string::npos) {
+        const std::size_t start = found + before.size();
+        const std::size_t end = out.find(after, start);
+        const std::string time = out.substr(start, end == std::string::npos ? 0 : end - start);
+        const std::size_t point = time.find('.');
+        const bool wellformed = point != std::string::npos && point > 0 && time.size() == point + 4 &&
+                                time.find_first_not_of("0123456789.") == std::string::npos;
+        masked += out.substr(at, start - at) + (wellformed ? "T" : time);
+        at = start + time.size();
+    }
+    return masked + out.substr(at);
 }
 
 TEST_F(EndToEnd, ExactPeaksGiveTheTruth) {
