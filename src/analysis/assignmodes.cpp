@@ -83,10 +83,24 @@ bool assignmodes(int cmodes, int minl, int maxl, std::span<const int> minn, std:
             }
 
     std::vector<std::pair<wp, wp>> tabulated; // (position, slope) of the modes that can ever win
+    std::vector<wp> tabx, tabq;               // the same, sorted by position
     std::vector<std::vector<wp>> predicted(peaks);
     std::vector<std::size_t> walk(peaks);
     std::vector<wp> scale(static_cast<std::size_t>(std::min(nrad, radiusblock)));
     std::vector<wp> modeer(scale.size() * peaks);
+
+    // The span of each peak's finite observed size parameters over the radius grid.
+    std::vector<wp> low(peaks, std::numeric_limits<wp>::infinity()),
+        high(peaks, -std::numeric_limits<wp>::infinity());
+    for (int r = 1; r <= nrad; ++r) {
+        const wp factor = twopi * (static_cast<wp>(r - 1) * irad + minrad);
+        for (std::size_t i = 0; i < peaks; ++i) {
+            const wp xexp = factor * vexp[i];
+            if (!std::isfinite(xexp)) continue;
+            low[i] = std::min(low[i], xexp);
+            high[i] = std::max(high[i], xexp);
+        }
+    }
 
     wp ber = largest;
     bool found = false;
@@ -103,18 +117,72 @@ bool assignmodes(int cmodes, int minl, int maxl, std::span<const int> minn, std:
         }
         std::sort(tabulated.begin(), tabulated.end(),
                   [](const std::pair<wp, wp>& a, const std::pair<wp, wp>& b) { return a.first < b.first; });
+        tabx.clear();
+        tabq.clear();
+        wp qmax = 0, xmax = 0;
+        for (const auto& [x, q] : tabulated) {
+            tabx.push_back(x);
+            tabq.push_back(q);
+            qmax = std::max(qmax, std::fabs(q));
+            xmax = std::max(xmax, std::fabs(x));
+        }
 
         for (int d = 1; d <= ndis; ++d) {
             const wp m1 = static_cast<wp>(d - 1) * idis + mindis;
             for (std::size_t i = 0; i < peaks; ++i) {
                 const wp m1exp = (vexp[i] - v0t) * m1;
+                // Only the predictions within the span of this peak's observed size parameters can
+                // be nearest, together with the largest one below the span and the smallest one
+                // above it. They are gathered from the modes ia .. ib - 1.
                 std::vector<wp>& positions = predicted[i];
                 positions.clear();
-                for (const auto& [x, q] : tabulated) {
-                    const wp shift = m1exp * q;
-                    const wp position = shift + x;
-                    if (std::isfinite(position)) positions.push_back(position);
+                positions.push_back(0); // room for the one below
+                wp below = 0, above = 0;
+                bool hasbelow = false, hasabove = false;
+                auto take = [&](std::size_t j) {
+                    const wp shift = m1exp * tabq[j];
+                    const wp position = shift + tabx[j];
+                    if (!std::isfinite(position)) return;
+                    if (position < low[i]) {
+                        if (!hasbelow || position > below) below = position;
+                        hasbelow = true;
+                    } else if (position > high[i]) {
+                        if (!hasabove || position < above) above = position;
+                        hasabove = true;
+                    } else {
+                        positions.push_back(position);
+                    }
+                };
+                // The dispersion term moves a prediction by at most |m1exp| * qmax; the bound adds
+                // generous room for the rounding of the prediction and of the limits compared below.
+                const wp bound = std::fabs(m1exp) * qmax * (1 + 0x1p-30) +
+                                 (xmax + std::fabs(low[i]) + std::fabs(high[i])) * 0x1p-40 + 0x1p-1000;
+                if (std::isfinite(bound) && std::isfinite(low[i]) && std::isfinite(high[i])) {
+                    // Modes below ia predict below low, modes from ib on above high.
+                    const auto ia = static_cast<std::size_t>(
+                        std::lower_bound(tabx.begin(), tabx.end(), low[i] - 3 * bound) - tabx.begin());
+                    const auto ib = static_cast<std::size_t>(
+                        std::upper_bound(tabx.begin(), tabx.end(), high[i] + 3 * bound) - tabx.begin());
+                    for (std::size_t j = ia; j < ib; ++j) take(j);
+                    // Outside, a mode more than 3 * bound below the best prediction below low
+                    // cannot predict above it, and likewise above high.
+                    for (std::size_t j = ia; j-- > 0;) {
+                        if (hasbelow && tabx[j] < below - 3 * bound - std::fabs(below) * 0x1p-40) break;
+                        take(j);
+                    }
+                    for (std::size_t j = ib; j < tabx.size(); ++j) {
+                        if (hasabove && tabx[j] > above + 3 * bound + std::fabs(above) * 0x1p-40) break;
+                        take(j);
+                    }
+                } else {
+                    for (std::size_t j = 0; j < tabx.size(); ++j) take(j);
                 }
+                if (hasbelow) {
+                    positions[0] = below;
+                } else {
+                    positions.erase(positions.begin());
+                }
+                if (hasabove) positions.push_back(above);
                 sortpositions(positions);
                 walk[i] = 0;
             }
@@ -134,6 +202,10 @@ bool assignmodes(int cmodes, int minl, int maxl, std::span<const int> minn, std:
                     std::size_t k = walk[i];
                     for (int r = r0; r <= r1; ++r) {
                         const wp xexp = scale[static_cast<std::size_t>(r - r0)] * vexp[i];
+                        if (!std::isfinite(xexp)) {
+                            modeer[static_cast<std::size_t>(r - r0) * peaks + i] = largest;
+                            continue;
+                        }
                         while (k < count && positions[k] <= xexp) ++k;
                         while (k > 0 && positions[k - 1] > xexp) --k;
                         wp nearest = largest;

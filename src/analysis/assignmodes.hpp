@@ -32,8 +32,11 @@ using ModeAssignment = std::array<int, 3>;
 // modeset and p are left untouched.
 //
 // The result is, bit for bit, that of scanning every mode for every peak at every grid point, but
-// found faster: for each RI point, dispersion value and peak the predicted positions are sorted once,
-// and the nearest one to each observed size parameter is found by a walk that follows the radius.
+// found faster: for each RI point, dispersion value and peak, the predicted positions that can be
+// nearest to the peak at some radius (found with a safe bound on the dispersion term among the modes
+// sorted by tabulated position) are sorted once, and the nearest one to each observed size
+// parameter is found by a walk that follows the radius. Only the best point's assignment is found
+// by the full scan, which also settles its ties.
 //
 // The table must hold the points mlow .. mlow + nri - 1 and the mode numbers of every l.
 bool assignmodes(int cmodes, int minl, int maxl, std::span<const int> minn, std::span<const int> maxn,

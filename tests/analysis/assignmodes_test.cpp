@@ -153,7 +153,10 @@ TEST(Assignmodes, FastSearchMatchesTheLoopNestOnRandomSearches) {
         Search s;
         const int tablenri = uniform(1, 5);
         s.minl = uniform(1, 3), s.maxl = s.minl + uniform(0, 2);
-        const int nlow = uniform(2, 20), nhigh = nlow + uniform(0, 12);
+        // Every other trial has many modes spread finely over a wide range and little dispersion,
+        // so that only a few modes lie near each peak.
+        const bool dense = trial % 2 == 1;
+        const int nlow = uniform(2, 20), nhigh = nlow + uniform(0, dense ? 60 : 12);
         s.minn.clear(), s.maxn.clear();
         for (int l = s.minl; l <= s.maxl; ++l) {
             const int low = uniform(nlow, nhigh);
@@ -167,6 +170,7 @@ TEST(Assignmodes, FastSearchMatchesTheLoopNestOnRandomSearches) {
                 for (int l = s.minl; l <= s.maxl; ++l)
                     for (int t = 0; t <= 1; ++t) {
                         wp x = uniform(0, 3) == 0 ? coarse(0, 40) : uniform(0, 1 << 20) * (20.0 / (1 << 20));
+                        if (dense) x *= 4;
                         wp q = m == 0 || m == tablenri + 1 ? 0.0 : coarse(-8, 8);
                         if (wild) {
                             const wp odd[] = {nan, inf, -inf, 1e300, -0.0};
@@ -190,6 +194,7 @@ TEST(Assignmodes, FastSearchMatchesTheLoopNestOnRandomSearches) {
         s.irad = coarse(0, 4), s.minrad = coarse(1, 12);
         s.iri = 0.125, s.minri = 1.0 + coarse(0, 4);
         s.idis = coarse(0, 8), s.mindis = coarse(-8, 0);
+        if (dense) s.idis /= 64, s.mindis /= 64;
 
         // Planted near-ties: at some RI points every peak gets a mode at the same offset from its
         // prediction at one grid point of that RI, so that several grid points score (almost) alike.
