@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Exact complex resonance positions of a dielectric sphere, for tests/data/resonance_roots.txt.
 
-    python3 tools/make_resonance_roots.py > tests/data/resonance_roots.txt
+    python3 tools/make_resonance_roots.py > tests/data/resonance_roots.txt   (about a minute, 4 processes)
 
 For mode number n, relative RI m and polarization (p = 1 TE, p = 1/m^2 TM) the resonance is the
 complex root z, just below the real axis, of

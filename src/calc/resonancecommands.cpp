@@ -1,3 +1,5 @@
+// velmora-calc mieres and modes: line-by-line front ends to the resonance model and the
+// mode-number bounds.
 #include "calc/resonancecommands.hpp"
 
 #include "analysis/bounds.hpp"
@@ -6,11 +8,15 @@
 #include "resonances/mieres.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace velmora::calc {
 
@@ -22,147 +28,181 @@ std::string formatted(const char* format, double value) {
     return text;
 }
 
-// A whole field as a number; false for anything else (trailing characters included).
-bool readnumber(const std::string& field, double& value) {
-    std::istringstream s(field);
-    s >> value;
-    return s && (s >> std::ws).eof();
+// One whole field as a number (real or, with integer set, a 4-byte integer); false for anything
+// else, trailing characters and values out of range included.
+bool readfield(const std::string& field, bool integer, double& value) {
+    const char* text = field.c_str();
+    char* end = nullptr;
+    errno = 0;
+    if (integer) {
+        const long v = std::strtol(text, &end, 10);
+        if (v < -2147483647L || v > 2147483647L) return false;
+        value = static_cast<double>(v);
+    } else {
+        value = std::strtod(text, &end);
+    }
+    return end != text && *end == '\0' && errno != ERANGE;
 }
 
-bool readinteger(const std::string& field, int& value) {
-    std::istringstream s(field);
-    s >> value;
-    return s && (s >> std::ws).eof();
+// The shared line loop. fields names the fields ("n l m t"), integers marks those that are
+// integers, optional is the number of trailing fields that may be left out; answer(values, result,
+// reason) fills the answer or says why the line cannot be answered.
+template <class Answer>
+int eachline(std::istream& in, std::ostream& out, std::ostream& err, const std::vector<std::string>& fields,
+             const std::vector<bool>& integers, std::size_t optional, Answer answer) {
+    std::string layout;
+    for (const std::string& f : fields) layout += (layout.empty() ? "" : " ") + f;
+    int status = 0;
+    std::string line;
+    for (long lineno = 1; std::getline(in, line); ++lineno) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        std::vector<std::string> tokens;
+        for (std::string w; words >> w;) tokens.push_back(w);
+        if (tokens.empty()) continue;
+        std::string reason, result;
+        std::vector<double> values;
+        if (tokens.size() > fields.size() || tokens.size() + optional < fields.size()) {
+            reason = "expected " + std::to_string(fields.size() - optional) +
+                     (optional ? " to " + std::to_string(fields.size()) : std::string()) + " fields, found " +
+                     std::to_string(tokens.size());
+        } else {
+            for (std::size_t i = 0; i < tokens.size() && reason.empty(); ++i) {
+                double v = 0;
+                if (!readfield(tokens[i], integers[i], v))
+                    reason = fields[i] + " is \"" + tokens[i] + "\", but " +
+                             (integers[i] ? "an integer" : "a real number") + " is needed";
+                values.push_back(v);
+            }
+        }
+        if (!reason.empty() || !answer(values, result, reason)) {
+            err << "standard input: line " << lineno << ": " << reason << " (fields: " << layout << "): \""
+                << line << "\"\r\n";
+            status = 2;
+            continue;
+        }
+        out << result;
+    }
+    out.flush();
+    if (!out) {
+        err << "standard output: write error\r\n";
+        return 2;
+    }
+    return status;
+}
+
+// Mode numbers whose Bessel orders stay below 32768, where the Bessel functions keep their full
+// accuracy, and a bound on the work of one line (about a second).
+constexpr int largestorder = 32000;
+constexpr long long largestcount = 20000;
+
+AiryZeros zeros() {
+    AiryZeros airy{};
+    airyroots(airy);
+    return airy;
 }
 
 } // namespace
 
-int mierescommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                  std::ostream& err) {
-    if (!args.empty()) {
-        err << "velmora-calc mieres: takes no arguments; it reads lines \"n l m t\" from standard input\r\n";
-        return 2;
-    }
-    AiryZeros airy{};
-    airyroots(airy);
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::istringstream fields(line);
-        std::vector<std::string> words;
-        for (std::string w; fields >> w;) words.push_back(w);
-        if (words.empty()) continue;
-        int n = 0, l = 0, t = 0;
-        double m = 0;
-        const char* reason = nullptr;
-        if (words.size() != 4)
-            reason = "expected four values \"n l m t\"";
-        else if (!readinteger(words[0], n))
-            reason = "the mode number n is not an integer";
-        else if (!readinteger(words[1], l) || l < 1 || l > 100)
-            reason = "the mode order l must be an integer within 1..100";
-        else if (!readnumber(words[2], m))
-            reason = "the relative RI m is not a number";
-        else if (!readinteger(words[3], t))
-            reason = "the polarization t is not an integer (0 TE, 1 TM)";
-        if (reason) {
-            err << "standard input: line " << number << ": \"" << line << "\": " << reason << "\r\n";
-            return 2;
-        }
-        int steps = 0;
-        const cwp z = mieres(n, airy[l], m, t, &steps);
-        out << formatted("%.17g", z.real()) << ' ' << formatted("%.17g", z.imag()) << ' ' << steps << "\r\n";
-    }
-    out.flush();
-    return 0;
+int mierescommand(std::istream& in, std::ostream& out, std::ostream& err) {
+    const AiryZeros airy = zeros();
+    return eachline(in, out, err, {"n", "l", "m", "t"}, {true, true, false, true}, 0,
+                    [&](const std::vector<double>& v, std::string& result, std::string& reason) {
+                        const int n = static_cast<int>(v[0]), l = static_cast<int>(v[1]);
+                        if (l < 1 || l > 100) {
+                            reason = "l is " + std::to_string(l) + ", but mode orders must lie within 1..100";
+                            return false;
+                        }
+                        int steps = 0;
+                        const cwp z = mieres(n, airy[l], v[2], static_cast<int>(v[3]), &steps);
+                        result = formatted("%.17g", z.real()) + ' ' + formatted("%.17g", z.imag()) + ' ' +
+                                 std::to_string(steps) + "\r\n";
+                        return true;
+                    });
 }
 
-int modescommand(const std::vector<std::string>& args, std::istream&, std::ostream& out, std::ostream& err) {
-    static const char* usage = "velmora-calc modes RADIUS RELRI MEDRI LAMBDAMIN LAMBDAMAX [LMAX]";
-    if (args.size() != 5 && args.size() != 6) {
-        err << "velmora-calc modes: expected five or six arguments: " << usage << "\r\n";
-        return 2;
-    }
-    const char* names[] = {"RADIUS", "RELRI", "MEDRI", "LAMBDAMIN", "LAMBDAMAX"};
-    double v[5];
-    for (int i = 0; i < 5; ++i)
-        if (!readnumber(args[i], v[i]) || !std::isfinite(v[i])) {
-            err << "velmora-calc modes: " << names[i] << " is \"" << args[i]
-                << "\", but it must be a finite number\r\n";
-            return 2;
-        }
-    const double radius = v[0], relri = v[1], medri = v[2], lambdamin = v[3], lambdamax = v[4];
-    int lmax = 3;
-    if (args.size() == 6 && (!readinteger(args[5], lmax) || lmax < 1 || lmax > 100)) {
-        err << "velmora-calc modes: LMAX is \"" << args[5]
-            << "\", but mode orders must lie within 1..100\r\n";
-        return 2;
-    }
-    const char* problem = nullptr;
-    if (!(radius > 0))
-        problem = "RADIUS must be positive";
-    else if (!(relri > 1))
-        problem = "RELRI must be greater than 1 (no resonances are confined otherwise)";
-    else if (!(medri > 0))
-        problem = "MEDRI must be positive";
-    else if (!(lambdamin > 0))
-        problem = "LAMBDAMIN must be positive";
-    else if (!(lambdamax >= lambdamin))
-        problem = "LAMBDAMAX must not be below LAMBDAMIN";
-    if (problem) {
-        err << "velmora-calc modes: " << problem << "\r\n";
-        return 2;
-    }
+int modescommand(std::istream& in, std::ostream& out, std::ostream& err) {
+    const AiryZeros airy = zeros();
+    return eachline(
+        in, out, err, {"radius", "relri", "medri", "lambdamin", "lambdamax", "lmax"},
+        {false, false, false, false, false, true}, 1,
+        [&](const std::vector<double>& v, std::string& result, std::string& reason) {
+            const double radius = v[0], relri = v[1], medri = v[2], lambdamin = v[3], lambdamax = v[4];
+            const int lmax = v.size() > 5 ? static_cast<int>(v[5]) : 3;
+            if (!(radius > 0 && std::isfinite(radius)))
+                reason = "radius must be positive and finite";
+            else if (!(relri > 1 && std::isfinite(relri)))
+                reason = "relri must be greater than 1 (a sphere of lower relative RI confines no light)";
+            else if (!(medri > 0 && std::isfinite(medri)))
+                reason = "medri must be positive and finite";
+            else if (!(lambdamin > 0))
+                reason = "lambdamin must be positive";
+            else if (!(lambdamax >= lambdamin && std::isfinite(lambdamax)))
+                reason = "lambdamax must be finite and not below lambdamin";
+            else if (lmax < 1 || lmax > 100)
+                reason = "lmax is " + std::to_string(lmax) + ", but mode orders must lie within 1..100";
+            else if (relri * 6.283185307179586 * radius * medri / lambdamin > largestorder)
+                reason = "the window reaches mode numbers above " + std::to_string(largestorder) +
+                         ", beyond the full accuracy of the Bessel functions";
+            if (!reason.empty()) return false;
 
-    AiryZeros airy{};
-    airyroots(airy);
-    // Size parameters x = 2 pi a medri / lambda; the mode numbers that bracket the window.
-    const std::vector<double> wavenumbers{medri / lambdamax, medri / lambdamin};
-    std::vector<int> minn, maxn;
-    try {
-        bounds(radius, radius, relri, relri, 1, lmax, minn, maxn, wavenumbers, airy, "velmora-calc modes");
-    } catch (const InputOutputError& e) {
-        err << e.what() << "\r\n";
-        return 2;
-    }
-    // Below about 1e-12 in size parameter the imaginary part of a position is not resolved (H(1)
-    // carries its tiny real part only to about 1e-16 of its modulus); such linewidths are shown as
-    // bounds.
-    constexpr double resolved = 2e-12;
-    struct Mode {
-        double wavelength, linewidth, q;
-        bool bound;
-        int n, l, t;
-    };
-    std::vector<Mode> modes;
-    const double scale = 6.283185307179586 * radius * medri;
-    for (int l = 1; l <= lmax; ++l)
-        for (int n = minn[l]; n <= maxn[l]; ++n)
-            for (int t = 0; t <= 1; ++t) {
-                const cwp z = mieres(n, airy[l], relri, t);
-                const double wavelength = scale / z.real();
-                if (!(z.real() > 0) || !(wavelength >= lambdamin && wavelength <= lambdamax)) continue;
-                // The full linewidth -2 Im z in size parameter, carried to wavelength by d(lambda) =
-                // lambda dx / x.
-                const bool bound = !(-2 * z.imag() >= resolved);
-                const double width = bound ? resolved : -2 * z.imag();
-                modes.push_back(
-                    {wavelength, wavelength * width / z.real(), z.real() / width, bound, n, l, t});
+            // Size parameters x = 2 pi radius medri / lambda: the mode numbers that bracket the
+            // window, then every mode inside it.
+            const std::vector<double> wavenumbers{medri / lambdamax, medri / lambdamin};
+            std::vector<int> minn, maxn;
+            try {
+                bounds(radius, radius, relri, relri, 1, lmax, minn, maxn, wavenumbers, airy, "input");
+            } catch (const InputOutputError&) {
+                reason = "the window's size parameters 2*pi*radius*medri/lambda are not finite";
+                return false;
             }
-    std::sort(modes.begin(), modes.end(), [](const Mode& a, const Mode& b) {
-        if (a.wavelength != b.wavelength) return a.wavelength < b.wavelength;
-        if (a.l != b.l) return a.l < b.l;
-        if (a.n != b.n) return a.n < b.n;
-        return a.t < b.t;
-    });
-    out << "n\tl\tpol\twavelength\tlinewidth\tQ\r\n";
-    for (const Mode& m : modes)
-        out << m.n << '\t' << m.l << '\t' << (m.t == 0 ? "TE" : "TM") << '\t'
-            << formatted("%.12g", m.wavelength) << '\t' << (m.bound ? "<" : "")
-            << formatted("%.6g", m.linewidth) << '\t' << (m.bound ? ">" : "") << formatted("%.6g", m.q)
-            << "\r\n";
-    out.flush();
-    return 0;
+            long long count = 0;
+            for (int l = 1; l <= lmax; ++l) count += std::max(maxn[l] - minn[l] + 1, 0);
+            if (count > largestcount) {
+                reason = "the window spans " + std::to_string(count) +
+                         " mode numbers over the mode orders, more than " + std::to_string(largestcount) +
+                         "; narrow it";
+                return false;
+            }
+            // Below about 1e-12 in size parameter the imaginary part of a position is not resolved
+            // (H(1) carries its tiny real part only to about 1e-16 of its modulus); such linewidths are
+            // shown as bounds.
+            constexpr double resolved = 2e-12;
+            struct Mode {
+                double wavelength, linewidth, q;
+                bool bound;
+                int n, l, t;
+            };
+            std::vector<Mode> modes;
+            const double scale = 6.283185307179586 * radius * medri;
+            for (int l = 1; l <= lmax; ++l)
+                for (int n = minn[l]; n <= maxn[l]; ++n)
+                    for (int t = 0; t <= 1; ++t) {
+                        const cwp z = mieres(n, airy[l], relri, t);
+                        const double wavelength = scale / z.real();
+                        if (!(z.real() > 0) || !(wavelength >= lambdamin && wavelength <= lambdamax))
+                            continue;
+                        // The full linewidth -2 Im z in size parameter, carried to wavelength by
+                        // d(lambda) = lambda dx / x.
+                        const bool bound = !(-2 * z.imag() >= resolved);
+                        const double width = bound ? resolved : -2 * z.imag();
+                        modes.push_back(
+                            {wavelength, wavelength * width / z.real(), z.real() / width, bound, n, l, t});
+                    }
+            std::sort(modes.begin(), modes.end(), [](const Mode& a, const Mode& b) {
+                if (a.wavelength != b.wavelength) return a.wavelength < b.wavelength;
+                if (a.l != b.l) return a.l < b.l;
+                if (a.n != b.n) return a.n < b.n;
+                return a.t < b.t;
+            });
+            result = "n\tl\tpol\twavelength\tlinewidth\tQ\r\n";
+            for (const Mode& m : modes)
+                result += std::to_string(m.n) + '\t' + std::to_string(m.l) + '\t' + (m.t == 0 ? "TE" : "TM") +
+                          '\t' + formatted("%.12g", m.wavelength) + '\t' + (m.bound ? "<" : "") +
+                          formatted("%.6g", m.linewidth) + '\t' + (m.bound ? ">" : "") +
+                          formatted("%.6g", m.q) + "\r\n";
+            return true;
+        });
 }
 
 } // namespace velmora::calc

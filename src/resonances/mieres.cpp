@@ -76,7 +76,7 @@ Step scaledstep(cwp* jmz, cwp* hz, cwp z, wp m, wp p) {
 }
 
 // H(1) of the orders bord .. bord+4 at z up to one common factor, for the case that they lie beyond
-// the double range (mode numbers above about 1100 at relative RI 2.5, 1400 at 2.2): H(1) of two
+// the double range (for instance n = 1200 at relative RI 2.5, n = 1500 at 2.2): H(1) of two
 // orders low enough to be representable, then the forward recurrence
 // C(mu+1) = (2 mu / z) C(mu) - C(mu-1), which is stable for H(1) below the turning point, where
 // H(1) is dominated by Y, with an exact power-of-two rescaling whenever the values grow large.

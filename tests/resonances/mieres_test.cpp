@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -54,6 +55,7 @@ TEST(Mieres, AgreesWithExactRootsOfTheResonanceCondition) {
     std::string line, worstre, worstim;
     int rows = 0;
     double maxre = 0, maxim = 0;
+    std::vector<double> relre; // relative errors of the real part, in units of machine epsilon
     while (std::getline(data, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
@@ -72,14 +74,19 @@ TEST(Mieres, AgreesWithExactRootsOfTheResonanceCondition) {
         const double tolim = std::max(1e-10 * static_cast<double>(std::fabs(rootim)), 1e-12);
         EXPECT_LE(errre, 1e-10) << line << "\n  mieres " << z;
         EXPECT_LE(errim, tolim) << line << "\n  mieres " << z;
+        relre.push_back(errre / static_cast<double>(rootre) / 2.220446049250313e-16);
         if (!(errre <= maxre)) maxre = errre, worstre = line;
         if (!(errim / tolim <= maxim)) maxim = errim / tolim, worstim = line;
     }
-    EXPECT_GT(rows, 400);
+    ASSERT_GT(rows, 400);
     std::ostringstream worst;
     worst.precision(3);
     worst << maxre << " at " << worstre;
     RecordProperty("worst_real_error", worst.str());
+    worst.str("");
+    std::sort(relre.begin(), relre.end());
+    worst << "typical " << relre[relre.size() / 2] << ", worst " << relre.back() << " eps";
+    RecordProperty("real_relative_error", worst.str());
     worst.str("");
     worst << maxim << " at " << worstim;
     RecordProperty("worst_imag_error_in_tolerances", worst.str());
