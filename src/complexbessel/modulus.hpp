@@ -1,7 +1,7 @@
-// The modulus of a complex value for the inner loops of the Bessel recurrences, where the library's
-// hypot is the dominant cost. Away from the ends of the double range the square root of the sum of
-// squares is within an ulp of the exact modulus; near them the larger component is factored out so
-// that nothing over- or underflows.
+// The modulus of a complex value as the Bessel routines take it, many times per call inside their
+// recurrence tests, where the library's correctly rounded hypot was the dominant cost. Away from the ends of
+// the double range the square root of the sum of squares is within an ulp of the exact modulus; near them the
+// larger component is factored out so that nothing over- or underflows.
 #pragma once
 
 #include "complexbessel/complexbessel.hpp"
