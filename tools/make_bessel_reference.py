@@ -277,6 +277,15 @@ def boundary_cases():
         for z in [mp.mpc(15.5, 0), mp.mpc(-15.5, 0), mp.mpc(0, 15.5), mp.mpc(0, -15.5), mp.mpc(-150.5, 0)]:
             for kind in jh:
                 cases.append((kind, d(nu), z))
+    # the real axis at the uniform-expansion orders, with both signs of a zero imaginary part where the
+    # axis is not a branch cut; arguments inside and outside the turning-point region
+    for nu in [90.5, 139.5, 400.0, 1179.5]:
+        for t in [0.3, 0.8, 0.95, 1.0, 1.048, 1.2, 2.0]:
+            x = d(t * nu)
+            for kind in jh:
+                cases.append((kind, d(nu), mp.mpc(x, 0)))
+                cases.append((kind, d(nu), mp.mpc(-x, 0)))
+                cases.append((kind, d(nu), mp.mpc(x, 0), "-0"))  # mpmath keeps no sign of zero
     # K with kode 1 switching to scaled values for Re(-iz) above 664.8716455337102
     for nu in [0.0, 40.0]:
         for kind, sgn in [("J", 1), ("J", -1), ("H1", 1), ("H2", -1)]:
@@ -298,7 +307,8 @@ def generate(name, cases, outdir, description):
     checked = 0
     worst_check = mp.mpf(0)
     kept = 0
-    for i, (kind, nu, z) in enumerate(cases):
+    for i, case in enumerate(cases):
+        kind, nu, z = case[:3]
         vals = run_values(kind, nu, z, DPS)
         big = max_mag(vals)
         if i % 5 == 0:
@@ -312,7 +322,7 @@ def generate(name, cases, outdir, description):
         if name != "extreme" and not (mp.mpf(1e-280) < big < mp.mpf(1e280)):
             continue  # far outside the double range: no use as a reference
         kept += 1
-        fields = [kind, fmt_in(z.real), fmt_in(z.imag), fmt_in(nu)]
+        fields = [kind, fmt_in(z.real), case[3] if len(case) > 3 else fmt_in(z.imag), fmt_in(nu)]
         for v in vals:
             fields += [fmt_val(v.real), fmt_val(v.imag)]
         lines.append(" ".join(fields))
