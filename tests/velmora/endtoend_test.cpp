@@ -205,8 +205,10 @@ TEST_F(EndToEnd, NoisyPeaksAreAssignedRight) {
 }
 
 // A small run compared byte for byte with files checked once against the truth: the header, frame
-// 1, frame 2 with too few peaks for k 1, and frame 3. A failing comparison leaves the new files in
-// the test's output for inspection.
+// 1, frame 2 with too few peaks for k 1, and frame 3. The files follow the last bits of the
+// resonance positions; after a deliberate change there, run the test with VELMORA_UPDATE_GOLDEN=1
+// set to write the new files into tests/data/golden_run, and check them before committing. A
+// failing comparison also leaves the new files in the test's temporary directory.
 TEST_F(EndToEnd, GoldenResultsFiles) {
     std::string peaks;
     int frametwo = 0;
@@ -225,6 +227,7 @@ TEST_F(EndToEnd, GoldenResultsFiles) {
                                         "Frame: 3 of 3 was completed in T seconds.\r\n");
     for (const char* name : {"small.txt", "small-IndexAndRadius.txt"}) {
         const std::string actual = work.read(name);
+        if (std::getenv("VELMORA_UPDATE_GOLDEN")) std::ofstream(golden / name, std::ios::binary) << actual;
         EXPECT_EQ(actual, readfile(golden / name)) << name;
         if (actual != readfile(golden / name))
             std::ofstream(fs::path(::testing::TempDir()) / name, std::ios::binary) << actual;
