@@ -234,6 +234,36 @@ TEST_F(EndToEnd, GoldenResultsFiles) {
     }
 }
 
+// Other RI functions on the same peaks, which have a linear dispersion: a higher degree still fits
+// them exactly, the Cauchy form (expanded about 0) closely, and no dispersion term at all only
+// roughly, but every assignment stays right.
+TEST_F(EndToEnd, OtherRIFunctions) {
+    setline(parameters, 3, "peaks-exact.txt");
+    setline(parameters, 6, "1, 4, 1");
+    struct Case {
+        const char* k;
+        const char* fcau;
+        wp radiustolerance;
+        const char* midpoint;
+    };
+    const Case cases[] = {
+        {"3", "0", 0.01, "\t1.6000000000000001E-003\t625.00000000000000\t"},
+        {"1", "1", 0.1, "\t0.0000000000000000\tInfinity\t"},
+        {"0", "0", 10, "\t1.6000000000000001E-003\t625.00000000000000\t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("k ") + c.k + " fcau " + c.fcau);
+        setline(parameters, 15, c.k);
+        setline(advanced, 11, c.fcau);
+        const Outcome outcome = run();
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const std::map<int, FrameResult> frames = results();
+        expecttruth(frames, 1, 4, c.radiustolerance);
+        EXPECT_EQ(frames.at(1).p.size(), static_cast<std::size_t>(std::stoi(c.k)) + 2);
+        EXPECT_NE(work.read("droplet-IndexAndRadius.txt").find(c.midpoint), std::string::npos);
+    }
+}
+
 TEST_F(EndToEnd, GridSearchAloneReportsTheGridPoint) {
     setline(parameters, 3, "peaks-exact.txt");
     setline(parameters, 6, "1, 4, 1");
