@@ -26,9 +26,10 @@ Method (mpmath, 35 digits): J by mpmath's besselj. The Hankel function that deca
 (H(1) for Im z > 0, H(2) for Im z < 0) from K of the rotated argument; the other one as J +- iY with
 the working precision raised until the cancellation of the sum is covered. For half-integer orders H
 is the finite elementary sum (DLMF 10.49.6), again with the precision raised over the cancellation
-of its terms. Within a run the members of H above
-the second one follow from the three-term recurrence C(v+1) = (2v/z) C(v) - C(v-1), which is stable
-for H, carried with ten guard digits.
+of its terms. Within a run the members of H above the second one follow from the three-term
+recurrence C(v+1) = (2v/z) C(v) - C(v-1), which is stable for H, carried with ten guard digits. Real
+arguments are also written with a negative zero imaginary part where the real axis is no branch cut
+(mpmath itself keeps no sign of zero).
 
 Self-check: every fifth run is recomputed at 50 digits with every member evaluated directly, through K
 or J +- iY (for half-integer orders an independent route from the elementary sums, and for every
