@@ -15,7 +15,7 @@ v0 = 1/625 nm^-1; the peak of mode (n, l, t) lies where 2*pi*a*v equals the real
 complex resonance size parameter x(n, l, t, m(v)). Roots are found by mpmath.findroot started from
 the asymptotic expansion. The script checks itself by recomputing a sample at 50 digits.
 
-Usage: python3 tools/make_example.py   (from the repository root; takes about a minute)
+Usage: python3 tools/make_example.py   (takes a few minutes on six processes)
 """
 
 import multiprocessing

@@ -23,7 +23,7 @@ void identifyparameters(std::span<const wp> vexp, wp v0, int cmodes, wp iri,
         for (int j = 0; j < cmodes; ++j) {
             const wp cri = fri(p, k, vexp[j], v0t, fcau);
             const auto [n, l, t] = modeset[j];
-            // The order of the three evaluations is kept: x(cri + iri), x(cri - iri), x(cri).
+            // Tangent of the exact position at cri, by a central difference with the RI grid step.
             const wp xplus = mieres(n, airy[l], cri + iri, t).real();
             const wp xminus = mieres(n, airy[l], cri - iri, t).real();
             const wp xzero = mieres(n, airy[l], cri, t).real();

@@ -6,6 +6,7 @@
 // about 1e-15 away from the zeros and from under- and overflow; for |z| above 1024 the reduction of
 // zeta costs accuracy.
 #include "complexbessel/complexbessel_internal.hpp"
+#include "complexbessel/fastcomplex.hpp"
 
 #include <algorithm>
 #include <cfloat>
@@ -31,7 +32,7 @@ void cairy(cplx z, int id, int kode, cplx& ai, int& nz, int& ierr) {
         ierr = 1;
         return;
     }
-    const dp az = std::abs(z);
+    const dp az = fast::abs(z);
     const MachineConstants mc = machineconstants();
     const dp tol = mc.tol;
     const dp fid = id;
@@ -86,7 +87,7 @@ void cairy(cplx z, int id, int kode, cplx& ai, int& nz, int& ierr) {
             ai = -s2 * c2;
             if (az > tol) ai += z * z * s1 * (c1 / (1.0 + fid));
         }
-        if (kode == 2) ai *= std::exp(tth * z * std::sqrt(z));
+        if (kode == 2) ai *= std::exp(tth * z * fast::sqrt(z));
         return;
     }
 
@@ -95,7 +96,6 @@ void cairy(cplx z, int id, int kode, cplx& ai, int& nz, int& ierr) {
     const dp elim = mc.elim;
     const dp alim = mc.alim;
     const dp rl = mc.rl;
-    const dp alaz = std::log(az);
     dp aa = 1048575.9996744783; // min(0.5/tol, 2^30 - 1/2)^(2/3)
     if (az > aa) {
         ierr = 4;
@@ -105,7 +105,7 @@ void cairy(cplx z, int id, int kode, cplx& ai, int& nz, int& ierr) {
     aa = std::sqrt(aa);
     if (az > aa) ierr = 3;
 
-    const cplx csq = std::sqrt(z);
+    const cplx csq = fast::sqrt(z);
     cplx zta = tth * z * csq;
     int iflag = 0;
     dp sfac = 1.0;
@@ -118,7 +118,7 @@ void cairy(cplx z, int id, int kode, cplx& ai, int& nz, int& ierr) {
     cplx cy[1];
     if (aa < 0.0 || zr <= 0.0) {
         if (kode == 1 && aa <= -alim) {
-            aa = -aa + 0.25 * alaz;
+            aa = -aa + 0.25 * std::log(az);
             iflag = 1;
             sfac = tol;
             if (aa > elim) {
@@ -138,7 +138,7 @@ void cairy(cplx z, int id, int kode, cplx& ai, int& nz, int& ierr) {
         nz += nn;
     } else {
         if (kode == 1 && aa >= alim) {
-            aa = -aa - 0.25 * alaz;
+            aa = -aa - 0.25 * std::log(az);
             iflag = 2;
             sfac = 1.0 / tol;
             if (aa < -elim) {

@@ -14,6 +14,7 @@
 // Accuracy is that of the expansions' parameters, a few units of the unit round-off times the size of
 // the exponent.
 #include "complexbessel/complexbessel_internal.hpp"
+#include "complexbessel/fastcomplex.hpp"
 
 #include <algorithm>
 #include <cfloat>
@@ -152,7 +153,7 @@ void cuni1(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnu
     // The lowest order decides first whether the whole run under- or overflows.
     dp fn = std::max(fnu, 1.0);
     cunik(z, fn, 1, 1, tol, init, phi, zeta1, zeta2, sum, cwrk);
-    cplx s1 = kode == 1 ? -zeta1 + zeta2 : -zeta1 + fn * (fn / (z + zeta2));
+    cplx s1 = kode == 1 ? -zeta1 + zeta2 : -zeta1 + fn * fast::div(fn, z + zeta2);
     if (std::abs(s1.real()) > elim) {
         if (s1.real() > 0.0) {
             nz = -1;
@@ -172,7 +173,7 @@ void cuni1(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnu
             fn = fnu + (nd - i);
             init = 0;
             cunik(z, fn, 1, 0, tol, init, phi, zeta1, zeta2, sum, cwrk);
-            s1 = kode == 1 ? -zeta1 + zeta2 : -zeta1 + fn * (fn / (z + zeta2)) + cplx(0.0, z.imag());
+            s1 = kode == 1 ? -zeta1 + zeta2 : -zeta1 + fn * fast::div(fn, z + zeta2) + cplx(0.0, z.imag());
             rs1 = s1.real();
             if (std::abs(rs1) > elim) {
                 failed = true;
@@ -180,7 +181,7 @@ void cuni1(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnu
             }
             if (i == 1) iflag = 2;
             if (std::abs(rs1) >= alim) {
-                rs1 += std::log(std::abs(phi));
+                rs1 += std::log(fast::abs(phi));
                 if (std::abs(rs1) > elim) {
                     failed = true;
                     break;
@@ -200,7 +201,7 @@ void cuni1(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnu
             y[nd - i] = s2 * b.csr[iflag - 1];
         }
         if (!failed) {
-            if (nd > 2) recurdown(y, nd, fnu, 2.0 / z, cy[0], cy[1], iflag, b);
+            if (nd > 2) recurdown(y, nd, fnu, fast::div(2.0, z), cy[0], cy[1], iflag, b);
             return;
         }
         // The highest member under- or overflows: drop it and those the leading term rules out.
@@ -251,7 +252,7 @@ void cuni2(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnu
     AiryParams p;
     dp fn = std::max(fnu, 1.0);
     cunhj(zn, fn, 1, tol, p.phi, p.arg, p.zeta1, p.zeta2, p.asum, p.bsum);
-    cplx s1 = kode == 1 ? -p.zeta1 + p.zeta2 : -p.zeta1 + fnu * (fnu / (zb + p.zeta2));
+    cplx s1 = kode == 1 ? -p.zeta1 + p.zeta2 : -p.zeta1 + fnu * fast::div(fnu, zb + p.zeta2);
     if (std::abs(s1.real()) > elim) {
         if (s1.real() > 0.0) {
             nz = -1;
@@ -271,7 +272,7 @@ void cuni2(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnu
             fn = fnu + (nd - i);
             cunhj(zn, fn, 0, tol, p.phi, p.arg, p.zeta1, p.zeta2, p.asum, p.bsum);
             s1 = kode == 1 ? -p.zeta1 + p.zeta2
-                           : -p.zeta1 + fn * (fn / (zb + p.zeta2)) + cplx(0.0, std::abs(z.imag()));
+                           : -p.zeta1 + fn * fast::div(fn, zb + p.zeta2) + cplx(0.0, std::abs(z.imag()));
             rs1 = s1.real();
             if (std::abs(rs1) > elim) {
                 failed = true;
@@ -279,7 +280,7 @@ void cuni2(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnu
             }
             if (i == 1) iflag = 2;
             if (std::abs(rs1) >= alim) {
-                rs1 += std::log(std::abs(p.phi)) - 0.25 * std::log(std::abs(p.arg)) - aic;
+                rs1 += std::log(fast::abs(p.phi)) - 0.25 * std::log(fast::abs(p.arg)) - aic;
                 if (std::abs(rs1) > elim) {
                     failed = true;
                     break;
@@ -302,7 +303,7 @@ void cuni2(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnu
             c2 *= cid;
         }
         if (!failed) {
-            if (nd > 2) recurdown(y, nd, fnu, 2.0 / z, cy[0], cy[1], iflag, b);
+            if (nd > 2) recurdown(y, nd, fnu, fast::div(2.0, z), cy[0], cy[1], iflag, b);
             return;
         }
         if (rs1 > 0.0) {
@@ -363,7 +364,7 @@ void cbuni(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int nui, int& nlas
         return;
     }
     const dp bry[3] = {tiny * 1.0e3 / tol, tol / (tiny * 1.0e3), tol / (tiny * 1.0e3)};
-    const dp ay = std::abs(cy[0]);
+    const dp ay = fast::abs(cy[0]);
     int iflag = 2;
     dp ax = 1.0;
     if (ay <= bry[0]) {
@@ -378,7 +379,7 @@ void cbuni(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int nui, int& nlas
     dp cscr = 1.0 / ax;
     cplx s1 = cy[1] * cscl;
     cplx s2 = cy[0] * cscl;
-    const cplx rz = 2.0 / z;
+    const cplx rz = fast::div(2.0, z);
     auto step = [&](dp order) {
         const cplx t = s2;
         s2 = order * (rz * s2) + s1;
@@ -434,13 +435,13 @@ void cunk1(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp
         fn = fnu + (i - 1);
         init[j] = 0;
         cunik(zr, fn, 2, 0, tol, init[j], phi[j], zeta1[j], zeta2[j], sum[j], cwrk[j]);
-        const cplx s1 = kode == 1 ? zeta1[j] - zeta2[j] : zeta1[j] - fn * (fn / (zr + zeta2[j]));
+        const cplx s1 = kode == 1 ? zeta1[j] - zeta2[j] : zeta1[j] - fn * fast::div(fn, zr + zeta2[j]);
         rs1 = s1.real();
         bool ok = std::abs(rs1) <= elim;
         if (ok) {
             if (kdflg == 1) kflag = 2;
             if (std::abs(rs1) >= alim) {
-                rs1 += std::log(std::abs(phi[j]));
+                rs1 += std::log(fast::abs(phi[j]));
                 ok = std::abs(rs1) <= elim;
                 if (ok && kdflg == 1) kflag = rs1 >= 0.0 ? 3 : 1;
             }
@@ -480,18 +481,18 @@ void cunk1(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp
     if (!found) i = n;
     const int ilast = i;
     const int jlast = j;
-    const cplx rz = 2.0 / zr;
+    const cplx rz = fast::div(2.0, zr);
     const int ib = i + 1;
     if (ib <= n) {
         // The last member decides whether the forward recurrence can run at all.
         fn = fnu + (n - 1);
         const int ipard = mr == 0 ? 1 : 0;
         cunik(zr, fn, 2, ipard, tol, initd, phid, zeta1d, zeta2d, sumd, cwrkd);
-        const cplx s1 = kode == 1 ? zeta1d - zeta2d : zeta1d - fn * (fn / (zr + zeta2d));
+        const cplx s1 = kode == 1 ? zeta1d - zeta2d : zeta1d - fn * fast::div(fn, zr + zeta2d);
         rs1 = s1.real();
         bool ok = std::abs(rs1) <= elim;
         if (ok && std::abs(rs1) >= alim) {
-            rs1 += std::log(std::abs(phid));
+            rs1 += std::log(fast::abs(phid));
             ok = std::abs(rs1) < elim;
         }
         if (!ok) {
@@ -541,13 +542,13 @@ void cunk1(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp
         } else {
             cunik(zr, fn, 1, 0, tol, in, ph, z1, z2, sm, cw);
         }
-        const cplx s1 = kode == 1 ? -z1 + z2 : -z1 + fn * (fn / (zr + z2));
+        const cplx s1 = kode == 1 ? -z1 + z2 : -z1 + fn * fast::div(fn, zr + z2);
         rs1 = s1.real();
         bool ok = std::abs(rs1) <= elim;
         if (ok) {
             if (kdflg == 1) iflag = 2;
             if (std::abs(rs1) >= alim) {
-                rs1 += std::log(std::abs(ph));
+                rs1 += std::log(fast::abs(ph));
                 ok = std::abs(rs1) <= elim;
                 if (ok && kdflg == 1) iflag = rs1 >= 0.0 ? 3 : 1;
             }
@@ -631,13 +632,13 @@ void cunk2(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp
         fn = fnu + (i - 1);
         AiryParams& q = p[j];
         cunhj(zn, fn, 0, tol, q.phi, q.arg, q.zeta1, q.zeta2, q.asum, q.bsum);
-        const cplx s1 = kode == 1 ? q.zeta1 - q.zeta2 : q.zeta1 - fn * (fn / (zb + q.zeta2));
+        const cplx s1 = kode == 1 ? q.zeta1 - q.zeta2 : q.zeta1 - fn * fast::div(fn, zb + q.zeta2);
         rs1 = s1.real();
         bool ok = std::abs(rs1) <= elim;
         if (ok) {
             if (kdflg == 1) kflag = 2;
             if (std::abs(rs1) >= alim) {
-                rs1 += std::log(std::abs(q.phi)) - 0.25 * std::log(std::abs(q.arg)) - aic;
+                rs1 += std::log(fast::abs(q.phi)) - 0.25 * std::log(fast::abs(q.arg)) - aic;
                 ok = std::abs(rs1) <= elim;
                 if (ok && kdflg == 1) kflag = rs1 >= 0.0 ? 3 : 1;
             }
@@ -679,17 +680,17 @@ void cunk2(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp
     if (!found) i = n;
     const int ilast = i;
     const int jlast = j;
-    const cplx rz = 2.0 / zr;
+    const cplx rz = fast::div(2.0, zr);
     const int ib = i + 1;
     if (ib <= n) {
         fn = fnu + (n - 1);
         const int ipard = mr == 0 ? 1 : 0;
         cunhj(zn, fn, ipard, tol, pd.phi, pd.arg, pd.zeta1, pd.zeta2, pd.asum, pd.bsum);
-        const cplx s1 = kode == 1 ? pd.zeta1 - pd.zeta2 : pd.zeta1 - fn * (fn / (zb + pd.zeta2));
+        const cplx s1 = kode == 1 ? pd.zeta1 - pd.zeta2 : pd.zeta1 - fn * fast::div(fn, zb + pd.zeta2);
         rs1 = s1.real();
         bool ok = std::abs(rs1) <= elim;
         if (ok && std::abs(rs1) >= alim) {
-            rs1 += std::log(std::abs(pd.phi)) - 0.25 * std::log(std::abs(pd.arg)) - aic;
+            rs1 += std::log(fast::abs(pd.phi)) - 0.25 * std::log(fast::abs(pd.arg)) - aic;
             ok = std::abs(rs1) < elim;
         }
         if (!ok) {
@@ -733,13 +734,13 @@ void cunk2(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp
         } else {
             cunhj(zn, fn, 0, tol, fresh.phi, fresh.arg, fresh.zeta1, fresh.zeta2, fresh.asum, fresh.bsum);
         }
-        const cplx s1 = kode == 1 ? -q->zeta1 + q->zeta2 : -q->zeta1 + fn * (fn / (zb + q->zeta2));
+        const cplx s1 = kode == 1 ? -q->zeta1 + q->zeta2 : -q->zeta1 + fn * fast::div(fn, zb + q->zeta2);
         rs1 = s1.real();
         bool ok = std::abs(rs1) <= elim;
         if (ok) {
             if (kdflg == 1) iflag = 2;
             if (std::abs(rs1) >= alim) {
-                rs1 += std::log(std::abs(q->phi)) - 0.25 * std::log(std::abs(q->arg)) - aic;
+                rs1 += std::log(fast::abs(q->phi)) - 0.25 * std::log(fast::abs(q->arg)) - aic;
                 ok = std::abs(rs1) <= elim;
                 if (ok && kdflg == 1) iflag = rs1 >= 0.0 ? 3 : 1;
             }

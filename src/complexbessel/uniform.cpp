@@ -11,6 +11,7 @@
 // parts so that callers can add the exponential scaling before exponentiating. Truncation is at the
 // unit round-off; the sums carry at most 15 Debye terms or seven Taylor blocks.
 #include "complexbessel/complexbessel_internal.hpp"
+#include "complexbessel/fastcomplex.hpp"
 
 #include <cfloat>
 #include <cmath>
@@ -51,17 +52,17 @@ void cunik(cplx zr, dp fnu, int ikflg, int ipmtr, dp tol, int& init, cplx& phi, 
         }
         cplx t = zr * rfn;
         const cplx s = 1.0 + t * t;
-        cplx sr = std::sqrt(s);
-        const cplx zn = (1.0 + sr) / t;
-        zeta1 = fnu * std::log(zn);
+        cplx sr = fast::sqrt(s);
+        const cplx zn = fast::div(1.0 + sr, t);
+        zeta1 = fnu * fast::log(zn);
         zeta2 = fnu * sr;
-        t = 1.0 / sr;
+        t = fast::div(1.0, sr);
         sr = t * rfn;
-        cwrk[15] = std::sqrt(sr);
+        cwrk[15] = fast::sqrt(sr);
         phi = cwrk[15] * con[ikflg - 1];
         if (ipmtr != 0) return;
         // Debye terms u_k(p)/nu^k, u_k(p) = p^k q_k(p^2), q_k by Horner's rule in p^2 = 1/s.
-        const cplx t2 = 1.0 / s;
+        const cplx t2 = fast::div(1.0, s);
         cwrk[0] = cplx(1.0, 0.0);
         cplx crfn(1.0, 0.0);
         ac = 1.0;
@@ -109,8 +110,10 @@ void cunhj(cplx z, dp fnu, int ipmtr, dp tol, cplx& phi, cplx& arg, cplx& zeta1,
     const dp fn13 = std::cbrt(fnu);
     const dp fn23 = fn13 * fn13;
     const dp rfn13 = 1.0 / fn13;
-    const cplx w2 = 1.0 - zb * zb;
-    const dp aw2 = std::abs(w2);
+    // Complex minus complex: 1.0 - zb*zb would negate a zero imaginary part, and on the real axis the
+    // -0 sends sqrt(w2) to the wrong side of its cut.
+    const cplx w2 = cplx(1.0, 0.0) - zb * zb;
+    const dp aw2 = fast::abs(w2);
 
     if (aw2 <= 0.25) {
         // Near the turning point: zeta, A_k and B_k from their Taylor series in w^2.
@@ -134,17 +137,17 @@ void cunhj(cplx z, dp fnu, int ipmtr, dp tol, cplx& phi, cplx& arg, cplx& zeta1,
         }
         const cplx zeta = w2 * suma;
         arg = zeta * fn23;
-        const cplx za = std::sqrt(suma);
-        zeta2 = std::sqrt(w2) * fnu;
+        const cplx za = fast::sqrt(suma);
+        zeta2 = fast::sqrt(w2) * fnu;
         zeta1 = zeta2 * (1.0 + zeta * za * ex2);
-        phi = std::sqrt(za + za) * rfn13;
+        phi = fast::sqrt(za + za) * rfn13;
         if (ipmtr == 1) return;
 
         cplx sumb(0.0, 0.0);
         for (int k = 0; k < kmax; ++k) sumb += p[k] * tables::beta[k];
         asum = cplx(0.0, 0.0);
         bsum = sumb;
-        const dp btol = tol * std::abs(bsum);
+        const dp btol = tol * fast::abs(bsum);
         dp atol = tol;
         dp pp = 1.0;
         bool ias = false;
@@ -182,18 +185,18 @@ void cunhj(cplx z, dp fnu, int ipmtr, dp tol, cplx& phi, cplx& arg, cplx& zeta1,
     }
 
     // Away from the turning point: zeta in closed form on the branch that fits the fourth quadrant.
-    cplx w = std::sqrt(w2);
+    cplx w = fast::sqrt(w2);
     if (w.real() < 0.0) w.real(0.0);
     if (w.imag() < 0.0) w.imag(0.0);
-    const cplx zan = (1.0 + w) / zb;
-    cplx zc = std::log(zan);
+    const cplx zan = fast::div(1.0 + w, zb);
+    cplx zc = fast::log(zan);
     if (zc.real() < 0.0) zc.real(0.0);
     if (zc.imag() < 0.0) zc.imag(0.0);
     if (zc.imag() > hpi) zc.imag(hpi);
     const cplx zth = (zc - w) * 1.5;
     zeta1 = zc * fnu;
     zeta2 = w * fnu;
-    const dp azth = std::abs(zth);
+    const dp azth = fast::abs(zth);
     const dp zthr = zth.real();
     const dp zthi = zth.imag();
     dp ang = thpi;
@@ -210,15 +213,15 @@ void cunhj(cplx z, dp fnu, int ipmtr, dp tol, cplx& phi, cplx& arg, cplx& zeta1,
     const dp zetai = pp * std::sin(ang);
     const cplx zeta(pp * std::cos(ang), zetai < 0.0 ? 0.0 : zetai);
     arg = zeta * fn23;
-    const cplx rtzta = zth / zeta;
-    const cplx za = rtzta / w;
-    phi = std::sqrt(za + za) * rfn13;
+    const cplx rtzta = fast::div(zth, zeta);
+    const cplx za = fast::div(rtzta, w);
+    phi = fast::sqrt(za + za) * rfn13;
     if (ipmtr == 1) return;
 
     // Sums of A_k and B_k from the Debye polynomials u_k(1/w) with Olver's lambda_j, mu_j.
-    const cplx tfn = rfnu / w;
-    const cplx rzth = rfnu / zth;
-    const cplx t2 = 1.0 / w2;
+    const cplx tfn = fast::div(rfnu, w);
+    const cplx rzth = fast::div(rfnu, zth);
+    const cplx t2 = fast::div(1.0, w2);
     cplx up[14];
     cplx cr[13];
     cplx dr[14];
@@ -264,7 +267,7 @@ void cunhj(cplx z, dp fnu, int ipmtr, dp tol, cplx& phi, cplx& arg, cplx& zeta1,
         }
     }
     asum += 1.0;
-    bsum = -bsum * rfn13 / rtzta;
+    bsum = fast::div(-bsum * rfn13, rtzta);
 }
 
 void cuoik(cplx z, dp fnu, int kode, int ikflg, int n, cplx* y, int& nuf, dp tol, dp elim, dp alim) {
@@ -277,32 +280,37 @@ void cuoik(cplx z, dp fnu, int kode, int ikflg, int n, cplx* y, int& nuf, dp tol
     const int iform = std::abs(yy) > std::abs(x) * 1.73205080756887 ? 2 : 1;
     const dp ascle = tiny * 1.0e3 / tol;
 
-    // Leading exponent of the member of order gnu, with ln phi (and the Airy factor) for the refinement.
-    cplx cz;
-    cplx lnfac;
+    // Leading exponent of the member of order gnu; phi (and the Airy argument) enter only the refined
+    // tests, through lnfactor().
+    cplx cz, phi, arg;
     auto leading = [&](dp gnu, bool fork) {
-        cplx phi, zeta1, zeta2;
+        cplx zeta1, zeta2;
         if (iform == 1) {
             cplx total, cwrk[16];
             int init = 0;
             cunik(zr, gnu, ikflg, 1, tol, init, phi, zeta1, zeta2, total, cwrk);
-            lnfac = std::log(phi);
         } else {
             cplx zn(yy, -zr.real());
             if (yy <= 0.0) zn = std::conj(-zn);
-            cplx arg, asum, bsum;
+            cplx asum, bsum;
             cunhj(zn, gnu, 1, tol, phi, arg, zeta1, zeta2, asum, bsum);
-            lnfac = std::log(phi) - 0.25 * std::log(arg) - aic;
         }
         cz = -zeta1 + zeta2;
         if (kode == 2) cz -= zb;
         if (fork) cz = -cz;
+    };
+    // ln phi, less ln(2 sqrt(pi) arg^(1/4)) for the Airy form: the log of the leading factor.
+    auto lnfactor = [&]() {
+        cplx l = fast::log(phi);
+        if (iform == 2) l -= 0.25 * fast::log(arg) + aic;
+        return l;
     };
     // True when the member whose exponent is in cz underflows.
     auto underflows = [&]() {
         dp rcz = cz.real();
         if (rcz < -elim) return true;
         if (rcz > -alim) return false;
+        const cplx lnfac = lnfactor();
         rcz += lnfac.real();
         if (rcz <= -elim) return true;
         const dp ax = std::exp(rcz) / tol;
@@ -324,7 +332,7 @@ void cuoik(cplx z, dp fnu, int kode, int ikflg, int n, cplx* y, int& nuf, dp tol
         return;
     }
     if (rcz >= alim) {
-        if (rcz + lnfac.real() > elim) {
+        if (rcz + lnfactor().real() > elim) {
             nuf = -1;
             return;
         }

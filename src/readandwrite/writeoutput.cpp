@@ -6,6 +6,7 @@
 #include "resonances/mieres.hpp"
 
 #include <cmath>
+#include <iterator>
 
 namespace velmora {
 
@@ -53,11 +54,10 @@ void writeoutput(const std::string& outputname, const std::string& altoutputname
                                                "Relative RI",
                                                "Linewidth (wavenumber)",
                                                "Linewidth (wavelength)"};
+    // Tabs between the headings only; the rows below end with a tab.
     FreeFormRecord headingline;
-    for (const char* heading : headings) {
-        if (heading != headings[0]) headingline.tab();
-        headingline.text(heading);
-    }
+    headingline.text(headings[0]);
+    for (std::size_t i = 1; i < std::size(headings); ++i) headingline.tab().text(headings[i]);
     mainfile.write(headingline);
 
     const wp a = p[0];

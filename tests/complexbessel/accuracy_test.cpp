@@ -143,23 +143,10 @@ int checkruns(const std::string& name, const std::vector<ReferenceRun>& runs, do
     return low.failures + high.failures;
 }
 
-// Real arguments (either sign of a zero imaginary part) at orders that reach the uniform expansions
-// are judged apart, in RealAxisAtUniformOrders below.
-bool realaxisuniform(const ReferenceRun& run) {
-    return run.z.imag() == 0.0 && run.fnu + members - 1 > 85.92135864716212;
-}
-
-std::vector<ReferenceRun> select(const std::vector<ReferenceRun>& runs, bool realaxis) {
-    std::vector<ReferenceRun> out;
-    for (const ReferenceRun& run : runs)
-        if (realaxisuniform(run) == realaxis) out.push_back(run);
-    return out;
-}
-
 void checkfile(const std::string& name, double lowtarget, double hightarget) {
     const std::vector<ReferenceRun> runs = readreference(name);
     ASSERT_FALSE(runs.empty());
-    const int failures = checkruns(name, select(runs, false), lowtarget, hightarget);
+    const int failures = checkruns(name, runs, lowtarget, hightarget);
     EXPECT_EQ(failures, 0) << name << ": " << failures << " runs above the target (listed above)";
 }
 
@@ -183,23 +170,6 @@ TEST(BesselAccuracy, NearOverflowAndUnderflow) {
 // On and at either side of every method boundary, and at points that broke other implementations.
 TEST(BesselAccuracy, MethodBoundaries) {
     checkfile("bessel_reference_boundary.txt", planelow, planehigh);
-}
-
-// Real z beyond the turning point at orders above 85.92 (J and H(1) with Im z = -0, H(2) with
-// Im z = +0): the Airy-type expansions currently return NaN or a wrong phase there.
-TEST(BesselAccuracy, RealAxisAtUniformOrders) {
-    int failures = 0;
-    for (auto [name, low, high] : {std::tuple{"bessel_reference_program.txt", programlow, programhigh},
-                                   std::tuple{"bessel_reference_plane.txt", planelow, planehigh},
-                                   std::tuple{"bessel_reference_extreme.txt", planelow, planehigh},
-                                   std::tuple{"bessel_reference_boundary.txt", planelow, planehigh}}) {
-        failures +=
-            checkruns(std::string(name) + " (real axis)", select(readreference(name), true), low, high);
-    }
-    if (failures > 0)
-        GTEST_SKIP()
-            << "known fault, " << failures
-            << " runs: real arguments at orders above 85.92 (Airy-type expansions, signed zero of Im z)";
 }
 
 } // namespace

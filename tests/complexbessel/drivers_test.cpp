@@ -225,10 +225,11 @@ TEST(BesselDrivers, ScaledResults) {
                                                 : std::exp(cplx(0.0, 1.0) * z);
                 cplx scaled[5];
                 for (int k = 0; k < 5; ++k) scaled[k] = r1.cy[k] * factor;
-                // Below the uniform-expansion order both kodes take the same method, and only the
-                // phases of size |z| that the continuation combines differ; above it each carries
-                // its own truncation error, at the accuracy target of that region.
-                const double tol = fnu + 4 <= 85.92135864716212 ? (32 + std::abs(z)) * eps : 2e-12;
+                // While order and |z| stay below 85.92 both kodes take the same method, and only the
+                // phases of size |z| that the continuation combines differ; beyond, the uniform
+                // expansions give each its own truncation error, at the accuracy target there.
+                const double fnul = 85.92135864716212;
+                const double tol = std::max(fnu + 4, std::abs(z)) <= fnul ? (32 + std::abs(z)) * eps : 2e-12;
                 EXPECT_LT(normwise(r2.cy, scaled, 5), tol) << describe(c);
             }
         }

@@ -1,6 +1,7 @@
 #include "readandwrite/results.hpp"
 
 #include "readandwrite/errors.hpp"
+#include "resonances/mieres.hpp"
 #include "support/tempdir.hpp"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,38 @@ TEST(WriteOutput, ZeroReferenceGivesAnInfiniteMidpointWavelength) {
         dir.read("r.txt").find(" Midpoint -- Wavenumber:\t0.0000000000000000\tWavelength:\tInfinity\r\n"),
         std::string::npos);
     EXPECT_NE(dir.read("r-i.txt").find("\t0.0000000000000000\tInfinity\t"), std::string::npos);
+}
+
+// With a medium RI that varies with the wavenumber the two scales part: the observed wavenumber,
+// the calculated one and the RI use the medium RI at the stored wavenumber, the linewidths the one
+// at the converted wavenumber.
+TEST(WriteOutput, MediumScalesOfThePerPeakValues) {
+    TempDir dir;
+    AiryZeros airy;
+    airyroots(airy);
+    const std::vector<wp> medri = {1.0, 200.0}; // 1.32 at 0.0016 per nm
+    const std::vector<ModeAssignment> modeset = {{60, 1, 0}, {59, 1, 1}};
+    const std::vector<wp> stored = {0.0021, 0.00209};
+    std::vector<wp> vexp = stored;
+    const std::vector<wp> p = {3700, 1.12, 0.0};
+    writeoutput(dir.file("r.txt"), dir.file("r-i.txt"), 1, 2, p, 1, modeset, vexp, airy, 0.0021, 0, medri, 1);
+    const std::vector<std::string> lines = split(dir.read("r.txt"), "\r\n");
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<std::string> fields = split(lines[8 + i], "\t");
+        const wp ns1 = 1.0 + 200.0 * stored[i];
+        const wp converted = stored[i] / ns1;
+        const wp ns2 = 1.0 + 200.0 * converted;
+        const cwp z = mieres(modeset[i][0], airy[modeset[i][1]], 1.12, modeset[i][2]);
+        const wp d = 6.283185307179586 * 3700;
+        EXPECT_DOUBLE_EQ(std::stod(fields[3]), converted);
+        EXPECT_DOUBLE_EQ(std::stod(fields[4]), z.real() / d / ns1);
+        EXPECT_DOUBLE_EQ(std::stod(fields[9]), 1.12 * ns1);
+        // The half-width points (x + y) / d and (x - y) / d, y < 0.
+        const wp vm = (z.real() + z.imag()) / d, vp = (z.real() - z.imag()) / d;
+        EXPECT_NEAR(std::stod(fields[11]), (vp - vm) / ns2, 1e-12 * std::stod(fields[11]));
+        EXPECT_NEAR(std::stod(fields[12]), (1 / vm - 1 / vp) * ns2, 1e-12 * std::stod(fields[12]));
+    }
+    EXPECT_EQ(vexp[0], stored[0] / (1.0 + 200.0 * stored[0]));
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,10 +162,23 @@ class EndToEnd : public ::testing::Test {
     testing::TempDir work, captures;
 };
 
-// Progress lines with their times masked, which vary from run to run.
+// Progress lines with their times masked, which vary from run to run: "completed in 0.006 seconds"
+// becomes "completed in T seconds" when the time has digits, a point and three decimals.
 std::string maskedtimes(const std::string& out) {
-    return std::regex_replace(out, std::regex("completed in [0-9]+\\.[0-9]{3} seconds"),
-                              "completed in T seconds");
+    const std::string before = "completed in ", after = " seconds";
+    std::string masked;
+    std::size_t at = 0, found;
+    while ((found = out.find(before, at)) != std::string::npos) {
+        const std::size_t start = found + before.size();
+        const std::size_t end = out.find(after, start);
+        const std::string time = out.substr(start, end == std::string::npos ? 0 : end - start);
+        const std::size_t point = time.find('.');
+        const bool wellformed = point != std::string::npos && point > 0 && time.size() == point + 4 &&
+                                time.find_first_not_of("0123456789.") == std::string::npos;
+        masked += out.substr(at, start - at) + (wellformed ? "T" : time);
+        at = start + time.size();
+    }
+    return masked + out.substr(at);
 }
 
 TEST_F(EndToEnd, ExactPeaksGiveTheTruth) {
@@ -193,8 +205,10 @@ TEST_F(EndToEnd, NoisyPeaksAreAssignedRight) {
 }
 
 // A small run compared byte for byte with files checked once against the truth: the header, frame
-// 1, frame 2 with too few peaks for k 1, and frame 3. A failing comparison leaves the new files in
-// the test's output for inspection.
+// 1, frame 2 with too few peaks for k 1, and frame 3. The files follow the last bits of the
+// resonance positions; after a deliberate change there, run the test with VELMORA_UPDATE_GOLDEN=1
+// set to write the new files into tests/data/golden_run, and check them before committing. A
+// failing comparison also leaves the new files in the test's temporary directory.
 TEST_F(EndToEnd, GoldenResultsFiles) {
     std::string peaks;
     int frametwo = 0;
@@ -213,9 +227,40 @@ TEST_F(EndToEnd, GoldenResultsFiles) {
                                         "Frame: 3 of 3 was completed in T seconds.\r\n");
     for (const char* name : {"small.txt", "small-IndexAndRadius.txt"}) {
         const std::string actual = work.read(name);
+        if (std::getenv("VELMORA_UPDATE_GOLDEN")) std::ofstream(golden / name, std::ios::binary) << actual;
         EXPECT_EQ(actual, readfile(golden / name)) << name;
         if (actual != readfile(golden / name))
             std::ofstream(fs::path(::testing::TempDir()) / name, std::ios::binary) << actual;
+    }
+}
+
+// Other RI functions on the same peaks, which have a linear dispersion: a higher degree still fits
+// them exactly, the Cauchy form (expanded about 0) closely, and no dispersion term at all only
+// roughly, but every assignment stays right.
+TEST_F(EndToEnd, OtherRIFunctions) {
+    setline(parameters, 3, "peaks-exact.txt");
+    setline(parameters, 6, "1, 4, 1");
+    struct Case {
+        const char* k;
+        const char* fcau;
+        wp radiustolerance;
+        const char* midpoint;
+    };
+    const Case cases[] = {
+        {"3", "0", 0.01, "\t1.6000000000000001E-003\t625.00000000000000\t"},
+        {"1", "1", 0.1, "\t0.0000000000000000\tInfinity\t"},
+        {"0", "0", 10, "\t1.6000000000000001E-003\t625.00000000000000\t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("k ") + c.k + " fcau " + c.fcau);
+        setline(parameters, 15, c.k);
+        setline(advanced, 11, c.fcau);
+        const Outcome outcome = run();
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const std::map<int, FrameResult> frames = results();
+        expecttruth(frames, 1, 4, c.radiustolerance);
+        EXPECT_EQ(frames.at(1).p.size(), static_cast<std::size_t>(std::stoi(c.k)) + 2);
+        EXPECT_NE(work.read("droplet-IndexAndRadius.txt").find(c.midpoint), std::string::npos);
     }
 }
 
