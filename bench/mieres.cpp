@@ -5,6 +5,8 @@
 #include "resonances/airyroots.hpp"
 #include "velmora/buildmodetable.hpp"
 
+#include "support/airytable.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -14,9 +16,7 @@ namespace velmora {
 namespace {
 
 AiryZeros zeros() {
-    AiryZeros airy{};
-    airyroots(airy);
-    return airy;
+    return testing::airytable();
 }
 
 // A mix of modes around mode number n: orders 1..3, both polarizations, relative RIs 1.1 to 1.6.

@@ -3,6 +3,8 @@
 #include "readandwrite/errors.hpp"
 #include "resonances/mieres.hpp"
 
+#include "support/airytable.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,9 +15,7 @@ namespace velmora {
 namespace {
 
 AiryZeros zeros() {
-    AiryZeros airy{};
-    airyroots(airy);
-    return airy;
+    return testing::airytable();
 }
 
 // The two-term asymptotic relation that xton inverts, as a function of nu: increasing in nu.

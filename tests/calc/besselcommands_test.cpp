@@ -3,6 +3,8 @@
 // standard error and the following lines are still answered.
 #include "complexbessel/complexbessel.hpp"
 
+#include "support/command.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,29 +20,10 @@ namespace {
 
 using velmora::complexbessel::cplx;
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using velmora::testing::Outcome;
 
 Outcome runcalc(const std::string& subcommand, const std::string& input) {
-    const auto dir = std::filesystem::temp_directory_path() / ("velmora_calc_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "in", std::ios::binary) << input;
-    const std::string cmd = std::string(VELMORA_CALC_BINARY) + " " + subcommand + " < " +
-                            (dir / "in").string() + " > " + (dir / "out").string() + " 2> " +
-                            (dir / "err").string();
-    const int raw = std::system(cmd.c_str());
-    Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out"), slurp(dir / "err")};
-    std::filesystem::remove_all(dir);
-    return o;
+    return velmora::testing::runcommand(std::string("'" VELMORA_CALC_BINARY "' ") + subcommand, ".", input);
 }
 
 // The line the command must print for one driver result.

@@ -2,7 +2,7 @@
 // holds exactly the resonances in the window, in order of wavelength.
 #include "resonances/airyroots.hpp"
 #include "resonances/mieres.hpp"
-#include "support/tempdir.hpp"
+#include "support/command.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,26 +19,10 @@
 namespace velmora {
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using velmora::testing::Outcome;
 
 Outcome runcalc(const std::string& subcommand, const std::string& input) {
-    testing::TempDir dir;
-    std::ofstream(dir.path() / "in", std::ios::binary) << input;
-    const std::string cmd = std::string(VELMORA_CALC_BINARY) + " " + subcommand + " < " +
-                            (dir.path() / "in").string() + " > " + (dir.path() / "out").string() + " 2> " +
-                            (dir.path() / "err").string();
-    const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir.path() / "out"), slurp(dir.path() / "err")};
+    return velmora::testing::runcommand(std::string("'" VELMORA_CALC_BINARY "' ") + subcommand, ".", input);
 }
 
 std::string positionline(int n, int l, double m, int t) {

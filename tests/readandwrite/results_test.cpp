@@ -2,7 +2,7 @@
 
 #include "readandwrite/errors.hpp"
 #include "resonances/mieres.hpp"
-#include "support/tempdir.hpp"
+#include "support/command.hpp"
 
 #include <gtest/gtest.h>
 
@@ -90,16 +90,7 @@ TEST(StatusLine, CompletedAndTooFewModes) {
 namespace velmora {
 namespace {
 
-std::vector<std::string> split(const std::string& text, const std::string& separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0, end;
-    while ((end = text.find(separator, start)) != std::string::npos) {
-        parts.push_back(text.substr(start, end - start));
-        start = end + separator.size();
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
+using testing::split;
 
 TEST(WriteOutput, BlockAndRowLayout) {
     TempDir dir;

@@ -1,6 +1,8 @@
 #include "resonances/airyroots.hpp"
 #include "resonances/mieres.hpp"
 
+#include "support/airytable.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,9 +17,7 @@ namespace velmora {
 namespace {
 
 AiryZeros zeros() {
-    AiryZeros airy{};
-    airyroots(airy);
-    return airy;
+    return testing::airytable();
 }
 
 bool isnanposition(cwp z) {

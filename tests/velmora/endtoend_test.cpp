@@ -1,7 +1,7 @@
 // Whole runs of the velmora binary on the bundled example, an evaporating droplet of about 5 um
 // radius in air whose peaks were made from the exact resonance condition (tools/make_example.py):
 // every frame's radius and every assignment are known.
-#include "support/tempdir.hpp"
+#include "support/command.hpp"
 #include "working_precision/working_precision.hpp"
 
 #include <gtest/gtest.h>
@@ -32,21 +32,8 @@ std::string readfile(const fs::path& path) {
     return text.str();
 }
 
-std::vector<std::string> split(const std::string& text, const std::string& separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0, end;
-    while ((end = text.find(separator, start)) != std::string::npos) {
-        parts.push_back(text.substr(start, end - start));
-        start = end + separator.size();
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using testing::Outcome;
+using testing::split;
 
 struct Truth {
     wp radius, m0, m1;
@@ -87,14 +74,7 @@ class EndToEnd : public ::testing::Test {
             adv += advanced[i] + (i + 1 < advanced.size() ? "\n" : "");
         work.write("parameters.in", params);
         work.write("advanced.in", adv);
-        const std::string command = "cd '" + work.path().string() + "' && '" VELMORA_BINARY "' > '" +
-                                    captures.file("out") + "' 2> '" + captures.file("err") + "'";
-        const int raw = std::system(command.c_str());
-        Outcome outcome;
-        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        outcome.out = captures.read("out");
-        outcome.err = captures.read("err");
-        return outcome;
+        return testing::runcommand("'" VELMORA_BINARY "'", work.path().string());
     }
 
     // The fitted parameters from the index-and-radius file and the assignments from the main file,
@@ -159,7 +139,7 @@ class EndToEnd : public ::testing::Test {
     }
 
     std::vector<std::string> parameters, advanced;
-    testing::TempDir work, captures;
+    testing::TempDir work;
 };
 
 // Progress lines with their times masked, which vary from run to run: "completed in 0.006 seconds"

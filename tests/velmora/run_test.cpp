@@ -1,4 +1,5 @@
 // The velmora binary run in a fresh working directory: exit statuses, diagnostics and notices.
+#include "support/command.hpp"
 #include "support/parameterfiles.hpp"
 #include "support/tempdir.hpp"
 
@@ -14,10 +15,7 @@
 namespace velmora {
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using testing::Outcome;
 
 class VelmoraRun : public ::testing::Test {
   protected:
@@ -29,19 +27,7 @@ class VelmoraRun : public ::testing::Test {
         if (files.advanced.size() > 1)
             work.write("advanced.in", testing::ParameterFiles::text(files.advanced));
         if (!peaks.empty()) work.write("peaks.txt", peaks);
-        std::string command = limits + "cd '";
-        command += work.path().string();
-        command += "' && '" VELMORA_BINARY "' > '";
-        command += captures.file("out");
-        command += "' 2> '";
-        command += captures.file("err");
-        command += "'";
-        int raw = std::system(command.c_str());
-        Outcome outcome;
-        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        outcome.out = captures.read("out");
-        outcome.err = captures.read("err");
-        return outcome;
+        return testing::runcommand("'" VELMORA_BINARY "'", work.path().string(), "", limits);
     }
 
     // The names in the working directory: a failed configuration must not leave any new file.
@@ -64,7 +50,7 @@ class VelmoraRun : public ::testing::Test {
 
     testing::ParameterFiles files;
     std::string peaks;
-    testing::TempDir work, captures;
+    testing::TempDir work;
 };
 
 TEST_F(VelmoraRun, ValidConfigurationEndsWithStatusZero) {

@@ -1,0 +1,47 @@
+// Running one of the built commands as a user would, and small text helpers for its files.
+#pragma once
+
+#include "support/tempdir.hpp"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+namespace velmora::testing {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs `command` (a binary with its arguments) through the shell in `workdir`, with `input` on its
+// standard input, and returns its exit status and both output streams byte for byte. `prefix` is
+// put before the command in the same shell, for instance "ulimit -v 100000; ".
+inline Outcome runcommand(const std::string& command, const std::string& workdir,
+                          const std::string& input = "", const std::string& prefix = "") {
+    TempDir captures;
+    const std::string in = captures.write("in", input);
+    const std::string line = prefix + "cd '" + workdir + "' && " + command + " < '" + in + "' > '" +
+                             captures.file("out") + "' 2> '" + captures.file("err") + "'";
+    const int raw = std::system(line.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = captures.read("out");
+    outcome.err = captures.read("err");
+    return outcome;
+}
+
+inline std::vector<std::string> split(const std::string& text, const std::string& separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0, end;
+    while ((end = text.find(separator, start)) != std::string::npos) {
+        parts.push_back(text.substr(start, end - start));
+        start = end + separator.size();
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+} // namespace velmora::testing
