@@ -9,7 +9,7 @@ with the exact values, at the given double inputs, of the n members of orders fn
 named routine returns: cbknu K (kode 2: times exp(z)); cbinu, cseri, casyi, cmlri, cwrsk I (kode 2:
 times exp(-|Re z|)); cacon+1, cacon-1 K(nu, z) for Re z <= 0 continued with mr = +1, -1 (kode 2:
 times exp(z)); cbesj J (kode 2: times exp(-|Im z|)); cbesh1, cbesh2 H(1), H(2) (kode 2: times
-exp(-iz), exp(iz)). Runs beyond the double range are left out. The points cover the method boundaries of each routine for orders up to 85.
+exp(-iz), exp(iz)). Runs above 1e290 (for K 1e305) are left out. The points cover the method boundaries of each routine for orders up to 85.
 Values are computed with mpmath at 40 digits (raised by the cancellation that J and H suffer far off the
 real axis) and a sample of them is recomputed at 80 digits as a self-check.
 
@@ -97,7 +97,12 @@ def points():
     for z, fnu, n in [((680.0, -3.0), 2.3, 5), ((670.0, 40.0), 0.5, 1), ((700.0, 0.0), 80.0, 5),
                       ((702.5, 0.0), 76.0, 10), ((702.5, 30.0), 76.0, 10), ((702.25, 0.0), 76.0, 10),
                       ((702.75, 0.0), 76.0, 10), ((705.0, 5.0), 0.3, 5), ((702.5, 0.0), 84.0, 2),
-                      ((702.5, 30.0), 83.5, 1), ((702.5, -30.0), 82.0, 3)]:
+                      ((702.5, 30.0), 83.5, 1), ((702.5, -30.0), 82.0, 3), ((702.25, 0.0), 77.0, 3), ((702.25, 0.0), 76.5, 3)]:
+        p.append(("cbknu", z, fnu, 1, n))
+    # K near overflow: runs that climb from band 2 into band 3 during the recurrence, and tiny z where the
+    # series starts in band 3.
+    for z, fnu, n in [((0.0137, 0.0), 76.0, 5), ((0.0125, 0.005), 78.0, 5), ((2e-29, 0.0), 10.0, 1),
+                      ((1.5e-29, 1e-29), 10.3, 1), ((1e-25, 0.0), 9.0, 3)]:
         p.append(("cbknu", z, fnu, 1, n))
     # I: the power series (with |z| = 2 exactly and a run whose highest members underflow), the
     # large-|z| expansion, Miller's recurrence and the Wronskian normalisation, each called directly in
@@ -112,6 +117,10 @@ def points():
               ((2.0009765625, 0.0), 0.25, 2), ((0.0, 15.0), 4.0, 5), ((8.0, 6.0), 12.0, 5)]
     wronskian = [((30.0, 10.0), 20.0, 5), ((0.5, 50.0), 40.0, 5), ((80.0, -20.0), 60.0, 5),
                  ((22.0, 0.0), 7.0, 3), ((60.0, 0.0), 40.5, 5), ((45.0, 45.0), 78.0, 5)]
+    # The Wronskian with K values below 1000 tiny/tol (kode 1 near Re z = alim), called directly: through
+    # the dispatcher these arguments go to the uniform expansions.
+    for z, fnu, n in [((670.0, 0.0), 60.0, 2), ((668.0, 20.0), 58.5, 3)]:
+        p.append(("cwrsk", z, fnu, 1, n))
     for routine, group in [("cseri", series), ("casyi", asymptotic), ("cmlri", miller), ("cwrsk", wronskian)]:
         for z, fnu, n in group:
             for kode in (1, 2):
@@ -126,6 +135,10 @@ def points():
                     continue  # beyond the double range, or a large-order expansion
                 for routine in ("cacon+1", "cacon-1"):
                     p.append((routine, z, fnu, kode, n))
+    # Continued K runs that climb into the top band during the recurrence or start in it.
+    for z, fnu, n in [((-0.0137, 0.0005), 76.0, 5), ((-0.0125, -0.005), 78.0, 5), ((-0.0125, -0.005), 79.0, 3)]:
+        for routine in ("cacon+1", "cacon-1"):
+            p.append((routine, z, fnu, 1, n))
     # J and H through the drivers, all four quadrants, orders up to 85 and |z| up to 85.
     for z in [(1.0, 0.0), (0.75, 0.5), (-0.75, 0.5), (-0.75, -0.5), (0.75, -0.5), (12.0, 3.0), (-12.0, 3.0),
               (-12.0, -3.0), (12.0, -3.0), (30.0, -0.5), (0.0, 40.0), (0.0, -40.0), (-70.0, 0.0), (50.0, 60.0),
@@ -150,7 +163,7 @@ def main():
     pts = points()
     for idx, (routine, (zr, zi), fnu, kode, n) in enumerate(pts):
         vals = members(routine, zr, zi, fnu, kode, n)
-        if max(abs(v) for v in vals) > mp.mpf("1e290"):
+        if max(abs(v) for v in vals) > mp.mpf("1e305" if routine in ("cbknu", "cacon+1", "cacon-1") else "1e290"):
             continue  # overflow is the drivers' failure case, tested on its own
         if idx % 7 == 0:
             # Self-check at twice the precision.

@@ -53,22 +53,29 @@ inline std::vector<CorePoint> corepoints(const std::string& routine) {
 
 // Outcome of one run against its reference: the normwise error (largest |computed - true| over the
 // members, divided by the largest true magnitude) and whether the underflow count is consistent, that is
-// nz members are (0, 0) and each of them has a true value below the magnitude where the routines stop
-// carrying values (1000 tiny / tol, about 1e-289).
+// nz members are (0, 0) and each of them may underflow: its modulus lies below exp(-elim) (3.92e-305,
+// with a margin of 1% for the rounding of the exponent tests), or both its components are of the size where
+// carrying the value times 1/tol would lose its phase (the smaller below 1000 tiny, the larger within a
+// precision of it).
 struct RunCheck {
     dp error = 0.0;
     bool underflowconsistent = true;
 };
 
+inline bool mayunderflow(cplx v) {
+    const dp lo = std::min(std::abs(v.real()), std::abs(v.imag()));
+    const dp hi = std::max(std::abs(v.real()), std::abs(v.imag()));
+    return std::abs(v) < 3.96e-305 || (lo <= 2.3e-305 && hi < 2.0 * lo / 2.220446049250313e-16);
+}
+
 inline RunCheck checkrun(const std::vector<cplx>& expected, const cplx* computed, int nz) {
-    constexpr dp flush = 1.0e-289;
     RunCheck r;
     dp big = 0.0;
     for (const cplx& e : expected) big = std::max(big, std::abs(e));
     int zeros = 0;
     dp err = 0.0;
     for (std::size_t k = 0; k < expected.size(); ++k) {
-        if (computed[k] == cplx(0.0, 0.0) && std::abs(expected[k]) < flush) {
+        if (computed[k] == cplx(0.0, 0.0) && mayunderflow(expected[k])) {
             ++zeros;
             continue;
         }

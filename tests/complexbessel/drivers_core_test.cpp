@@ -95,6 +95,28 @@ TEST(Drivers, ConjugateSymmetry) {
     }
 }
 
+// On the real axis the sign of a zero imaginary part must not matter: the rotation into the right half
+// plane is a complex product, which gives both signs the same rotated argument. (The Airy-type
+// expansions behind the orders above 85.9 are sensitive to that sign.)
+TEST(Drivers, SignOfAZeroImaginaryPartDoesNotMatter) {
+    for (const dp x : {3.0, 108.6}) {
+        for (const dp fnu : {2.5, 40.5, 90.5}) {
+            cplx a[5] = {}, b[5] = {};
+            int nza = 0, nzb = 0, ierra = 0, ierrb = 0;
+            cbesj(cplx(x, 0.0), fnu, 1, 5, a, nza, ierra);
+            cbesj(cplx(x, -0.0), fnu, 1, 5, b, nzb, ierrb);
+            EXPECT_EQ(ierra, ierrb);
+            for (int k = 0; k < 5; ++k) EXPECT_EQ(a[k], b[k]) << x << " " << fnu;
+            for (int m = 1; m <= 2; ++m) {
+                cbesh(cplx(x, 0.0), fnu, 1, m, 5, a, nza, ierra);
+                cbesh(cplx(x, -0.0), fnu, 1, m, 5, b, nzb, ierrb);
+                EXPECT_EQ(ierra, ierrb);
+                for (int k = 0; k < 5; ++k) EXPECT_EQ(a[k], b[k]) << x << " " << fnu << " m = " << m;
+            }
+        }
+    }
+}
+
 TEST(Drivers, Kode2IsKode1TimesTheExponentialFactor) {
     for (const cplx z : {cplx(3.0, -0.5), cplx(-25.0, 4.0), cplx(0.5, 12.0)}) {
         cplx j1[5], j2[5], h1[5], h2[5];
