@@ -16,6 +16,11 @@ inline dp modulus(cplx z) {
     return fast::abs(z);
 }
 
+// |z|^2 for z well inside the double range.
+inline dp sumsquares(cplx z) {
+    return z.real() * z.real() + z.imag() * z.imag();
+}
+
 // a b for finite a and b.
 inline cplx mul(cplx a, cplx b) {
     return cplx(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
