@@ -112,7 +112,7 @@ void cs1s2(cplx zr, cplx& s1, cplx& s2, int& nz, dp ascle, dp alim, int& iuf) {
         s1 = cplx(0.0, 0.0);
         as1 = 0.0;
         if (aln >= -alim) {
-            s1 = std::exp(std::log(s1d) - zr - zr);
+            s1 = expfinite(fast::log(s1d) - zr - zr);
             as1 = modulus(s1);
             ++iuf;
         }
@@ -140,7 +140,7 @@ void ckscl(cplx zr, dp fnu, int n, cplx* y, int& nz, cplx rz, dp ascle, dp tol, 
         ++nz;
         y[i - 1] = cplx(0.0, 0.0);
         if (acs < -elim) continue;
-        const cplx cs = expparts(std::log(s1) - zr, 1.0 / tol);
+        const cplx cs = expparts(fast::log(s1) - zr, 1.0 / tol);
         int nw = 0;
         cuchk(cs, nw, ascle, tol);
         if (nw != 0) continue;
@@ -175,7 +175,7 @@ void ckscl(cplx zr, dp fnu, int n, cplx* y, int& nz, cplx rz, dp ascle, dp tol, 
         ++nz;
         y[i - 1] = cplx(0.0, 0.0);
         if (acs >= -elim) {
-            const cplx cs = expparts(std::log(s2) - zd, 1.0 / tol);
+            const cplx cs = expparts(fast::log(s2) - zd, 1.0 / tol);
             int nw = 0;
             cuchk(cs, nw, ascle, tol);
             if (nw == 0) {
@@ -538,7 +538,7 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
             ck += rz;
             const dp alas = std::log(modulus(s2));
             if (-xd + alas >= -elim) {
-                const cplx p1 = expparts(std::log(s2) - zd, 1.0 / tol);
+                const cplx p1 = expparts(fast::log(s2) - zd, 1.0 / tol);
                 int nw = 0;
                 cuchk(p1, nw, ascle, tol);
                 if (nw == 0) {
