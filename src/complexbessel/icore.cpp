@@ -74,7 +74,7 @@ void cseri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
                             dp aat = 2.0;
                             do {
                                 const dp rs = 1.0 / s;
-                                ak1t = mul(ak1t, cz) * rs;
+                                ak1t = mul(ak1t, cz * rs);
                                 s1 += ak1t;
                                 s += ak;
                                 ak += 2.0;

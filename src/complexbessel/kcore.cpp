@@ -107,13 +107,14 @@ void cs1s2(cplx zr, cplx& s1, cplx& s2, int& nz, dp ascle, dp alim, int& iuf) {
     dp as1 = modulus(s1);
     const dp as2 = modulus(s2);
     if ((s1.real() != 0.0 || s1.imag() != 0.0) && as1 != 0.0) {
-        const dp aln = -zr.real() - zr.real() + std::log(as1);
-        const cplx s1d = s1;
+        // The logarithm of s1 exp(-2 zr) gives both the underflow test (its real part) and the rescaled
+        // value with its modulus.
+        const cplx w = fast::log(s1) - zr - zr;
         s1 = cplx(0.0, 0.0);
         as1 = 0.0;
-        if (aln >= -alim) {
-            s1 = expfinite(fast::log(s1d) - zr - zr);
-            as1 = modulus(s1);
+        if (w.real() >= -alim) {
+            as1 = std::exp(w.real());
+            s1 = cplx(as1 * std::cos(w.imag()), as1 * std::sin(w.imag()));
             ++iuf;
         }
     }
@@ -304,7 +305,7 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
                     p *= 1.0 / (ak - dnu);
                     q *= 1.0 / (ak + dnu);
                     const dp rk = 1.0 / ak;
-                    ckk = mul(ckk, cz) * rk;
+                    ckk = mul(ckk, cz * rk);
                     s1 += mul(ckk, f);
                     a1 = a1 * tt * rk;
                     bk += ak + ak + 1.0;
@@ -323,7 +324,7 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
                 p *= 1.0 / (ak - dnu);
                 q *= 1.0 / (ak + dnu);
                 const dp rk = 1.0 / ak;
-                ckk = mul(ckk, cz) * rk;
+                ckk = mul(ckk, cz * rk);
                 s1 += mul(ckk, f);
                 s2 += mul(ckk, p - f * ak);
                 a1 = a1 * tt * rk;
