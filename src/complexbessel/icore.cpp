@@ -385,13 +385,13 @@ void cwrsk(cplx zr, dp fnu, int kode, int n, cplx* y, int& nz, cplx* cw, dp tol,
     const cplx c1 = cw[0] * cscl;
     const cplx c2 = cw[1] * cscl;
     cplx st = y[0];
-    const cplx ct = zr * (c2 + st * c1);
+    const cplx ct = mul(zr, c2 + mul(st, c1));
     const dp act = modulus(ct);
     const dp rct = 1.0 / act;
-    cinu = cinu * rct * (std::conj(ct) * rct);
+    cinu = mul(cinu * rct, std::conj(ct) * rct);
     y[0] = cinu * cscl;
     for (int k = 1; k < n; ++k) {
-        cinu = st * cinu;
+        cinu = mul(st, cinu);
         st = y[k];
         y[k] = cinu * cscl;
     }
@@ -410,37 +410,39 @@ void crati(cplx z, dp fnu, int n, cplx* cy, dp tol) {
     int id = idnu - magz - 1;
     int itime = 1;
     int k = 1;
-    const cplx rz = 2.0 / z;
+    const cplx rz = fast::div(2.0, z);
     cplx t1 = fnup * rz;
     cplx p2 = -t1;
     cplx p1(1.0, 0.0);
     t1 += rz;
     if (id > 0) id = 0;
     dp ap2 = modulus(p2);
-    dp ap1 = modulus(p1);
+    const dp ap1 = modulus(p1);
     // The forward recurrence is scaled to avoid overflow of the test for large orders.
     const dp test1 = std::sqrt((ap2 + ap2) / (ap1 * tol));
     dp test = test1;
     const dp rap1 = 1.0 / ap1;
     p1 *= rap1;
     p2 *= rap1;
-    ap2 *= rap1;
+    // The search runs on squared moduli; the normalised values stay far inside the double range.
+    dp sq2 = sumsquares(p2);
     for (;;) {
         ++k;
-        ap1 = ap2;
+        const dp sq1 = sq2;
         const cplx pt = p2;
-        p2 = p1 - t1 * p2;
+        p2 = p1 - mul(t1, p2);
         p1 = pt;
         t1 += rz;
-        ap2 = modulus(p2);
-        if (ap1 <= test) continue;
+        sq2 = sumsquares(p2);
+        if (sq1 <= test * test) continue;
         if (itime == 2) break;
         const dp ak = modulus(t1) * 0.5;
         const dp flam = ak + std::sqrt(ak * ak - 1.0);
-        const dp rho = std::min(ap2 / ap1, flam);
+        const dp rho = std::min(std::sqrt(sq2 / sq1), flam);
         test = test1 * std::sqrt(rho / (rho * rho - 1.0));
         itime = 2;
     }
+    ap2 = std::sqrt(sq2);
     const int kk = k + 1 - id;
     dp tt = kk;
     const dp dfnu = fnu + (n - 1);
@@ -448,16 +450,16 @@ void crati(cplx z, dp fnu, int n, cplx* cy, dp tol) {
     p2 = cplx(0.0, 0.0);
     for (int i = 0; i < kk; ++i) {
         const cplx pt = p1;
-        p1 = rz * (dfnu + tt) * p1 + p2;
+        p1 = mul((dfnu + tt) * rz, p1) + p2;
         p2 = pt;
         tt -= 1.0;
     }
     if (p1 == cplx(0.0, 0.0)) p1 = cplx(tol, tol);
-    cy[n - 1] = p2 / p1;
+    cy[n - 1] = fast::div(p2, p1);
     for (int j = n - 1; j >= 1; --j) {
         cplx pt = (fnu + j) * rz + cy[j];
         if (pt == cplx(0.0, 0.0)) pt = cplx(tol, tol);
-        cy[j - 1] = 1.0 / pt;
+        cy[j - 1] = fast::div(1.0, pt);
     }
 }
 
