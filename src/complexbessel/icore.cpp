@@ -203,12 +203,14 @@ void casyi(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp rl, dp tol, dp 
         cplx dk = ez;
         bool converged = false;
         for (int j = 1; j <= jl; ++j) {
-            ck = fast::div(ck * sqk, dk);
+            // The factors sqk/dk and |sqk|/bb are formed apart from the running products, so that only
+            // a multiplication lies on the chain from one term to the next.
+            ck = mul(ck, std::conj(dk) * (sqk / sumsquares(dk)));
             cs2 += ck;
             sgn = -sgn;
             cs1 += ck * sgn;
             dk += ez;
-            aa = aa * std::abs(sqk) / bb;
+            aa *= std::abs(sqk) / bb;
             bb += aez;
             ak += 8.0;
             sqk -= ak;
