@@ -82,8 +82,8 @@ void cbesj(cplx z, dp fnu, int kode, int n, cplx* cy, int& nz, int& ierr) {
             w *= rtol;
             atol = mc.tol;
         }
-        cy[k] = (w * csgn) * atol;
-        csgn *= ci;
+        cy[k] = mul(w, csgn) * atol;
+        csgn = mul(csgn, ci);
     }
 }
 
@@ -189,8 +189,8 @@ void cbesh(cplx z, dp fnu, int kode, int m, int n, cplx* cy, int& nz, int& ierr)
             w *= rtol;
             atol = mc.tol;
         }
-        cy[k] = (w * csgn) * atol;
-        csgn *= zt;
+        cy[k] = mul(w, csgn) * atol;
+        csgn = mul(csgn, zt);
     }
 }
 

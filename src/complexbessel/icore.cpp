@@ -39,7 +39,7 @@ void cseri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
             if (az > rtr1) cz = hz * hz;
             const dp acz = modulus(cz);
             int nn = n;
-            const cplx ck = std::log(hz);
+            const cplx ck = fast::log(hz);
             dp ss = 0.0;
             dp ascle = 0.0;
             cplx w[2];
@@ -74,7 +74,7 @@ void cseri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
                             dp aat = 2.0;
                             do {
                                 const dp rs = 1.0 / s;
-                                ak1t = ak1t * cz * rs;
+                                ak1t = mul(ak1t, cz * rs);
                                 s1 += ak1t;
                                 s += ak;
                                 ak += 2.0;
@@ -93,7 +93,7 @@ void cseri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
                             }
                         }
                         y[m - 1] = s2 * crsc;
-                        if (i != il) coef = coef * dfnu / hz;
+                        if (i != il) coef = fast::div(coef * dfnu, hz);
                     }
                     if (!underflow) break;
                 }
@@ -110,7 +110,7 @@ void cseri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
             if (nn <= 2) return;
             int k = nn - 2;
             dp ak = k;
-            const cplx rz = 2.0 / z;
+            const cplx rz = fast::div(2.0, z);
             int ib = 3;
             if (iflag == 1) {
                 // Recur on the scaled pair until the stored values are safely above underflow.
@@ -119,7 +119,7 @@ void cseri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
                 bool onscale = false;
                 for (int l = 3; l <= nn; ++l) {
                     const cplx t = s2;
-                    s2 = s1 + (ak + fnu) * rz * s2;
+                    s2 = s1 + mul((ak + fnu) * rz, s2);
                     s1 = t;
                     const cplx c = s2 * crsc;
                     y[k - 1] = c;
@@ -134,7 +134,7 @@ void cseri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
                 if (!onscale || ib > nn) return;
             }
             for (int i = ib; i <= nn; ++i) {
-                y[k - 1] = (ak + fnu) * rz * y[k] + y[k + 1];
+                y[k - 1] = mul((ak + fnu) * rz, y[k]) + y[k + 1];
                 ak -= 1.0;
                 --k;
             }
@@ -158,7 +158,7 @@ void casyi(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp rl, dp tol, dp 
     const dp rtr1 = std::sqrt(arm);
     const int il = std::min(2, n);
     const dp dfnu = fnu + (n - il);
-    cplx ak1 = std::sqrt(rtpi / z);
+    cplx ak1 = fast::sqrt(fast::div(rtpi, z));
     cplx cz = z;
     if (kode == 2) cz = z - x;
     const dp acz = cz.real();
@@ -170,7 +170,7 @@ void casyi(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp rl, dp tol, dp 
     int koded = 1;
     if (!(std::abs(acz) > alim && n > 2)) {
         koded = 0;
-        ak1 *= std::exp(cz);
+        ak1 = mul(ak1, expfinite(cz));
     }
     dp fdn = 0.0;
     if (dnu2 > rtr1) fdn = dnu2 * dnu2;
@@ -203,12 +203,14 @@ void casyi(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp rl, dp tol, dp 
         cplx dk = ez;
         bool converged = false;
         for (int j = 1; j <= jl; ++j) {
-            ck = ck * sqk / dk;
+            // The factors sqk/dk and |sqk|/bb are formed apart from the running products, so that only
+            // a multiplication lies on the chain from one term to the next.
+            ck = mul(ck, std::conj(dk) * (sqk / sumsquares(dk)));
             cs2 += ck;
             sgn = -sgn;
             cs1 += ck * sgn;
             dk += ez;
-            aa = aa * std::abs(sqk) / bb;
+            aa *= std::abs(sqk) / bb;
             bb += aez;
             ak += 8.0;
             sqk -= ak;
@@ -222,23 +224,23 @@ void casyi(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp rl, dp tol, dp 
             return;
         }
         cplx s2 = cs1;
-        if (x + x < elim) s2 += p1 * cs2 * std::exp(-z - z);
+        if (x + x < elim) s2 += mul(mul(p1, cs2), expfinite(-z - z));
         fdn += 8.0 * dfnu + 4.0;
         p1 = -p1;
-        y[n - il + k - 1] = s2 * ak1;
+        y[n - il + k - 1] = mul(s2, ak1);
     }
     if (n <= 2) return;
     int k = n - 2;
     dp ak = k;
-    const cplx rz = 2.0 / z;
+    const cplx rz = fast::div(2.0, z);
     for (int i = 3; i <= n; ++i) {
-        y[k - 1] = (ak + fnu) * rz * y[k] + y[k + 1];
+        y[k - 1] = mul((ak + fnu) * rz, y[k]) + y[k + 1];
         ak -= 1.0;
         --k;
     }
     if (koded == 0) return;
-    const cplx ck = std::exp(cz);
-    for (int i = 0; i < n; ++i) y[i] *= ck;
+    const cplx ck = expfinite(cz);
+    for (int i = 0; i < n; ++i) y[i] = mul(y[i], ck);
 }
 
 // Miller's backward recurrence normalised by the Neumann series that sums I(nu+k, z), nu the fraction of
@@ -253,8 +255,8 @@ void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol) {
     int ifnu = static_cast<int>(fnu);
     const int inu = ifnu + n - 1;
     dp at = iaz + 1.0;
-    cplx ck = at / z;
-    const cplx rz = 2.0 / z;
+    cplx ck = fast::div(at, z);
+    const cplx rz = fast::div(2.0, z);
     cplx p1(0.0, 0.0);
     cplx p2(1.0, 0.0);
     dp ack = (at + 1.0) / az;
@@ -263,17 +265,18 @@ void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol) {
     dp tst = (rho2 + rho2) / ((rho2 - 1.0) * (rho - 1.0));
     tst /= tol;
 
-    // Truncation index for the normalising series.
+    // Truncation index for the normalising series. The test |p2| > tst ak^2 is made on the squares: both
+    // sides stay far inside the double range (tst is about 1/tol, ak below 100).
     dp ak = at;
     int i = 1;
     bool found = false;
     for (; i <= 80; ++i) {
         const cplx pt = p2;
-        p2 = p1 - ck * p2;
+        p2 = p1 - mul(ck, p2);
         p1 = pt;
         ck += rz;
-        const dp ap = modulus(p2);
-        if (ap > tst * ak * ak) {
+        const dp bound = tst * ak * ak;
+        if (sumsquares(p2) > bound * bound) {
             found = true;
             break;
         }
@@ -290,18 +293,18 @@ void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol) {
         p1 = cplx(0.0, 0.0);
         p2 = cplx(1.0, 0.0);
         at = inu + 1.0;
-        ck = at / z;
+        ck = fast::div(at, z);
         ack = at / az;
         tst = std::sqrt(ack / tol);
         int itime = 1;
         found = false;
         for (k = 1; k <= 80; ++k) {
             const cplx pt = p2;
-            p2 = p1 - ck * p2;
+            p2 = p1 - mul(ck, p2);
             p1 = pt;
             ck += rz;
+            if (sumsquares(p2) < tst * tst) continue;
             const dp ap = modulus(p2);
-            if (ap < tst) continue;
             if (itime == 2) {
                 found = true;
                 break;
@@ -331,7 +334,7 @@ void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol) {
     cplx sum(0.0, 0.0);
     auto step = [&]() {
         const cplx pt = p2;
-        p2 = p1 + (fkk + fnf) * rz * p2;
+        p2 = p1 + mul((fkk + fnf) * rz, p2);
         p1 = pt;
         const dp akk = 1.0 - tfnf / (fkk + tfnf);
         const dp ackk = bk * akk;
@@ -351,12 +354,12 @@ void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol) {
     // Normalisation by exp(z) (z/2)^(-fnf) Gamma(1+fnf) / (p2 + sum), without forming |p2|^2.
     cplx pt = z;
     if (kode == 2) pt -= x;
-    p1 = -fnf * std::log(rz) + pt;
+    p1 = -fnf * fast::log(rz) + pt;
     pt = p1 - gamln(1.0 + fnf);
     p2 += sum;
-    const dp ap = modulus(p2);
-    const cplx cnorm = (std::exp(pt) / ap) * (std::conj(p2) / ap);
-    for (int j = 0; j < n; ++j) y[j] *= cnorm;
+    const dp rap = 1.0 / modulus(p2);
+    const cplx cnorm = mul(expfinite(pt) * rap, std::conj(p2) * rap);
+    for (int j = 0; j < n; ++j) y[j] = mul(y[j], cnorm);
 }
 
 // I by ratios from backward recurrence normalised with the Wronskian, for rl < |z| and orders below
@@ -384,13 +387,13 @@ void cwrsk(cplx zr, dp fnu, int kode, int n, cplx* y, int& nz, cplx* cw, dp tol,
     const cplx c1 = cw[0] * cscl;
     const cplx c2 = cw[1] * cscl;
     cplx st = y[0];
-    const cplx ct = zr * (c2 + st * c1);
+    const cplx ct = mul(zr, c2 + mul(st, c1));
     const dp act = modulus(ct);
     const dp rct = 1.0 / act;
-    cinu = cinu * rct * (std::conj(ct) * rct);
+    cinu = mul(cinu * rct, std::conj(ct) * rct);
     y[0] = cinu * cscl;
     for (int k = 1; k < n; ++k) {
-        cinu = st * cinu;
+        cinu = mul(st, cinu);
         st = y[k];
         y[k] = cinu * cscl;
     }
@@ -409,37 +412,39 @@ void crati(cplx z, dp fnu, int n, cplx* cy, dp tol) {
     int id = idnu - magz - 1;
     int itime = 1;
     int k = 1;
-    const cplx rz = 2.0 / z;
+    const cplx rz = fast::div(2.0, z);
     cplx t1 = fnup * rz;
     cplx p2 = -t1;
     cplx p1(1.0, 0.0);
     t1 += rz;
     if (id > 0) id = 0;
     dp ap2 = modulus(p2);
-    dp ap1 = modulus(p1);
+    const dp ap1 = modulus(p1);
     // The forward recurrence is scaled to avoid overflow of the test for large orders.
     const dp test1 = std::sqrt((ap2 + ap2) / (ap1 * tol));
     dp test = test1;
     const dp rap1 = 1.0 / ap1;
     p1 *= rap1;
     p2 *= rap1;
-    ap2 *= rap1;
+    // The search runs on squared moduli; the normalised values stay far inside the double range.
+    dp sq2 = sumsquares(p2);
     for (;;) {
         ++k;
-        ap1 = ap2;
+        const dp sq1 = sq2;
         const cplx pt = p2;
-        p2 = p1 - t1 * p2;
+        p2 = p1 - mul(t1, p2);
         p1 = pt;
         t1 += rz;
-        ap2 = modulus(p2);
-        if (ap1 <= test) continue;
+        sq2 = sumsquares(p2);
+        if (sq1 <= test * test) continue;
         if (itime == 2) break;
         const dp ak = modulus(t1) * 0.5;
         const dp flam = ak + std::sqrt(ak * ak - 1.0);
-        const dp rho = std::min(ap2 / ap1, flam);
+        const dp rho = std::min(std::sqrt(sq2 / sq1), flam);
         test = test1 * std::sqrt(rho / (rho * rho - 1.0));
         itime = 2;
     }
+    ap2 = std::sqrt(sq2);
     const int kk = k + 1 - id;
     dp tt = kk;
     const dp dfnu = fnu + (n - 1);
@@ -447,16 +452,16 @@ void crati(cplx z, dp fnu, int n, cplx* cy, dp tol) {
     p2 = cplx(0.0, 0.0);
     for (int i = 0; i < kk; ++i) {
         const cplx pt = p1;
-        p1 = rz * (dfnu + tt) * p1 + p2;
+        p1 = mul((dfnu + tt) * rz, p1) + p2;
         p2 = pt;
         tt -= 1.0;
     }
     if (p1 == cplx(0.0, 0.0)) p1 = cplx(tol, tol);
-    cy[n - 1] = p2 / p1;
+    cy[n - 1] = fast::div(p2, p1);
     for (int j = n - 1; j >= 1; --j) {
         cplx pt = (fnu + j) * rz + cy[j];
         if (pt == cplx(0.0, 0.0)) pt = cplx(tol, tol);
-        cy[j - 1] = 1.0 / pt;
+        cy[j - 1] = fast::div(1.0, pt);
     }
 }
 

@@ -107,13 +107,14 @@ void cs1s2(cplx zr, cplx& s1, cplx& s2, int& nz, dp ascle, dp alim, int& iuf) {
     dp as1 = modulus(s1);
     const dp as2 = modulus(s2);
     if ((s1.real() != 0.0 || s1.imag() != 0.0) && as1 != 0.0) {
-        const dp aln = -zr.real() - zr.real() + std::log(as1);
-        const cplx s1d = s1;
+        // The logarithm of s1 exp(-2 zr) gives both the underflow test (its real part) and the rescaled
+        // value with its modulus.
+        const cplx w = fast::log(s1) - zr - zr;
         s1 = cplx(0.0, 0.0);
         as1 = 0.0;
-        if (aln >= -alim) {
-            s1 = std::exp(std::log(s1d) - zr - zr);
-            as1 = modulus(s1);
+        if (w.real() >= -alim) {
+            as1 = std::exp(w.real());
+            s1 = cplx(as1 * std::cos(w.imag()), as1 * std::sin(w.imag()));
             ++iuf;
         }
     }
@@ -140,7 +141,7 @@ void ckscl(cplx zr, dp fnu, int n, cplx* y, int& nz, cplx rz, dp ascle, dp tol, 
         ++nz;
         y[i - 1] = cplx(0.0, 0.0);
         if (acs < -elim) continue;
-        const cplx cs = expparts(std::log(s1) - zr, 1.0 / tol);
+        const cplx cs = expparts(fast::log(s1) - zr, 1.0 / tol);
         int nw = 0;
         cuchk(cs, nw, ascle, tol);
         if (nw != 0) continue;
@@ -167,7 +168,7 @@ void ckscl(cplx zr, dp fnu, int n, cplx* y, int& nz, cplx rz, dp ascle, dp tol, 
     for (int i = 3; i <= n; ++i) {
         kk = i;
         const cplx cs0 = s2;
-        s2 = ck * s2 + s1;
+        s2 = mul(ck, s2) + s1;
         s1 = cs0;
         ck += rz;
         const dp alas = std::log(modulus(s2));
@@ -175,7 +176,7 @@ void ckscl(cplx zr, dp fnu, int n, cplx* y, int& nz, cplx rz, dp ascle, dp tol, 
         ++nz;
         y[i - 1] = cplx(0.0, 0.0);
         if (acs >= -elim) {
-            const cplx cs = expparts(std::log(s2) - zd, 1.0 / tol);
+            const cplx cs = expparts(fast::log(s2) - zd, 1.0 / tol);
             int nw = 0;
             cuchk(cs, nw, ascle, tol);
             if (nw == 0) {
@@ -231,7 +232,7 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
     nz = 0;
     int iflag = 0;
     int koded = kode;
-    const cplx rz = 2.0 / z;
+    const cplx rz = fast::div(2.0, z);
     int inu = static_cast<int>(fnu + 0.5);
     const dp dnu = fnu - inu;
     dp dnu2 = 0.0;
@@ -248,11 +249,19 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
     if (!halfinteger && caz <= r1) {
         // Temme's series for K(dnu) and K(dnu+1).
         dp fc = 1.0;
-        cplx smu = std::log(rz);
+        cplx smu = fast::log(rz);
         const cplx fmu = smu * dnu;
-        cplx csh;
-        cplx cch;
-        cshch(fmu, csh, cch);
+        // sinh, cosh and exp of fmu from one expm1 and one sincos; sinh by expm1 keeps its relative
+        // accuracy for small Re fmu.
+        const dp em = std::expm1(fmu.real());
+        const dp ep = em + 1.0;
+        const dp rep = 1.0 / ep;
+        const dp sh = 0.5 * em * (1.0 + rep);
+        const dp ch = 0.5 * (ep + rep);
+        const dp sn = std::sin(fmu.imag());
+        const dp cn = std::cos(fmu.imag());
+        const cplx csh(sh * cn, ch * sn);
+        const cplx cch(ch * cn, sh * sn);
         if (dnu != 0.0) {
             fc = dnu * pi;
             fc /= std::sin(fc);
@@ -279,9 +288,8 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
         const dp g2 = 0.5 * (t1 + t2) * fc;
         g1 *= fc;
         cplx f = g1 * cch + smu * g2;
-        const cplx pt = std::exp(fmu);
-        cplx p = (0.5 / t2) * pt;
-        cplx q = (0.5 / t1) / pt;
+        cplx p = (0.5 / t2) * ep * cplx(cn, sn);
+        cplx q = (0.5 / t1) * rep * cplx(cn, -sn);
         s1 = f;
         s2 = p;
         dp ak = 1.0;
@@ -293,32 +301,32 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
                 const cplx cz = z * z * 0.25;
                 const dp tt = 0.25 * caz * caz;
                 do {
-                    f = (f * ak + p + q) / bk;
-                    p /= ak - dnu;
-                    q /= ak + dnu;
+                    f = (f * ak + p + q) * (1.0 / bk);
+                    p *= 1.0 / (ak - dnu);
+                    q *= 1.0 / (ak + dnu);
                     const dp rk = 1.0 / ak;
-                    ckk = ckk * cz * rk;
-                    s1 += ckk * f;
+                    ckk = mul(ckk, cz * rk);
+                    s1 += mul(ckk, f);
                     a1 = a1 * tt * rk;
                     bk += ak + ak + 1.0;
                     ak += 1.0;
                 } while (a1 > tol);
             }
             y[0] = s1;
-            if (koded == 2) y[0] = s1 * std::exp(z);
+            if (koded == 2) y[0] = mul(s1, expfinite(z));
             return;
         }
         if (caz >= tol) {
             const cplx cz = z * z * 0.25;
             const dp tt = 0.25 * caz * caz;
             do {
-                f = (f * ak + p + q) / bk;
-                p /= ak - dnu;
-                q /= ak + dnu;
+                f = (f * ak + p + q) * (1.0 / bk);
+                p *= 1.0 / (ak - dnu);
+                q *= 1.0 / (ak + dnu);
                 const dp rk = 1.0 / ak;
-                ckk = ckk * cz * rk;
-                s1 += ckk * f;
-                s2 += ckk * (p - f * ak);
+                ckk = mul(ckk, cz * rk);
+                s1 += mul(ckk, f);
+                s2 += mul(ckk, p - f * ak);
                 a1 = a1 * tt * rk;
                 bk += ak + ak + 1.0;
                 ak += 1.0;
@@ -326,16 +334,16 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
         }
         kflag = 2;
         if ((fnu + 1.0) * std::abs(smu.real()) > alim) kflag = 3;
-        s2 = s2 * css[kflag - 1] * rz;
+        s2 = mul(s2 * css[kflag - 1], rz);
         s1 *= css[kflag - 1];
         if (koded == 2) {
-            const cplx ez = std::exp(z);
-            s1 *= ez;
-            s2 *= ez;
+            const cplx ez = expfinite(z);
+            s1 = mul(s1, ez);
+            s2 = mul(s2, ez);
         }
     } else {
         // |z| > 2 or a half-integer order: K(dnu) = sqrt(pi/(2z)) exp(-z) times a correction.
-        cplx coef = rthpi / std::sqrt(z);
+        cplx coef = fast::div(rthpi, fast::sqrt(z));
         kflag = 2;
         if (koded == 1) {
             if (xx > alim) {
@@ -344,7 +352,7 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
                 iflag = 1;
                 kflag = 2;
             } else {
-                coef = coef * (std::exp(-xx) * css[kflag - 1]) * cplx(std::cos(yy), -std::sin(yy));
+                coef = mul(coef * (std::exp(-xx) * css[kflag - 1]), cplx(std::cos(yy), -std::sin(yy)));
             }
         }
         dp ak = 0.0;
@@ -414,30 +422,30 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
             }
             const int k = static_cast<int>(fk);
             fk = k;
-            dp fks = fk * fk;
             cplx p1(0.0, 0.0);
             cplx p2(tol, 0.0);
             cplx cs = p2;
             for (int i = 0; i < k; ++i) {
-                const dp a1 = fks - fk;
-                const dp a2 = (fks + fk) / (a1 + fhs);
-                const dp rk = 2.0 / (fk + 1.0);
+                // p2 <- (p2 (fk + z) 2/(fk + 1) - p1) a2, a2 = fk (fk + 1)/(fk (fk - 1) + fhs), with the two
+                // factors combined into one quotient g so that each step costs one division; fk is an
+                // integer, so fk^2 and fk (fk - 1) are exact.
+                const dp a1 = fk * fk - fk;
+                const dp g = (fk + fk) / (a1 + fhs);
                 const cplx pt = p2;
-                p2 = (p2 * cplx((fk + xx) * rk, yy * rk) - p1) * a2;
+                p2 = mul(p2, cplx((fk + xx) * g, yy * g)) - p1 * (0.5 * (fk + 1.0) * g);
                 p1 = pt;
                 cs += p2;
-                fks = a1 - fk + 1.0;
                 fk -= 1.0;
             }
             // s1 = coef p2/cs without forming |cs|^2, which could overflow.
-            const dp acs = modulus(cs);
-            s1 = coef * ((p2 / acs) * (std::conj(cs) / acs));
+            const dp racs = 1.0 / modulus(cs);
+            s1 = mul(coef, mul(p2 * racs, std::conj(cs) * racs));
             if (inu == 0 && n == 1) {
                 millersingle = true;
             } else {
-                const dp ap2 = modulus(p2);
-                const cplx pt = (p1 / ap2) * (std::conj(p2) / ap2);
-                s2 = s1 * (1.0 + (dnu + 0.5 - pt) / z);
+                const dp rap2 = 1.0 / modulus(p2);
+                const cplx pt = mul(p1 * rap2, std::conj(p2) * rap2);
+                s2 = mul(s1, 1.0 + fast::div(dnu + 0.5 - pt, z));
             }
         }
     }
@@ -455,7 +463,7 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
     auto storerun = [&](int from) {
         for (int i = from; i < n; ++i) {
             const cplx st = s2;
-            s2 = ck * s2 + s1;
+            s2 = mul(ck, s2) + s1;
             s1 = st;
             ck += rz;
             const cplx p = s2 * csr[kflag - 1];
@@ -526,12 +534,12 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
         int i = 1;
         for (; i <= inu; ++i) {
             const cplx st = s2;
-            s2 = ck * s2 + s1;
+            s2 = mul(ck, s2) + s1;
             s1 = st;
             ck += rz;
             const dp alas = std::log(modulus(s2));
             if (-xd + alas >= -elim) {
-                const cplx p1 = expparts(std::log(s2) - zd, 1.0 / tol);
+                const cplx p1 = expparts(fast::log(s2) - zd, 1.0 / tol);
                 int nw = 0;
                 cuchk(p1, nw, ascle, tol);
                 if (nw == 0) {
@@ -568,7 +576,7 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
     }
     for (int i = inub; i <= inu; ++i) {
         const cplx st = s2;
-        s2 = ck * s2 + s1;
+        s2 = mul(ck, s2) + s1;
         s1 = st;
         ck += rz;
         bandcheck(s1, s2);

@@ -9,7 +9,9 @@
 
 namespace velmora::complexbessel {
 
-MachineConstants machineconstants() {
+namespace {
+
+MachineConstants derive() {
     MachineConstants mc{};
     mc.tol = std::max(DBL_EPSILON, 1.0e-18);
     const dp r1m5 = std::log10(static_cast<dp>(FLT_RADIX));
@@ -22,6 +24,14 @@ MachineConstants machineconstants() {
     mc.alim = mc.elim + std::max(-2.303 * aa, -41.45);
     mc.rl = 1.2 * mc.dig + 3.0;
     mc.fnul = 10.0 + 6.0 * (mc.dig - 3.0);
+    return mc;
+}
+
+} // namespace
+
+// Every driver and every Airy evaluation asks for the constants; they are derived once.
+MachineConstants machineconstants() {
+    static const MachineConstants mc = derive();
     return mc;
 }
 

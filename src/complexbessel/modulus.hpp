@@ -1,24 +1,35 @@
-// The modulus of a complex value as the Bessel routines take it, many times per call inside their
-// recurrence tests, where the library's correctly rounded hypot was the dominant cost. Away from the ends of
-// the double range the square root of the sum of squares is within an ulp of the exact modulus; near them the
-// larger component is factored out so that nothing over- or underflows.
+// Complex arithmetic of the K and I cores, the selection and the drivers for the values they carry,
+// which are finite by construction. The modulus is the one of the uniform expansions (square root of
+// the sum of squares away from the ends of the double range, the library's hypot near them). The
+// product skips the recovery of infinite results from NaN parts that the library's operator performs
+// on every call, and the exponential is formed from the real exponential and one sincos.
 #pragma once
 
 #include "complexbessel/complexbessel.hpp"
+#include "complexbessel/fastcomplex.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 namespace velmora::complexbessel {
 
 inline dp modulus(cplx z) {
-    const dp a = std::abs(z.real());
-    const dp b = std::abs(z.imag());
-    const dp big = std::max(a, b);
-    if (big > 1.0e-150 && big < 1.0e150) return std::sqrt(a * a + b * b);
-    if (big == 0.0 || std::isinf(big)) return big;
-    const dp q = std::min(a, b) / big;
-    return big * std::sqrt(1.0 + q * q);
+    return fast::abs(z);
+}
+
+// |z|^2 for z well inside the double range.
+inline dp sumsquares(cplx z) {
+    return z.real() * z.real() + z.imag() * z.imag();
+}
+
+// a b for finite a and b.
+inline cplx mul(cplx a, cplx b) {
+    return cplx(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+}
+
+// exp(w) for finite w.
+inline cplx expfinite(cplx w) {
+    const dp m = std::exp(w.real());
+    return cplx(m * std::cos(w.imag()), m * std::sin(w.imag()));
 }
 
 } // namespace velmora::complexbessel

@@ -115,7 +115,7 @@ void cacon(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp rl, dp 
     cplx csgn(0.0, sgn);
     if (kode != 1) {
         const dp yy = -zn.imag();
-        csgn *= cplx(std::cos(yy), std::sin(yy));
+        csgn = mul(csgn, cplx(std::cos(yy), std::sin(yy)));
     }
     const int inu = static_cast<int>(fnu);
     const dp arg = (fnu - inu) * sgn;
@@ -133,7 +133,7 @@ void cacon(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp rl, dp 
         nz += nw;
         sc1 = c1;
     }
-    y[0] = cspn * c1 + csgn * c2;
+    y[0] = mul(cspn, c1) + mul(csgn, c2);
     if (n == 1) return;
     cspn = -cspn;
     cplx s2 = cy[1];
@@ -144,11 +144,11 @@ void cacon(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp rl, dp 
         nz += nw;
         sc2 = c1;
     }
-    y[1] = cspn * c1 + csgn * c2;
+    y[1] = mul(cspn, c1) + mul(csgn, c2);
     if (n == 2) return;
 
     cspn = -cspn;
-    const cplx rz = 2.0 / zn;
+    const cplx rz = fast::div(2.0, zn);
     cplx ck = (fnu + 1.0) * rz;
     const dp css[3] = {1.0 / tol, 1.0, tol};
     const dp csr[3] = {tol, 1.0, 1.0 / tol};
@@ -166,7 +166,7 @@ void cacon(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp rl, dp 
     dp cs = csr[kflag - 1];
     for (int i = 3; i <= n; ++i) {
         cplx st = s2;
-        s2 = ck * s2 + s1;
+        s2 = mul(ck, s2) + s1;
         s1 = st;
         c1 = s2 * cs;
         st = c1;
@@ -184,7 +184,7 @@ void cacon(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp rl, dp 
                 st = sc2;
             }
         }
-        y[i - 1] = cspn * c1 + csgn * c2;
+        y[i - 1] = mul(cspn, c1) + mul(csgn, c2);
         ck += rz;
         cspn = -cspn;
         if (kflag >= 3) continue;
