@@ -1,4 +1,5 @@
 // The Airy functions Ai, Ai' of complex argument against mpmath, and cairy's error codes.
+#include "complexbessel/airypair.hpp"
 #include "complexbessel/complexbessel.hpp"
 #include "complexbessel/large_points.hpp"
 
@@ -58,6 +59,25 @@ TEST(Cairy, MatchesReference) {
             << "id " << id << " kode " << kode << " z " << z;
         EXPECT_EQ(got.nz, 0);
     }
+}
+
+// The pair evaluation that the expansions use meets the same references as cairy with kode 2.
+TEST(Airypair, MatchesReference) {
+    int checked = 0;
+    for (const auto& r : largepoints("airy")) {
+        if (static_cast<int>(r.v[3]) != 2) continue;
+        const cplx z = at(r, 0);
+        const int id = static_cast<int>(r.v[2]);
+        cplx ai, dai;
+        airypair(z, ai, dai);
+        const cplx got = id == 0 ? ai : dai;
+        const cplx want = at(r, 4);
+        const double az = std::abs(z);
+        const double tol = 32.0 * DBL_EPSILON * std::max(1.0, 2.0 / 3.0 * az * std::sqrt(az));
+        EXPECT_LT(std::abs(got - want) / envelope(z, id, want), tol) << "id " << id << " z " << z;
+        ++checked;
+    }
+    EXPECT_GT(checked, 40);
 }
 
 // z = 0 and anything closer than 1000 tiny give Ai(0) and Ai'(0) exactly.
