@@ -6,6 +6,7 @@
 // scaled up before the multiplication so that their phase survives.
 #include "complexbessel/complexbessel.hpp"
 #include "complexbessel/complexbessel_internal.hpp"
+#include "complexbessel/modulus.hpp"
 
 #include <algorithm>
 #include <cfloat>
@@ -46,7 +47,7 @@ void cbesj(cplx z, dp fnu, int kode, int n, cplx* cy, int& nz, int& ierr) {
     const MachineConstants mc = machineconstants();
     cplx ci(0.0, 1.0);
     const dp yy = z.imag();
-    const dp az = std::abs(z);
+    const dp az = modulus(z);
     if (!rangetest(az, fnu + (n - 1), mc.tol, nz, ierr)) return;
 
     const int inu = static_cast<int>(fnu);
@@ -56,7 +57,9 @@ void cbesj(cplx z, dp fnu, int kode, int n, cplx* cy, int& nz, int& ierr) {
     cplx csgn(std::cos(arg), std::sin(arg));
     if (inuh % 2 == 1) csgn = -csgn;
 
-    cplx zn(yy, -z.real()); // -i z
+    // Rotation by complex multiplication, so that a zero component gets the sign the expansions
+    // expect on the real axis.
+    cplx zn = cplx(0.0, -1.0) * z;
     if (yy < 0.0) {
         zn = -zn;
         csgn = std::conj(csgn);
@@ -97,10 +100,10 @@ void cbesh(cplx z, dp fnu, int kode, int m, int n, cplx* cy, int& nz, int& ierr)
     const dp fn = fnu + (nn - 1);
     const int mm = 3 - m - m;
     const dp fmm = mm;
-    cplx zn(fmm * z.imag(), -fmm * z.real()); // -i z for H(1), i z for H(2)
+    cplx zn = z * cplx(0.0, -fmm); // -i z for H(1), i z for H(2), signed zeros as the product gives them
     const dp xn = zn.real();
     const dp yn = zn.imag();
-    const dp az = std::abs(z);
+    const dp az = modulus(z);
     if (!rangetest(az, fn, mc.tol, nz, ierr)) return;
     const dp ufl = DBL_MIN * 1.0e3;
     if (az < ufl) {

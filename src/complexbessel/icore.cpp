@@ -7,6 +7,7 @@
 // Each method computes the two highest (or lowest) members directly and the rest by the recurrence
 // that is stable for I, backward in the order. Relative error about 1e-15 away from underflow.
 #include "complexbessel/complexbessel_internal.hpp"
+#include "complexbessel/modulus.hpp"
 
 #include <algorithm>
 #include <cfloat>
@@ -25,7 +26,7 @@ constexpr dp tiny = DBL_MIN;
 // underflowed to zero; nz < 0: -nz members are zero and the series no longer serves the rest.
 void cseri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, dp alim) {
     nz = 0;
-    const dp az = std::abs(z);
+    const dp az = modulus(z);
     if (az != 0.0) {
         const dp x = z.real();
         const dp arm = 1.0e3 * tiny;
@@ -36,7 +37,7 @@ void cseri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
             const cplx hz = 0.5 * z;
             cplx cz(0.0, 0.0);
             if (az > rtr1) cz = hz * hz;
-            const dp acz = std::abs(cz);
+            const dp acz = modulus(cz);
             int nn = n;
             const cplx ck = std::log(hz);
             dp ss = 0.0;
@@ -124,7 +125,7 @@ void cseri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
                     y[k - 1] = c;
                     ak -= 1.0;
                     --k;
-                    if (std::abs(c) > ascle) {
+                    if (modulus(c) > ascle) {
                         ib = l + 1;
                         onscale = true;
                         break;
@@ -151,7 +152,7 @@ void cseri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
 void casyi(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp rl, dp tol, dp elim, dp alim) {
     constexpr dp rtpi = 0.159154943091895336; // 1/(2 pi)
     nz = 0;
-    const dp az = std::abs(z);
+    const dp az = modulus(z);
     const dp x = z.real();
     const dp arm = 1.0e3 * tiny;
     const dp rtr1 = std::sqrt(arm);
@@ -246,7 +247,7 @@ void casyi(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp rl, dp tol, dp 
 void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol) {
     const dp scle = 1.0e3 * tiny / tol;
     nz = 0;
-    const dp az = std::abs(z);
+    const dp az = modulus(z);
     const dp x = z.real();
     const int iaz = static_cast<int>(az);
     int ifnu = static_cast<int>(fnu);
@@ -271,7 +272,7 @@ void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol) {
         p2 = p1 - ck * p2;
         p1 = pt;
         ck += rz;
-        const dp ap = std::abs(p2);
+        const dp ap = modulus(p2);
         if (ap > tst * ak * ak) {
             found = true;
             break;
@@ -299,15 +300,15 @@ void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol) {
             p2 = p1 - ck * p2;
             p1 = pt;
             ck += rz;
-            const dp ap = std::abs(p2);
+            const dp ap = modulus(p2);
             if (ap < tst) continue;
             if (itime == 2) {
                 found = true;
                 break;
             }
-            ack = std::abs(ck);
+            ack = modulus(ck);
             const dp flam = ack + std::sqrt(ack * ack - 1.0);
-            const dp fkap = ap / std::abs(p1);
+            const dp fkap = ap / modulus(p1);
             rho = std::min(flam, fkap);
             tst *= std::sqrt(rho / (rho * rho - 1.0));
             itime = 2;
@@ -353,7 +354,7 @@ void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol) {
     p1 = -fnf * std::log(rz) + pt;
     pt = p1 - gamln(1.0 + fnf);
     p2 += sum;
-    const dp ap = std::abs(p2);
+    const dp ap = modulus(p2);
     const cplx cnorm = (std::exp(pt) / ap) * (std::conj(p2) / ap);
     for (int j = 0; j < n; ++j) y[j] *= cnorm;
 }
@@ -372,7 +373,7 @@ void cwrsk(cplx zr, dp fnu, int kode, int n, cplx* y, int& nz, cplx* cw, dp tol,
     cplx cinu(1.0, 0.0);
     if (kode != 1) cinu = cplx(std::cos(zr.imag()), std::sin(zr.imag()));
     // Keep the K values on scale for the product with z.
-    const dp acw = std::abs(cw[1]);
+    const dp acw = modulus(cw[1]);
     const dp ascle = 1.0e3 * tiny / tol;
     dp cscl = 1.0;
     if (acw <= ascle) {
@@ -384,7 +385,7 @@ void cwrsk(cplx zr, dp fnu, int kode, int n, cplx* y, int& nz, cplx* cw, dp tol,
     const cplx c2 = cw[1] * cscl;
     cplx st = y[0];
     const cplx ct = zr * (c2 + st * c1);
-    const dp act = std::abs(ct);
+    const dp act = modulus(ct);
     const dp rct = 1.0 / act;
     cinu = cinu * rct * (std::conj(ct) * rct);
     y[0] = cinu * cscl;
@@ -398,7 +399,7 @@ void cwrsk(cplx zr, dp fnu, int kode, int n, cplx* y, int& nz, cplx* cw, dp tol,
 // Ratios cy[k] = I(fnu+k+1, z)/I(fnu+k, z), k = 0..n-1, by backward recurrence from an index found by
 // forward recurrence. A zero denominator is replaced by (tol, tol).
 void crati(cplx z, dp fnu, int n, cplx* cy, dp tol) {
-    const dp az = std::abs(z);
+    const dp az = modulus(z);
     const int inu = static_cast<int>(fnu);
     const int idnu = inu + n - 1;
     const int magz = static_cast<int>(az);
@@ -414,8 +415,8 @@ void crati(cplx z, dp fnu, int n, cplx* cy, dp tol) {
     cplx p1(1.0, 0.0);
     t1 += rz;
     if (id > 0) id = 0;
-    dp ap2 = std::abs(p2);
-    dp ap1 = std::abs(p1);
+    dp ap2 = modulus(p2);
+    dp ap1 = modulus(p1);
     // The forward recurrence is scaled to avoid overflow of the test for large orders.
     const dp test1 = std::sqrt((ap2 + ap2) / (ap1 * tol));
     dp test = test1;
@@ -430,10 +431,10 @@ void crati(cplx z, dp fnu, int n, cplx* cy, dp tol) {
         p2 = p1 - t1 * p2;
         p1 = pt;
         t1 += rz;
-        ap2 = std::abs(p2);
+        ap2 = modulus(p2);
         if (ap1 <= test) continue;
         if (itime == 2) break;
-        const dp ak = std::abs(t1) * 0.5;
+        const dp ak = modulus(t1) * 0.5;
         const dp flam = ak + std::sqrt(ak * ak - 1.0);
         const dp rho = std::min(ap2 / ap1, flam);
         test = test1 * std::sqrt(rho / (rho * rho - 1.0));

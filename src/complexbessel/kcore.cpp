@@ -3,13 +3,15 @@
 // complex hyperbolic functions and ln Gamma of a real argument.
 //
 // Method, after Amos's published algorithm for Bessel functions of complex argument: K(dnu, z) and
-// K(dnu+1, z) with |dnu| <= 1/2 come from Temme's series for |z| <= 2 (DLMF 10.40 does not serve
-// there), from Miller's backward recurrence on the confluent hypergeometric representation for
-// |z| > 2, and in closed form for half-integer orders; the run of orders then follows by forward
-// recurrence, which is stable for K. Values are carried in three magnitude bands so that neither the
-// recurrence nor the scaling by exp(-z) leaves the double range. Relative error about 1e-15 away from
-// underflow.
+// K(dnu+1, z) with |dnu| <= 1/2 come from Temme's series for |z| <= 2, from Miller's backward
+// recurrence for the confluent hypergeometric function U(dnu+1/2, 2dnu+1, 2z) normalised by its sum
+// for |z| > 2 (start index from a forward recurrence test or a fitted estimate), and in closed form
+// sqrt(pi/(2z)) exp(-z) for half-integer orders. The run of orders follows by forward recurrence,
+// which is stable for K. Values are carried in three magnitude bands so that neither the recurrence
+// nor the factor exp(-z) leaves the double range. Relative error about 1e-15 away from underflow,
+// growing to about 1e-13 after some 80 recurrence steps.
 #include "complexbessel/complexbessel_internal.hpp"
+#include "complexbessel/modulus.hpp"
 
 #include <algorithm>
 #include <cfloat>
@@ -102,8 +104,8 @@ dp gamln(dp z) {
 // when neither exceeds ascle.
 void cs1s2(cplx zr, cplx& s1, cplx& s2, int& nz, dp ascle, dp alim, int& iuf) {
     nz = 0;
-    dp as1 = std::abs(s1);
-    const dp as2 = std::abs(s2);
+    dp as1 = modulus(s1);
+    const dp as2 = modulus(s2);
     if ((s1.real() != 0.0 || s1.imag() != 0.0) && as1 != 0.0) {
         const dp aln = -zr.real() - zr.real() + std::log(as1);
         const cplx s1d = s1;
@@ -111,7 +113,7 @@ void cs1s2(cplx zr, cplx& s1, cplx& s2, int& nz, dp ascle, dp alim, int& iuf) {
         as1 = 0.0;
         if (aln >= -alim) {
             s1 = std::exp(std::log(s1d) - zr - zr);
-            as1 = std::abs(s1);
+            as1 = modulus(s1);
             ++iuf;
         }
     }
@@ -134,7 +136,7 @@ void ckscl(cplx zr, dp fnu, int n, cplx* y, int& nz, cplx rz, dp ascle, dp tol, 
     for (int i = 1; i <= nn; ++i) {
         const cplx s1 = y[i - 1];
         cy[i - 1] = s1;
-        const dp acs = -xx + std::log(std::abs(s1));
+        const dp acs = -xx + std::log(modulus(s1));
         ++nz;
         y[i - 1] = cplx(0.0, 0.0);
         if (acs < -elim) continue;
@@ -168,7 +170,7 @@ void ckscl(cplx zr, dp fnu, int n, cplx* y, int& nz, cplx rz, dp ascle, dp tol, 
         s2 = ck * s2 + s1;
         s1 = cs0;
         ck += rz;
-        const dp alas = std::log(std::abs(s2));
+        const dp alas = std::log(modulus(s2));
         const dp acs = -xx + alas;
         ++nz;
         y[i - 1] = cplx(0.0, 0.0);
@@ -216,7 +218,7 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
 
     const dp xx = z.real();
     const dp yy = z.imag();
-    const dp caz = std::abs(z);
+    const dp caz = modulus(z);
     const dp cscl = 1.0 / tol;
     const dp crsc = tol;
     const dp css[3] = {cscl, 1.0, crsc};
@@ -428,12 +430,12 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
                 fk -= 1.0;
             }
             // s1 = coef p2/cs without forming |cs|^2, which could overflow.
-            const dp acs = std::abs(cs);
+            const dp acs = modulus(cs);
             s1 = coef * ((p2 / acs) * (std::conj(cs) / acs));
             if (inu == 0 && n == 1) {
                 millersingle = true;
             } else {
-                const dp ap2 = std::abs(p2);
+                const dp ap2 = modulus(p2);
                 const cplx pt = (p1 / ap2) * (std::conj(p2) / ap2);
                 s2 = s1 * (1.0 + (dnu + 0.5 - pt) / z);
             }
@@ -527,7 +529,7 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
             s2 = ck * s2 + s1;
             s1 = st;
             ck += rz;
-            const dp alas = std::log(std::abs(s2));
+            const dp alas = std::log(modulus(s2));
             if (-xd + alas >= -elim) {
                 const cplx p1 = expparts(std::log(s2) - zd, 1.0 / tol);
                 int nw = 0;

@@ -5,6 +5,7 @@
 // recurrence (|z| <= rl) or the Wronskian normalisation (|z| > rl); an overflow/underflow pre-test by
 // the leading term of the uniform expansion runs before the costly methods.
 #include "complexbessel/complexbessel_internal.hpp"
+#include "complexbessel/modulus.hpp"
 
 #include <algorithm>
 #include <cfloat>
@@ -18,7 +19,7 @@ constexpr dp pi = 3.14159265358979324;
 
 void cbinu(cplx z, dp fnu, int kode, int n, cplx* cy, int& nz, dp rl, dp fnul, dp tol, dp elim, dp alim) {
     nz = 0;
-    const dp az = std::abs(z);
+    const dp az = modulus(z);
     int nn = n;
     dp dfnu = fnu + (n - 1);
     for (int i = 0; i < n; ++i) cy[i] = cplx(0.0, 0.0);
@@ -152,7 +153,7 @@ void cacon(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp rl, dp 
     const dp css[3] = {1.0 / tol, 1.0, tol};
     const dp csr[3] = {tol, 1.0, 1.0 / tol};
     const dp bry[3] = {ascle, 1.0 / ascle, DBL_MAX};
-    const dp as2 = std::abs(s2);
+    const dp as2 = modulus(s2);
     int kflag = 2;
     if (as2 <= bry[0]) {
         kflag = 1;
