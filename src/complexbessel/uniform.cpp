@@ -110,7 +110,9 @@ void cunhj(cplx z, dp fnu, int ipmtr, dp tol, cplx& phi, cplx& arg, cplx& zeta1,
     const dp fn13 = std::cbrt(fnu);
     const dp fn23 = fn13 * fn13;
     const dp rfn13 = 1.0 / fn13;
-    const cplx w2 = 1.0 - zb * zb;
+    // Complex minus complex: 1.0 - zb*zb would negate a zero imaginary part, and on the real axis the
+    // -0 sends sqrt(w2) to the wrong side of its cut.
+    const cplx w2 = cplx(1.0, 0.0) - zb * zb;
     const dp aw2 = fast::abs(w2);
 
     if (aw2 <= 0.25) {
