@@ -164,6 +164,18 @@ TEST(LargeOrder, UnderAndOverflowCodes) {
         EXPECT_EQ(nlast, 0);
         for (const cplx& v : y) EXPECT_EQ(v, cplx(0.0, 0.0));
     }
+    // The top members of I(83.5..87.5, 0.017) underflow; once the highest remaining order drops below
+    // fnul the rest is left to the caller through nlast.
+    {
+        cplx y[5];
+        int nz = 0;
+        int nlast = 0;
+        cuni1(cplx(0.017, 0.0), 83.5, 1, 5, y, nz, nlast, mc.fnul, mc.tol, mc.elim, mc.alim);
+        EXPECT_GT(nlast, 0);
+        EXPECT_EQ(nz + nlast, 5);
+        EXPECT_LT(83.5 + nlast - 1, mc.fnul);
+        for (int k = nlast; k < 5; ++k) EXPECT_EQ(y[k], cplx(0.0, 0.0));
+    }
     // I raised to order 86 at |z| = 1e-3 underflows: cbuni leaves the whole run to the caller.
     {
         const Seq r = buni(cplx(1.0e-3, 0.0), 10.0, 1);
