@@ -5,6 +5,7 @@
 // K(nu, zn e^(i pi m)) = K(nu, zn) e^(-i pi m nu) - i pi m I(nu, zn) (DLMF 10.34.2). Relative error
 // about 1e-15 away from the zeros and from under- and overflow; for |z| above 1024 the reduction of
 // zeta costs accuracy.
+#include "complexbessel/airypair.hpp"
 #include "complexbessel/complexbessel_internal.hpp"
 #include "complexbessel/fastcomplex.hpp"
 
@@ -207,6 +208,86 @@ void cacai(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp rl, dp 
         nz += nw;
     }
     y[0] = cspn * k1 + csgn * k2;
+}
+
+void airypair(cplx z, cplx& ai, cplx& dai) {
+    auto separately = [&]() {
+        int nz = 0;
+        int ierr = 0;
+        cairy(z, 0, 2, ai, nz, ierr);
+        cairy(z, 1, 2, dai, nz, ierr);
+    };
+    const dp az = fast::abs(z);
+    if (az <= 1.0 || az > 1048575.9996744783) {
+        separately();
+        return;
+    }
+    const MachineConstants mc = machineconstants();
+    const dp tol = mc.tol;
+    const dp third = 1.0 / 3.0;
+    const cplx csq = fast::sqrt(z);
+    cplx zta = tth * z * csq;
+    const dp zi = z.imag();
+    const dp zr = z.real();
+    const dp ak = zta.imag();
+    if (zr < 0.0) zta.real(-std::abs(zta.real()));
+    if (zi == 0.0 && zr <= 0.0) zta = cplx(0.0, ak);
+    cplx k[2];
+    int nw = 0;
+    cplx s1;
+    cplx s2;
+    if (zta.real() < 0.0 || zr <= 0.0) {
+        // K(1/3) and K(2/3) continued from zn = -zeta; the I term of K(2/3) takes order -2/3.
+        const cplx zn = -zta;
+        const dp azn = fast::abs(zta);
+        cplx y[2];
+        if (azn <= 2.0 || azn * azn * 0.25 <= third + 1.0) {
+            cseri(zn, third, 2, 2, y, nw, tol, mc.elim, mc.alim);
+            nw = 0;
+        } else if (azn >= mc.rl) {
+            casyi(zn, third, 2, 2, y, nw, mc.rl, tol, mc.elim, mc.alim);
+        } else {
+            cmlri(zn, third, 2, 2, y, nw, tol);
+        }
+        if (nw < 0) {
+            separately();
+            return;
+        }
+        cbknu(zn, third, 2, 2, k, nw, tol, mc.elim, mc.alim);
+        if (nw != 0) {
+            separately();
+            return;
+        }
+        const cplx r23 = fast::div(2.0 / 3.0, zn);
+        const cplx k23 = k[1] - r23 * k[0];
+        const cplx im23 = y[1] + r23 * y[0];
+        const dp sgn = zi < 0.0 ? pi : -pi;
+        const dp yy = -zn.imag();
+        const cplx csgn = cplx(0.0, sgn) * cplx(std::cos(yy), std::sin(yy));
+        const cplx cspn1(std::cos(sgn * third), std::sin(sgn * third));
+        const cplx cspn2(std::cos(-2.0 * sgn * third), std::sin(-2.0 * sgn * third));
+        const dp ascle = tiny * 1.0e3 / tol;
+        cplx c1 = k[0];
+        cplx c2 = y[0];
+        int iuf = 0;
+        cs1s2(zn, c1, c2, nw, ascle, mc.alim, iuf);
+        s1 = cspn1 * c1 + csgn * c2;
+        c1 = k23;
+        c2 = im23;
+        iuf = 0;
+        cs1s2(zn, c1, c2, nw, ascle, mc.alim, iuf);
+        s2 = cspn2 * c1 + csgn * c2;
+    } else {
+        cbknu(zta, third, 2, 2, k, nw, tol, mc.elim, mc.alim);
+        if (nw != 0) {
+            separately();
+            return;
+        }
+        s1 = k[0];
+        s2 = k[1] - fast::div(2.0 / 3.0, zta) * k[0];
+    }
+    ai = csq * (s1 * coef);
+    dai = -z * (s2 * coef);
 }
 
 } // namespace velmora::complexbessel

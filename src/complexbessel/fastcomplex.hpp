@@ -25,22 +25,23 @@ inline double abs(cplx z) {
     return std::hypot(x, y);
 }
 
-// Principal logarithm.
+// Principal logarithm; a zero imaginary part counts as +0, so the negative real axis belongs to the
+// upper side of the cut whatever the sign of the zero (the expansions' branch choices assume it).
 inline cplx log(cplx z) {
     const double x = z.real();
-    const double y = z.imag();
-    if (!squaresafe(x, y)) return std::log(z);
+    const double y = z.imag() == 0.0 ? 0.0 : z.imag();
+    if (!squaresafe(x, y)) return std::log(cplx(x, y));
     return cplx(0.5 * std::log(x * x + y * y), std::atan2(y, x));
 }
 
-// Principal square root (the branch cut on the negative real axis follows the sign of Im z).
+// Principal square root, with the negative real axis on the upper side of the cut as for log.
 inline cplx sqrt(cplx z) {
     const double x = z.real();
-    const double y = z.imag();
-    if (!squaresafe(x, y)) return std::sqrt(z);
+    const double y = z.imag() == 0.0 ? 0.0 : z.imag();
+    if (!squaresafe(x, y)) return std::sqrt(cplx(x, y));
     const double t = std::sqrt(2.0 * (std::sqrt(x * x + y * y) + std::fabs(x)));
     if (x >= 0.0) return cplx(0.5 * t, y / t);
-    return cplx(std::fabs(y) / t, std::copysign(0.5 * t, y));
+    return cplx(std::fabs(y) / t, y < 0.0 ? -0.5 * t : 0.5 * t);
 }
 
 // a/b by Smith's method.

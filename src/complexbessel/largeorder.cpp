@@ -13,6 +13,7 @@
 // Values are carried in three magnitude bands; members that underflow are set to zero and counted.
 // Accuracy is that of the expansions' parameters, a few units of the unit round-off times the size of
 // the exponent.
+#include "complexbessel/airypair.hpp"
 #include "complexbessel/complexbessel_internal.hpp"
 #include "complexbessel/fastcomplex.hpp"
 
@@ -134,10 +135,7 @@ struct AiryParams {
 // phi (Ai(a) asum + c Ai'(a) bsum) with Ai, Ai' scaled by exp((2/3) a^(3/2)).
 cplx airysum(const AiryParams& p, cplx a, cplx c) {
     cplx ai, dai;
-    int nz = 0;
-    int ierr = 0;
-    cairy(a, 0, 2, ai, nz, ierr);
-    cairy(a, 1, 2, dai, nz, ierr);
+    airypair(a, ai, dai);
     return p.phi * (ai * p.asum + c * dai * p.bsum);
 }
 
