@@ -45,6 +45,7 @@ double envelope(cplx z, int id, cplx value) {
 TEST(Cairy, MatchesReference) {
     const auto rows = largepoints("airy");
     ASSERT_GT(rows.size(), 80u);
+    refdata::ErrorSummary summary("cairy, relative to the size of the function");
     for (const auto& r : rows) {
         const cplx z = at(r, 0);
         const int id = static_cast<int>(r.v[2]);
@@ -55,6 +56,8 @@ TEST(Cairy, MatchesReference) {
         const double az = std::abs(z);
         const double zeta = 2.0 / 3.0 * az * std::sqrt(az);
         const double tol = 32.0 * DBL_EPSILON * std::max(1.0, zeta);
+        summary.add(std::abs(got.ai - want) / envelope(z, id, want),
+                    (id == 0 ? "Ai, kode " : "Ai', kode ") + refdata::describe(kode, z));
         EXPECT_LT(std::abs(got.ai - want) / envelope(z, id, want), tol)
             << "id " << id << " kode " << kode << " z " << z;
         EXPECT_EQ(got.nz, 0);

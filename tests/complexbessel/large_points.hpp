@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -57,6 +58,39 @@ inline double normwise(const cplx* got, const cplx* want, int n) {
 // few units in eps times that size becomes the relative error of the result.
 inline double exponenttol(double nu, cplx z, double units) {
     return units * DBL_EPSILON * std::max({1.0, nu, std::abs(z)});
+}
+
+// Worst and typical (median) error of a test table in units of eps, printed with the worst row.
+class ErrorSummary {
+  public:
+    explicit ErrorSummary(std::string name) : name_(std::move(name)) {}
+    void add(double error, const std::string& row) {
+        const double units = error / DBL_EPSILON;
+        all_.push_back(units);
+        if (units >= worst_) {
+            worst_ = units;
+            worstrow_ = row;
+        }
+    }
+    ~ErrorSummary() {
+        if (all_.empty()) return;
+        std::sort(all_.begin(), all_.end());
+        std::printf("%s: %zu values, typical %.2f eps, worst %.2f eps at %s\n", name_.c_str(), all_.size(),
+                    all_[all_.size() / 2], worst_, worstrow_.c_str());
+    }
+
+  private:
+    std::string name_;
+    std::vector<double> all_;
+    double worst_ = -1.0;
+    std::string worstrow_;
+};
+
+// "order nu, z = (x, y)"; for the Airy table the first number is kode.
+inline std::string describe(double nu, cplx z) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%.17g, z = (%.17g, %.17g)", nu, z.real(), z.imag());
+    return buffer;
 }
 
 } // namespace velmora::complexbessel::refdata

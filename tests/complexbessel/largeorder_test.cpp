@@ -47,6 +47,7 @@ TEST(Cbunk, KRunsMatchReference) {
     const auto rows = largepoints("besk");
     ASSERT_GT(rows.size(), 300u);
     int continued = 0;
+    refdata::ErrorSummary summary("K runs of cbunk, normwise");
     for (const auto& r : rows) {
         const cplx z = at(r, 0);
         const double nu = r.v[2];
@@ -56,8 +57,10 @@ TEST(Cbunk, KRunsMatchReference) {
         for (int k = 0; k < 5; ++k) want[k] = at(r, 5 + 2 * k);
         const Seq got = bunk(z, nu, kode, mr);
         ASSERT_EQ(got.nz, 0) << "K(" << nu << ", " << z << ") kode " << kode;
-        EXPECT_LT(normwise(got.y, want, 5), exponenttol(nu + 4, z, 6.0))
+        const double err = normwise(got.y, want, 5);
+        EXPECT_LT(err, exponenttol(nu + 4, z, 6.0))
             << "K(" << nu << ", " << z << ") kode " << kode << " mr " << mr;
+        summary.add(err, "order " + refdata::describe(nu, z));
         if (mr != 0) ++continued;
     }
     EXPECT_GT(continued, 100);
@@ -69,6 +72,7 @@ TEST(Cbuni, IRunsMatchReference) {
     const auto rows = largepoints("besi");
     ASSERT_GT(rows.size(), 150u);
     int raised = 0;
+    refdata::ErrorSummary summary("I runs of cbuni, normwise");
     for (const auto& r : rows) {
         const cplx z = at(r, 0);
         const double nu = r.v[2];
@@ -78,8 +82,9 @@ TEST(Cbuni, IRunsMatchReference) {
         const Seq got = buni(z, nu, kode);
         ASSERT_EQ(got.nz, 0) << "I(" << nu << ", " << z << ")";
         ASSERT_EQ(got.nlast, 0) << "I(" << nu << ", " << z << ")";
-        EXPECT_LT(normwise(got.y, want, 5), exponenttol(nu + 4, z, 6.0))
-            << "I(" << nu << ", " << z << ") kode " << kode;
+        const double err = normwise(got.y, want, 5);
+        EXPECT_LT(err, exponenttol(nu + 4, z, 6.0)) << "I(" << nu << ", " << z << ") kode " << kode;
+        summary.add(err, "order " + refdata::describe(nu, z));
         if (raisedby(nu, 5) > 0) ++raised;
     }
     EXPECT_GT(raised, 20);

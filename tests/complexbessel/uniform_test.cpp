@@ -30,7 +30,7 @@ cplx airy(cplx z, int id) {
 TEST(Cunik, DebyeFormMatchesReference) {
     const auto rows = largepoints("cunik");
     ASSERT_GT(rows.size(), 40u);
-    double worst = 0.0;
+    refdata::ErrorSummary summary("cunik I and K, relative");
     for (const auto& r : rows) {
         const cplx z = at(r, 0);
         const double nu = r.v[2];
@@ -46,9 +46,8 @@ TEST(Cunik, DebyeFormMatchesReference) {
         const double tol = exponenttol(nu, z, 4.0);
         EXPECT_LT(ei, tol) << "I(" << nu << ", " << z << ")";
         EXPECT_LT(ek, tol) << "K(" << nu << ", " << z << ")";
-        worst = std::max({worst, ei / tol, ek / tol});
+        summary.add(std::max(ei, ek), "order " + refdata::describe(nu, z));
     }
-    RecordProperty("worst_fraction_of_tolerance", std::to_string(worst));
 }
 
 // J = phi (asum Ai(arg) + bsum Ai'(arg)) in the fourth quadrant: the Taylor series near the turning point
@@ -58,6 +57,7 @@ TEST(Cunhj, AiryFormMatchesReferenceOnBothSidesOfTheSeriesBoundary) {
     const auto rows = largepoints("cunhj");
     ASSERT_GT(rows.size(), 150u);
     int nearturning = 0;
+    refdata::ErrorSummary summary("cunhj J, relative");
     for (const auto& r : rows) {
         const cplx z = at(r, 0);
         const double nu = r.v[2];
@@ -65,6 +65,7 @@ TEST(Cunhj, AiryFormMatchesReferenceOnBothSidesOfTheSeriesBoundary) {
         cunhj(z, nu, 0, mc.tol, phi, arg, zeta1, zeta2, asum, bsum);
         const cplx j = phi * (asum * airy(arg, 0) + bsum * airy(arg, 1)) * std::exp(-zeta1 + zeta2);
         const cplx want = at(r, 3);
+        summary.add(std::abs(j - want) / std::abs(want), "order " + refdata::describe(nu, z));
         EXPECT_LT(std::abs(j - want) / std::abs(want), exponenttol(nu, z, 4.0))
             << "J(" << nu << ", " << z << ")";
         // (2/3) arg^(3/2) is the exponent the caller splits into zeta1 - zeta2.
