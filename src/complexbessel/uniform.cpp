@@ -12,6 +12,7 @@
 // unit round-off; the sums carry at most 15 Debye terms or seven Taylor blocks.
 #include "complexbessel/complexbessel_internal.hpp"
 #include "complexbessel/fastcomplex.hpp"
+#include "complexbessel/modulus.hpp"
 
 #include <cfloat>
 #include <cmath>
@@ -116,18 +117,27 @@ void cunhj(cplx z, dp fnu, int ipmtr, dp tol, cplx& phi, cplx& arg, cplx& zeta1,
     const dp aw2 = fast::abs(w2);
 
     if (aw2 <= 0.25) {
-        // Near the turning point: zeta, A_k and B_k from their Taylor series in w^2.
-        cplx p[30];
+        // Near the turning point: zeta, A_k and B_k from their Taylor series in w^2. The powers of w^2
+        // are kept as separate real and imaginary parts (written before they are read, so left
+        // uninitialised) and every Taylor block is a plain dot product over them.
+        dp pr[30];
+        dp pi_[30];
         dp ap[30];
-        p[0] = cplx(1.0, 0.0);
-        cplx suma = tables::gama[0];
+        pr[0] = 1.0;
+        pi_[0] = 0.0;
         ap[0] = 1.0;
+        const dp w2r = w2.real();
+        const dp w2i = w2.imag();
+        dp sar = tables::gama[0];
+        dp sai = 0.0;
         int kmax = 1;
         if (aw2 >= tol) {
             kmax = 30;
             for (int k = 1; k < 30; ++k) {
-                p[k] = p[k - 1] * w2;
-                suma += p[k] * tables::gama[k];
+                pr[k] = pr[k - 1] * w2r - pi_[k - 1] * w2i;
+                pi_[k] = pr[k - 1] * w2i + pi_[k - 1] * w2r;
+                sar += pr[k] * tables::gama[k];
+                sai += pi_[k] * tables::gama[k];
                 ap[k] = ap[k - 1] * aw2;
                 if (ap[k] < tol) {
                     kmax = k + 1;
@@ -135,6 +145,7 @@ void cunhj(cplx z, dp fnu, int ipmtr, dp tol, cplx& phi, cplx& arg, cplx& zeta1,
                 }
             }
         }
+        const cplx suma(sar, sai);
         const cplx zeta = w2 * suma;
         arg = zeta * fn23;
         const cplx za = fast::sqrt(suma);
@@ -143,39 +154,57 @@ void cunhj(cplx z, dp fnu, int ipmtr, dp tol, cplx& phi, cplx& arg, cplx& zeta1,
         phi = fast::sqrt(za + za) * rfn13;
         if (ipmtr == 1) return;
 
-        cplx sumb(0.0, 0.0);
-        for (int k = 0; k < kmax; ++k) sumb += p[k] * tables::beta[k];
+        dp sbr = 0.0;
+        dp sbi = 0.0;
+        for (int k = 0; k < kmax; ++k) {
+            sbr += pr[k] * tables::beta[k];
+            sbi += pi_[k] * tables::beta[k];
+        }
         asum = cplx(0.0, 0.0);
-        bsum = sumb;
+        bsum = cplx(sbr, sbi);
         const dp btol = tol * fast::abs(bsum);
         dp atol = tol;
         dp pp = 1.0;
         bool ias = false;
         bool ibs = false;
         if (rfnu2 >= tol) {
+            // Each block's sum ends with the first power below atol; both sums of a block share that
+            // length and run in one loop.
             for (int is = 1; is < 7; ++is) {
                 atol /= rfnu2;
                 pp *= rfnu2;
-                if (!ias) {
-                    const dp* const alfa = tables::alfa + 30 * (is - 1);
-                    cplx s(0.0, 0.0);
-                    for (int k = 0; k < kmax; ++k) {
-                        s += p[k] * alfa[k];
-                        if (ap[k] < atol) break;
-                    }
-                    asum += s * pp;
-                    if (pp < tol) ias = true;
+                int len = 0;
+                while (len < kmax && !(ap[len++] < atol)) {
                 }
-                if (!ibs) {
-                    const dp* const beta = tables::beta + 30 * is;
-                    cplx s(0.0, 0.0);
-                    for (int k = 0; k < kmax; ++k) {
-                        s += p[k] * beta[k];
-                        if (ap[k] < atol) break;
+                const dp* const alfa = tables::alfa + 30 * (is - 1);
+                const dp* const beta = tables::beta + 30 * is;
+                if (!ias && !ibs) {
+                    dp ar_ = 0.0, ai_ = 0.0, br_ = 0.0, bi_ = 0.0;
+                    for (int k = 0; k < len; ++k) {
+                        ar_ += pr[k] * alfa[k];
+                        ai_ += pi_[k] * alfa[k];
+                        br_ += pr[k] * beta[k];
+                        bi_ += pi_[k] * beta[k];
                     }
-                    bsum += s * pp;
-                    if (pp < btol) ibs = true;
+                    asum += cplx(ar_, ai_) * pp;
+                    bsum += cplx(br_, bi_) * pp;
+                } else if (!ias) {
+                    dp ar_ = 0.0, ai_ = 0.0;
+                    for (int k = 0; k < len; ++k) {
+                        ar_ += pr[k] * alfa[k];
+                        ai_ += pi_[k] * alfa[k];
+                    }
+                    asum += cplx(ar_, ai_) * pp;
+                } else {
+                    dp br_ = 0.0, bi_ = 0.0;
+                    for (int k = 0; k < len; ++k) {
+                        br_ += pr[k] * beta[k];
+                        bi_ += pi_[k] * beta[k];
+                    }
+                    bsum += cplx(br_, bi_) * pp;
                 }
+                if (pp < tol) ias = true;
+                if (pp < btol) ibs = true;
                 if (ias && ibs) break;
             }
         }
@@ -222,13 +251,20 @@ void cunhj(cplx z, dp fnu, int ipmtr, dp tol, cplx& phi, cplx& arg, cplx& zeta1,
     const cplx tfn = fast::div(rfnu, w);
     const cplx rzth = fast::div(rfnu, zth);
     const cplx t2 = fast::div(1.0, w2);
-    cplx up[14];
-    cplx cr[13];
-    cplx dr[14];
-    up[0] = cplx(1.0, 0.0);
-    up[1] = (t2 * tables::c[1] + tables::c[2]) * tfn;
-    dr[1] = rzth * tables::ar[1];
-    bsum = up[1] + dr[1];
+    // Real and imaginary parts in separate arrays, each written before it is read.
+    dp upr[14], upi[14];
+    dp crr[13], cri[13];
+    dp drr[14], dri[14];
+    const dp t2r = t2.real();
+    const dp t2i = t2.imag();
+    upr[0] = 1.0;
+    upi[0] = 0.0;
+    const cplx up1 = mul(cplx(t2r * tables::c[1] + tables::c[2], t2i * tables::c[1]), tfn);
+    upr[1] = up1.real();
+    upi[1] = up1.imag();
+    drr[1] = rzth.real() * tables::ar[1];
+    dri[1] = rzth.imag() * tables::ar[1];
+    bsum = cplx(upr[1] + drr[1], upi[1] + dri[1]);
     asum = cplx(0.0, 0.0);
     if (rfnu >= tol) {
         const dp btol = tol * sumparts(bsum);
@@ -240,28 +276,45 @@ void cunhj(cplx z, dp fnu, int ipmtr, dp tol, cplx& phi, cplx& arg, cplx& zeta1,
         bool ibs = false;
         for (int lr = 2; lr <= 12; lr += 2) {
             for (int k = lr; k <= lr + 1; ++k) {
-                cplx q(0.0, 0.0);
-                for (int j = 0; j <= k; ++j) q = q * t2 + tables::c[l++];
-                ptfn *= tfn;
-                up[k] = ptfn * q;
+                dp qr = 0.0;
+                dp qi = 0.0;
+                for (int j = 0; j <= k; ++j) {
+                    const dp nr = qr * t2r - qi * t2i + tables::c[l];
+                    qi = qr * t2i + qi * t2r;
+                    qr = nr;
+                    ++l;
+                }
+                ptfn = mul(ptfn, tfn);
+                upr[k] = ptfn.real() * qr - ptfn.imag() * qi;
+                upi[k] = ptfn.real() * qi + ptfn.imag() * qr;
             }
             for (int ks = lr - 1; ks <= lr; ++ks) {
-                cr[ks] = prz * tables::br[ks];
-                prz *= rzth;
-                dr[ks + 1] = prz * tables::ar[ks + 1];
+                crr[ks] = prz.real() * tables::br[ks];
+                cri[ks] = prz.imag() * tables::br[ks];
+                prz = mul(prz, rzth);
+                drr[ks + 1] = prz.real() * tables::ar[ks + 1];
+                dri[ks + 1] = prz.imag() * tables::ar[ks + 1];
             }
             ppr *= rfnu2;
             if (!ias) {
-                cplx s = up[lr];
-                for (int j = 1; j <= lr; ++j) s += cr[j] * up[lr - j];
-                asum += s;
-                if (ppr < tol && sumparts(s) < tol) ias = true;
+                dp sr = upr[lr];
+                dp si = upi[lr];
+                for (int j = 1; j <= lr; ++j) {
+                    sr += crr[j] * upr[lr - j] - cri[j] * upi[lr - j];
+                    si += crr[j] * upi[lr - j] + cri[j] * upr[lr - j];
+                }
+                asum += cplx(sr, si);
+                if (ppr < tol && std::abs(sr) + std::abs(si) < tol) ias = true;
             }
             if (!ibs) {
-                cplx s = up[lr + 1];
-                for (int j = 1; j <= lr + 1; ++j) s += dr[j] * up[lr + 1 - j];
-                bsum += s;
-                if (ppr < btol && sumparts(s) < tol) ibs = true;
+                dp sr = upr[lr + 1];
+                dp si = upi[lr + 1];
+                for (int j = 1; j <= lr + 1; ++j) {
+                    sr += drr[j] * upr[lr + 1 - j] - dri[j] * upi[lr + 1 - j];
+                    si += drr[j] * upi[lr + 1 - j] + dri[j] * upr[lr + 1 - j];
+                }
+                bsum += cplx(sr, si);
+                if (ppr < btol && std::abs(sr) + std::abs(si) < tol) ibs = true;
             }
             if (ias && ibs) break;
         }
