@@ -8,6 +8,7 @@
 #include "complexbessel/airypair.hpp"
 #include "complexbessel/complexbessel_internal.hpp"
 #include "complexbessel/fastcomplex.hpp"
+#include "complexbessel/modulus.hpp"
 
 #include <algorithm>
 #include <cfloat>
@@ -261,22 +262,31 @@ void airypair(cplx z, cplx& ai, cplx& dai) {
         const cplx r23 = fast::div(2.0 / 3.0, zn);
         const cplx k23 = k[1] - r23 * k[0];
         const cplx im23 = y[1] + r23 * y[0];
-        const dp sgn = zi < 0.0 ? pi : -pi;
+        // e^(i sgn/3) and e^(-2 i sgn/3) for sgn = -+pi: the rounded values of cos and sin at the
+        // rounded angles pi/3 and 2 pi/3.
+        constexpr dp cos13 = 0x1.0000000000001p-1;
+        constexpr dp sin13 = 0x1.bb67ae8584caap-1;
+        constexpr dp cos23 = -0x1.ffffffffffffcp-2;
+        constexpr dp sin23 = 0x1.bb67ae8584cabp-1;
+        const bool upper = zi < 0.0; // sgn = +pi
+        const dp sgn = upper ? pi : -pi;
         const dp yy = -zn.imag();
-        const cplx csgn = cplx(0.0, sgn) * cplx(std::cos(yy), std::sin(yy));
-        const cplx cspn1(std::cos(sgn * third), std::sin(sgn * third));
-        const cplx cspn2(std::cos(-2.0 * sgn * third), std::sin(-2.0 * sgn * third));
+        const dp cy = std::cos(yy);
+        const dp sy = std::sin(yy);
+        const cplx csgn(-sgn * sy, sgn * cy);
+        const cplx cspn1(cos13, upper ? sin13 : -sin13);
+        const cplx cspn2(cos23, upper ? -sin23 : sin23);
         const dp ascle = tiny * 1.0e3 / tol;
         cplx c1 = k[0];
         cplx c2 = y[0];
         int iuf = 0;
         cs1s2(zn, c1, c2, nw, ascle, mc.alim, iuf);
-        s1 = cspn1 * c1 + csgn * c2;
+        s1 = mul(cspn1, c1) + mul(csgn, c2);
         c1 = k23;
         c2 = im23;
         iuf = 0;
         cs1s2(zn, c1, c2, nw, ascle, mc.alim, iuf);
-        s2 = cspn2 * c1 + csgn * c2;
+        s2 = mul(cspn2, c1) + mul(csgn, c2);
     } else {
         cbknu(zta, third, 2, 2, k, nw, tol, mc.elim, mc.alim);
         if (nw != 0) {
