@@ -275,19 +275,27 @@ void cunhj(cplx z, dp fnu, int ipmtr, dp tol, cplx& phi, cplx& arg, cplx& zeta1,
         bool ias = false;
         bool ibs = false;
         for (int lr = 2; lr <= 12; lr += 2) {
-            for (int k = lr; k <= lr + 1; ++k) {
-                dp qr = 0.0;
-                dp qi = 0.0;
-                for (int j = 0; j <= k; ++j) {
-                    const dp nr = qr * t2r - qi * t2i + tables::c[l];
-                    qi = qr * t2i + qi * t2r;
-                    qr = nr;
-                    ++l;
-                }
-                ptfn = mul(ptfn, tfn);
-                upr[k] = ptfn.real() * qr - ptfn.imag() * qi;
-                upi[k] = ptfn.real() * qi + ptfn.imag() * qr;
+            // q_lr and q_(lr+1) by Horner's rule in t2, the two independent recurrences interleaved;
+            // the coefficients of q_(lr+1) follow the lr + 1 of q_lr.
+            const dp* const ca = tables::c + l;
+            const dp* const cb = ca + lr + 1;
+            l += 2 * lr + 3;
+            dp ar_ = 0.0, ai_ = 0.0;
+            dp br_ = cb[0], bi_ = 0.0;
+            for (int j = 0; j <= lr; ++j) {
+                const dp na = ar_ * t2r - ai_ * t2i + ca[j];
+                ai_ = ar_ * t2i + ai_ * t2r;
+                ar_ = na;
+                const dp nb = br_ * t2r - bi_ * t2i + cb[j + 1];
+                bi_ = br_ * t2i + bi_ * t2r;
+                br_ = nb;
             }
+            ptfn = mul(ptfn, tfn);
+            upr[lr] = ptfn.real() * ar_ - ptfn.imag() * ai_;
+            upi[lr] = ptfn.real() * ai_ + ptfn.imag() * ar_;
+            ptfn = mul(ptfn, tfn);
+            upr[lr + 1] = ptfn.real() * br_ - ptfn.imag() * bi_;
+            upi[lr + 1] = ptfn.real() * bi_ + ptfn.imag() * br_;
             for (int ks = lr - 1; ks <= lr; ++ks) {
                 crr[ks] = prz.real() * tables::br[ks];
                 cri[ks] = prz.imag() * tables::br[ks];
