@@ -227,7 +227,7 @@ void airypair(cplx z, cplx& ai, cplx& dai) {
     const dp tol = mc.tol;
     const dp third = 1.0 / 3.0;
     const cplx csq = fast::sqrt(z);
-    cplx zta = tth * z * csq;
+    cplx zta = mul(tth * z, csq);
     const dp zi = z.imag();
     const dp zr = z.real();
     const dp ak = zta.imag();
@@ -260,8 +260,8 @@ void airypair(cplx z, cplx& ai, cplx& dai) {
             return;
         }
         const cplx r23 = fast::div(2.0 / 3.0, zn);
-        const cplx k23 = k[1] - r23 * k[0];
-        const cplx im23 = y[1] + r23 * y[0];
+        const cplx k23 = k[1] - mul(r23, k[0]);
+        const cplx im23 = y[1] + mul(r23, y[0]);
         // e^(i sgn/3) and e^(-2 i sgn/3) for sgn = -+pi: the rounded values of cos and sin at the
         // rounded angles pi/3 and 2 pi/3.
         constexpr dp cos13 = 0x1.0000000000001p-1;
@@ -294,10 +294,10 @@ void airypair(cplx z, cplx& ai, cplx& dai) {
             return;
         }
         s1 = k[0];
-        s2 = k[1] - fast::div(2.0 / 3.0, zta) * k[0];
+        s2 = k[1] - mul(fast::div(2.0 / 3.0, zta), k[0]);
     }
-    ai = csq * (s1 * coef);
-    dai = -z * (s2 * coef);
+    ai = mul(csq, s1 * coef);
+    dai = mul(-z, s2 * coef);
 }
 
 } // namespace velmora::complexbessel

@@ -5,6 +5,7 @@
 // the components is safe.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -13,7 +14,7 @@ namespace velmora::complexbessel::fast {
 using cplx = std::complex<double>;
 
 inline bool squaresafe(double x, double y) {
-    const double m = std::fmax(std::fabs(x), std::fabs(y));
+    const double m = std::max(std::fabs(x), std::fabs(y));
     return m > 1.0e-150 && m < 1.0e150;
 }
 
