@@ -24,6 +24,9 @@ constexpr dp c1 = 0.355028053887817239;   // Ai(0)
 constexpr dp c2 = 0.258819403792806798;   // -Ai'(0)
 constexpr dp coef = 0.183776298473930683; // 1/(pi sqrt 3)
 constexpr dp tiny = DBL_MIN;
+// ln Gamma(5/3) and ln Gamma(4/3) as gamln gives them, for the Miller recurrence of order 1/3.
+constexpr dp lngam53 = -0x1.a314e0d762ecap-4;
+constexpr dp lngam43 = -0x1.cfa209f748fffp-4;
 
 } // namespace
 
@@ -248,7 +251,7 @@ void airypair(cplx z, cplx& ai, cplx& dai) {
         } else if (azn >= mc.rl) {
             casyi(zn, third, 2, 2, y, nw, mc.rl, tol, mc.elim, mc.alim);
         } else {
-            cmlri(zn, third, 2, 2, y, nw, tol);
+            cmlri(zn, third, 2, 2, y, nw, tol, lngam53, lngam43);
         }
         if (nw < 0) {
             separately();

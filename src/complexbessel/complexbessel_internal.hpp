@@ -33,6 +33,9 @@ dp gamln(dp z);
 void cseri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, dp alim);
 void casyi(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp rl, dp tol, dp elim, dp alim);
 void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol);
+// The same with ln Gamma(1 + 2 fnf) and ln Gamma(1 + fnf), fnf = fnu - int(fnu), supplied by a caller
+// whose order is fixed.
+void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp lngam2f, dp lngamf);
 void cwrsk(cplx zr, dp fnu, int kode, int n, cplx* y, int& nz, cplx* cw, dp tol, dp elim, dp alim);
 void crati(cplx z, dp fnu, int n, cplx* cy, dp tol);
 

@@ -247,6 +247,11 @@ void casyi(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp rl, dp tol, dp 
 // fnu, with binomial-type weights to exp(z) (z/2)^nu / Gamma(1+nu); the start index comes from forward
 // recurrence tests for the series and for the ratios of the highest orders. nz is 0 or -2.
 void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol) {
+    const dp fnf = fnu - static_cast<int>(fnu);
+    cmlri(z, fnu, kode, n, y, nz, tol, gamln(fnf + fnf + 1.0), gamln(1.0 + fnf));
+}
+
+void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp lngam2f, dp lngamf) {
     const dp scle = 1.0e3 * tiny / tol;
     nz = 0;
     const dp az = modulus(z);
@@ -330,7 +335,7 @@ void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol) {
     p2 = cplx(scle, 0.0);
     const dp fnf = fnu - ifnu;
     const dp tfnf = fnf + fnf;
-    dp bk = std::exp(gamln(fkk + tfnf + 1.0) - gamln(fkk + 1.0) - gamln(tfnf + 1.0));
+    dp bk = std::exp(gamln(fkk + tfnf + 1.0) - gamln(fkk + 1.0) - lngam2f);
     cplx sum(0.0, 0.0);
     auto step = [&]() {
         const cplx pt = p2;
@@ -355,7 +360,7 @@ void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol) {
     cplx pt = z;
     if (kode == 2) pt -= x;
     p1 = -fnf * fast::log(rz) + pt;
-    pt = p1 - gamln(1.0 + fnf);
+    pt = p1 - lngamf;
     p2 += sum;
     const dp rap = 1.0 / modulus(p2);
     const cplx cnorm = mul(expfinite(pt) * rap, std::conj(p2) * rap);
