@@ -257,6 +257,8 @@ void cunhj(cplx z, dp fnu, int ipmtr, dp tol, cplx& phi, cplx& arg, cplx& zeta1,
     dp drr[14], dri[14];
     const dp t2r = t2.real();
     const dp t2i = t2.imag();
+    const dp rt2 = t2r + t2r;
+    const dp st2 = t2r * t2r + t2i * t2i;
     upr[0] = 1.0;
     upi[0] = 0.0;
     const cplx up1 = mul(cplx(t2r * tables::c[1] + tables::c[2], t2i * tables::c[1]), tfn);
@@ -275,21 +277,30 @@ void cunhj(cplx z, dp fnu, int ipmtr, dp tol, cplx& phi, cplx& arg, cplx& zeta1,
         bool ias = false;
         bool ibs = false;
         for (int lr = 2; lr <= 12; lr += 2) {
-            // q_lr and q_(lr+1) by Horner's rule in t2, the two independent recurrences interleaved;
-            // the coefficients of q_(lr+1) follow the lr + 1 of q_lr.
+            // q_lr and q_(lr+1) in t2 by the real recurrence for real coefficients at a complex point
+            // (a <- b + r a, b <- c - s a with r = 2 Re t2, s = |t2|^2; q = t2 a + b), the two
+            // recurrences interleaved; the coefficients of q_(lr+1) follow the lr + 1 of q_lr.
             const dp* const ca = tables::c + l;
             const dp* const cb = ca + lr + 1;
             l += 2 * lr + 3;
-            dp ar_ = 0.0, ai_ = 0.0;
-            dp br_ = cb[0], bi_ = 0.0;
-            for (int j = 0; j <= lr; ++j) {
-                const dp na = ar_ * t2r - ai_ * t2i + ca[j];
-                ai_ = ar_ * t2i + ai_ * t2r;
-                ar_ = na;
-                const dp nb = br_ * t2r - bi_ * t2i + cb[j + 1];
-                bi_ = br_ * t2i + bi_ * t2r;
-                br_ = nb;
+            dp aa = ca[0], ab = ca[1];
+            dp ba = cb[0], bb = cb[1];
+            {
+                // q_(lr+1) has one coefficient more: its first step runs alone.
+                const dp t = bb + rt2 * ba;
+                bb = cb[2] - st2 * ba;
+                ba = t;
             }
+            for (int j = 2; j <= lr; ++j) {
+                const dp ta = ab + rt2 * aa;
+                ab = ca[j] - st2 * aa;
+                aa = ta;
+                const dp tb = bb + rt2 * ba;
+                bb = cb[j + 1] - st2 * ba;
+                ba = tb;
+            }
+            const dp ar_ = t2r * aa + ab, ai_ = t2i * aa;
+            const dp br_ = t2r * ba + bb, bi_ = t2i * ba;
             ptfn = mul(ptfn, tfn);
             upr[lr] = ptfn.real() * ar_ - ptfn.imag() * ai_;
             upi[lr] = ptfn.real() * ai_ + ptfn.imag() * ar_;
