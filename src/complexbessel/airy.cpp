@@ -279,17 +279,28 @@ void airypair(cplx z, cplx& ai, cplx& dai) {
         const cplx csgn(-sgn * sy, sgn * cy);
         const cplx cspn1(cos13, upper ? sin13 : -sin13);
         const cplx cspn2(cos23, upper ? -sin23 : sin23);
+        // K exp(zn) is taken back to the I scaling by one factor exp(-2 zn) shared by both orders,
+        // which replaces a logarithm and an exponential per order. A rescaled K below exp(-alim)
+        // counts as underflowed, and the pair is zero when neither term is above ascle.
         const dp ascle = tiny * 1.0e3 / tol;
-        cplx c1 = k[0];
-        cplx c2 = y[0];
-        int iuf = 0;
-        cs1s2(zn, c1, c2, nw, ascle, mc.alim, iuf);
-        s1 = mul(cspn1, c1) + mul(csgn, c2);
-        c1 = k23;
-        c2 = im23;
-        iuf = 0;
-        cs1s2(zn, c1, c2, nw, ascle, mc.alim, iuf);
-        s2 = mul(cspn2, c1) + mul(csgn, c2);
+        const dp ee = std::exp(-2.0 * zn.real());
+        const dp y2 = yy + yy;
+        const cplx e2(ee * std::cos(y2), ee * std::sin(y2));
+        const dp kmin = std::exp(-mc.alim);
+        auto continued = [&](cplx kk, cplx ii, cplx cspn) {
+            dp ak2 = 0.0;
+            const dp ak1 = modulus(kk);
+            if (ak1 != 0.0 && ak1 * ee >= kmin) {
+                kk = mul(kk, e2);
+                ak2 = ak1 * ee;
+            } else {
+                kk = cplx(0.0, 0.0);
+            }
+            if (std::max(ak2, modulus(ii)) <= ascle) return cplx(0.0, 0.0);
+            return mul(cspn, kk) + mul(csgn, ii);
+        };
+        s1 = continued(k[0], y[0], cspn1);
+        s2 = continued(k23, im23, cspn2);
     } else {
         cbknu(zta, third, 2, 2, k, nw, tol, mc.elim, mc.alim);
         if (nw != 0) {

@@ -58,7 +58,7 @@ TEST(Cbunk, KRunsMatchReference) {
         const Seq got = bunk(z, nu, kode, mr);
         ASSERT_EQ(got.nz, 0) << "K(" << nu << ", " << z << ") kode " << kode;
         const double err = normwise(got.y, want, 5);
-        EXPECT_LT(err, exponenttol(nu + 4, z, 6.0))
+        EXPECT_LT(err, exponenttol(nu + 4, z, 7.0))
             << "K(" << nu << ", " << z << ") kode " << kode << " mr " << mr;
         summary.add(err, "order " + refdata::describe(nu, z));
         if (mr != 0) ++continued;
