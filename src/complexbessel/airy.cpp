@@ -284,8 +284,7 @@ void airypair(cplx z, cplx& ai, cplx& dai) {
         // counts as underflowed, and the pair is zero when neither term is above ascle.
         const dp ascle = tiny * 1.0e3 / tol;
         const dp ee = std::exp(-2.0 * zn.real());
-        const dp y2 = yy + yy;
-        const cplx e2(ee * std::cos(y2), ee * std::sin(y2));
+        const cplx e2(ee * (cy * cy - sy * sy), ee * (2.0 * sy * cy)); // e^(2 i yy) by the double angle
         const dp kmin = std::exp(-mc.alim);
         auto continued = [&](cplx kk, cplx ii, cplx cspn) {
             dp ak2 = 0.0;
