@@ -27,6 +27,8 @@ constexpr dp tiny = DBL_MIN;
 // ln Gamma(5/3) and ln Gamma(4/3) as gamln gives them, for the Miller recurrence of order 1/3.
 constexpr dp lngam53 = -0x1.a314e0d762ecap-4;
 constexpr dp lngam43 = -0x1.cfa209f748fffp-4;
+// ln Gamma(7/3) as gamln gives it, for the power series of orders 1/3 and 4/3.
+constexpr dp lngam73 = 0x1.655b3d2af6f2p-3;
 
 } // namespace
 
@@ -246,7 +248,7 @@ void airypair(cplx z, cplx& ai, cplx& dai) {
         const dp azn = fast::abs(zta);
         cplx y[2];
         if (azn <= 2.0 || azn * azn * 0.25 <= third + 1.0) {
-            cseri(zn, third, 2, 2, y, nw, tol, mc.elim, mc.alim);
+            cseri(zn, third, 2, 2, y, nw, tol, mc.elim, mc.alim, lngam73);
             nw = 0;
         } else if (azn >= mc.rl) {
             casyi(zn, third, 2, 2, y, nw, mc.rl, tol, mc.elim, mc.alim);

@@ -31,6 +31,7 @@ dp gamln(dp z);
 
 // I-function core.
 void cseri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, dp alim);
+void cseri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, dp alim, dp lngamtop);
 void casyi(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp rl, dp tol, dp elim, dp alim);
 void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol);
 // The same with ln Gamma(1 + 2 fnf) and ln Gamma(1 + fnf), fnf = fnu - int(fnu), supplied by a caller

@@ -25,6 +25,11 @@ constexpr dp tiny = DBL_MIN;
 // Power series for |z|^2/4 <= fnu + n; kode 2 gives I exp(-Re z). nz > 0: the last nz members
 // underflowed to zero; nz < 0: -nz members are zero and the series no longer serves the rest.
 void cseri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, dp alim) {
+    cseri(z, fnu, kode, n, y, nz, tol, elim, alim, gamln(fnu + (n - 1) + 1.0));
+}
+
+// As above with lngamtop = ln Gamma(fnu + n) supplied by a caller that knows it.
+void cseri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, dp alim, dp lngamtop) {
     nz = 0;
     const dp az = modulus(z);
     if (az != 0.0) {
@@ -47,7 +52,7 @@ void cseri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
                 // Leading factor (z/2)^nu / Gamma(nu+1) of the highest remaining member.
                 dp dfnu = fnu + (nn - 1);
                 dp fnup = dfnu + 1.0;
-                cplx ak1 = ck * dfnu - gamln(fnup);
+                cplx ak1 = ck * dfnu - (nn == n ? lngamtop : gamln(fnup));
                 if (kode == 2) ak1 -= x;
                 const dp rak1 = ak1.real();
                 bool underflow = rak1 <= -elim;
