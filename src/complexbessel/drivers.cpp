@@ -18,6 +18,23 @@ namespace {
 
 constexpr dp hpi = 1.57079632679489662;
 
+// Multiplies the members by the phase factor csgn, which takes one more factor `step` per order.
+// Members at or below ascle are scaled up by 1/tol before the product and down again after it, so
+// that their phase survives.
+void applyphase(cplx* cy, int count, cplx csgn, cplx step, dp ascle, dp tol) {
+    const dp rtol = 1.0 / tol;
+    for (int k = 0; k < count; ++k) {
+        cplx w = cy[k];
+        dp atol = 1.0;
+        if (std::max(std::abs(w.real()), std::abs(w.imag())) <= ascle) {
+            w *= rtol;
+            atol = tol;
+        }
+        cy[k] = mul(w, csgn) * atol;
+        csgn = mul(csgn, step);
+    }
+}
+
 // ierr 4 above 1073741823.5, where the argument reduction loses all accuracy; ierr 3 above its square
 // root, where it may lose half. Returns false when the call must stop.
 bool rangetest(dp az, dp fn, dp tol, int& nz, int& ierr) {
@@ -73,18 +90,7 @@ void cbesj(cplx z, dp fnu, int kode, int n, cplx* cy, int& nz, int& ierr) {
     }
     const int nl = n - nz;
     if (nl == 0) return;
-    const dp rtol = 1.0 / mc.tol;
-    const dp ascle = DBL_MIN * rtol * 1.0e3;
-    for (int k = 0; k < nl; ++k) {
-        cplx w = cy[k];
-        dp atol = 1.0;
-        if (std::max(std::abs(w.real()), std::abs(w.imag())) <= ascle) {
-            w *= rtol;
-            atol = mc.tol;
-        }
-        cy[k] = mul(w, csgn) * atol;
-        csgn = mul(csgn, ci);
-    }
+    applyphase(cy, nl, csgn, ci, DBL_MIN * (1.0 / mc.tol) * 1.0e3, mc.tol);
 }
 
 void cbesh(cplx z, dp fnu, int kode, int m, int n, cplx* cy, int& nz, int& ierr) {
@@ -180,18 +186,7 @@ void cbesh(cplx z, dp fnu, int kode, int m, int n, cplx* cy, int& nz, int& ierr)
     cplx csgn(-spn, cpn);
     if (inuh % 2 == 1) csgn = -csgn;
     const cplx zt(0.0, -fmm);
-    const dp rtol = 1.0 / mc.tol;
-    const dp ascle = ufl * rtol;
-    for (int k = 0; k < nn; ++k) {
-        cplx w = cy[k];
-        dp atol = 1.0;
-        if (std::max(std::abs(w.real()), std::abs(w.imag())) <= ascle) {
-            w *= rtol;
-            atol = mc.tol;
-        }
-        cy[k] = mul(w, csgn) * atol;
-        csgn = mul(csgn, zt);
-    }
+    applyphase(cy, nn, csgn, zt, ufl * (1.0 / mc.tol), mc.tol);
 }
 
 } // namespace velmora::complexbessel
