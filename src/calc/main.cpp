@@ -16,10 +16,8 @@ struct Subcommand {
 };
 
 const Subcommand subcommands[] = {
-    {"besselj", velmora::calc::besselj},
-    {"hankel", velmora::calc::hankel},
-    {"airy", velmora::calc::airy},
-    {"mieres", velmora::calc::mierescommand},
+    {"besselj", velmora::calc::besselj},    {"hankel", velmora::calc::hankel},
+    {"airy", velmora::calc::airy},          {"mieres", velmora::calc::mierescommand},
     {"modes", velmora::calc::modescommand},
 };
 
