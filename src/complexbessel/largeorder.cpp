@@ -139,6 +139,36 @@ cplx airysum(const AiryParams& p, cplx a, cplx c) {
     return p.phi * (ai * p.asum + c * dai * p.bsum);
 }
 
+// Member failure of the I expansions: a positive exponent is an overflow; otherwise the highest
+// member is set to zero and counted, with those the leading-term test rules out. Returns true when
+// the remaining run starts again at its new highest member, false when the routine returns (done,
+// failed, or the rest left through nlast once the order falls below fnul).
+bool droptopmember(cplx z, dp fnu, int kode, dp rs1, cplx* y, int& nd, int& nz, int& nlast, dp fnul, dp tol,
+                   dp elim, dp alim) {
+    if (rs1 > 0.0) {
+        nz = -1;
+        return false;
+    }
+    y[nd - 1] = cplx(0.0, 0.0);
+    ++nz;
+    --nd;
+    if (nd == 0) return false;
+    int nuf = 0;
+    cuoik(z, fnu, kode, 1, nd, y, nuf, tol, elim, alim);
+    if (nuf < 0) {
+        nz = -1;
+        return false;
+    }
+    nd -= nuf;
+    nz += nuf;
+    if (nd == 0) return false;
+    if (fnu + (nd - 1) < fnul) {
+        nlast = nd;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void cuni1(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnul, dp tol, dp elim, dp alim) {
@@ -202,28 +232,7 @@ void cuni1(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnu
             if (nd > 2) recurdown(y, nd, fnu, fast::div(2.0, z), cy[0], cy[1], iflag, b);
             return;
         }
-        // The highest member under- or overflows: drop it and those the leading term rules out.
-        if (rs1 > 0.0) {
-            nz = -1;
-            return;
-        }
-        y[nd - 1] = cplx(0.0, 0.0);
-        ++nz;
-        --nd;
-        if (nd == 0) return;
-        int nuf = 0;
-        cuoik(z, fnu, kode, 1, nd, y, nuf, tol, elim, alim);
-        if (nuf < 0) {
-            nz = -1;
-            return;
-        }
-        nd -= nuf;
-        nz += nuf;
-        if (nd == 0) return;
-        if (fnu + (nd - 1) < fnul) {
-            nlast = nd;
-            return;
-        }
+        if (!droptopmember(z, fnu, kode, rs1, y, nd, nz, nlast, fnul, tol, elim, alim)) return;
     }
 }
 
@@ -304,27 +313,7 @@ void cuni2(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnu
             if (nd > 2) recurdown(y, nd, fnu, fast::div(2.0, z), cy[0], cy[1], iflag, b);
             return;
         }
-        if (rs1 > 0.0) {
-            nz = -1;
-            return;
-        }
-        y[nd - 1] = cplx(0.0, 0.0);
-        ++nz;
-        --nd;
-        if (nd == 0) return;
-        int nuf = 0;
-        cuoik(z, fnu, kode, 1, nd, y, nuf, tol, elim, alim);
-        if (nuf < 0) {
-            nz = -1;
-            return;
-        }
-        nd -= nuf;
-        nz += nuf;
-        if (nd == 0) return;
-        if (fnu + (nd - 1) < fnul) {
-            nlast = nd;
-            return;
-        }
+        if (!droptopmember(z, fnu, kode, rs1, y, nd, nz, nlast, fnul, tol, elim, alim)) return;
         c2 = zar * cipi[(inu + nd - 1) % 4];
         if (lower) c2 = std::conj(c2);
     }
