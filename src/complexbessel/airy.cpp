@@ -30,6 +30,71 @@ constexpr dp lngam43 = -0x1.cfa209f748fffp-4;
 // ln Gamma(7/3) as gamln gives it, for the power series of orders 1/3 and 4/3.
 constexpr dp lngam73 = 0x1.655b3d2af6f2p-3;
 
+// The Maclaurin series of Ai and Ai' together (DLMF 9.4.1): Ai = c1 f - c2 g, Ai' = c1 f' - c2 g' with
+// f = sum t_k, g = z sum u_k, f' = (z^2/2) sum v_k, g' = sum w_k, each sum in powers of z^3 starting
+// at 1; the k-th terms follow from the previous ones by the factors z^3/((3k-1) 3k), z^3/(3k (3k+1)),
+// z^3/(3k (3k+2)) and z^3/((3k-2) 3k), whose reciprocals are tabulated.
+constexpr int seriesterms = 48;
+struct SeriesFactors {
+    dp t[seriesterms + 1];
+    dp u[seriesterms + 1];
+    dp v[seriesterms + 1];
+    dp w[seriesterms + 1];
+};
+constexpr SeriesFactors seriesfactors = [] {
+    SeriesFactors r{};
+    for (int k = 1; k <= seriesterms; ++k) {
+        const dp k3 = 3.0 * k;
+        r.t[k] = 1.0 / ((k3 - 1.0) * k3);
+        r.u[k] = 1.0 / (k3 * (k3 + 1.0));
+        r.v[k] = 1.0 / (k3 * (k3 + 2.0));
+        r.w[k] = 1.0 / ((k3 - 2.0) * k3);
+    }
+    return r;
+}();
+
+// The series pair where the K route is slow: for |z| up to seriesradius and |zeta| + Re zeta up to
+// seriesexcess. The sum of the terms' moduli is about Bi(|z|)/sqrt(3), of size exp(|zeta|), while Ai is
+// of size exp(-Re zeta), so the rounding of the sums is amplified at most about exp(seriesexcess), some
+// 20 times, which leaves the series more accurate than the K route there. The radius bounds the number
+// of terms (at most about 40).
+constexpr dp seriesradius = 8.0;
+constexpr dp seriesexcess = 3.0;
+
+// Ai(z) and Ai'(z) by the series, false when the terms have not fallen below the round-off within
+// seriesterms. The terms are bounded by the product of |z|^3/((3k-2) 3k), the largest factor, and the
+// sums end when that bound, times the largest of the prefactors 1, |z| and |z|^2/2, is below tol/16.
+bool airyseries(cplx z, dp tol, cplx& ai, cplx& dai) {
+    const cplx z2 = mul(z, z);
+    const cplx z3 = mul(z2, z);
+    const dp az = fast::abs(z);
+    const dp az3 = az * az * az;
+    const dp stop = tol / (16.0 * std::max({1.0, az, 0.5 * az * az}));
+    cplx t(1.0, 0.0), u(1.0, 0.0), v(1.0, 0.0), w(1.0, 0.0);
+    cplx st = t, su = u, sv = v, sw = w;
+    dp bound = 1.0;
+    bool converged = false;
+    for (int k = 1; k <= seriesterms; ++k) {
+        t = mul(t, z3 * seriesfactors.t[k]);
+        u = mul(u, z3 * seriesfactors.u[k]);
+        v = mul(v, z3 * seriesfactors.v[k]);
+        w = mul(w, z3 * seriesfactors.w[k]);
+        st += t;
+        su += u;
+        sv += v;
+        sw += w;
+        bound *= az3 * seriesfactors.w[k];
+        if (bound < stop) {
+            converged = true;
+            break;
+        }
+    }
+    if (!converged) return false;
+    ai = c1 * st - c2 * mul(z, su);
+    dai = (0.5 * c1) * mul(z2, sv) - c2 * sw;
+    return true;
+}
+
 } // namespace
 
 void cairy(cplx z, int id, int kode, cplx& ai, int& nz, int& ierr) {
@@ -238,6 +303,12 @@ void airypair(cplx z, cplx& ai, cplx& dai) {
     const dp ak = zta.imag();
     if (zr < 0.0) zta.real(-std::abs(zta.real()));
     if (zi == 0.0 && zr <= 0.0) zta = cplx(0.0, ak);
+    if (az <= seriesradius && fast::abs(zta) + zta.real() <= seriesexcess && airyseries(z, tol, ai, dai)) {
+        const cplx scale = expfinite(zta);
+        ai = mul(ai, scale);
+        dai = mul(dai, scale);
+        return;
+    }
     cplx k[2];
     int nw = 0;
     cplx s1;

@@ -38,10 +38,20 @@ double envelope(cplx z, int id, cplx value) {
     return std::abs(value);
 }
 
+// Tolerance relative to the size of the function. It grows with |zeta| = (2/3)|z|^(3/2), whose rounding
+// becomes the relative error of exp(-zeta); its base of 32 units covers the normalisation of Miller's
+// recurrence for I, through which the left half plane is reached. Where the K route takes the small-
+// argument series of K (|zeta| <= 2), that series cancels by about exp(2 Re zeta) on the right of the
+// imaginary axis (some 190 units at zeta = 1.9), which the bound 8 exp(2 Re zeta) units allows for.
+double tolerance(cplx z) {
+    const cplx zeta = 2.0 / 3.0 * z * std::sqrt(z);
+    double units = 32.0 * std::max(1.0, std::abs(zeta));
+    if (std::abs(zeta) <= 2.0) units = std::max(units, 8.0 * std::exp(2.0 * zeta.real()));
+    return units * DBL_EPSILON;
+}
+
 // Points inside and on the series disc |z| <= 1, just outside it, on the negative real axis and in both
-// half planes; kode 1 and 2. The tolerance grows with |zeta| = (2/3)|z|^(3/2), whose rounding becomes the
-// relative error of exp(-zeta); its base of 32 units covers the normalisation of Miller's recurrence for
-// I, through which the left half plane is reached.
+// half planes; kode 1 and 2.
 TEST(Cairy, MatchesReference) {
     const auto rows = largepoints("airy");
     ASSERT_GT(rows.size(), 80u);
@@ -53,9 +63,7 @@ TEST(Cairy, MatchesReference) {
         const cplx want = at(r, 4);
         const AiryResult got = airy(z, id, kode);
         ASSERT_EQ(got.ierr, 0) << z;
-        const double az = std::abs(z);
-        const double zeta = 2.0 / 3.0 * az * std::sqrt(az);
-        const double tol = 32.0 * DBL_EPSILON * std::max(1.0, zeta);
+        const double tol = tolerance(z);
         summary.add(std::abs(got.ai - want) / envelope(z, id, want),
                     (id == 0 ? "Ai, kode " : "Ai', kode ") + refdata::describe(kode, z));
         EXPECT_LT(std::abs(got.ai - want) / envelope(z, id, want), tol)
@@ -64,7 +72,10 @@ TEST(Cairy, MatchesReference) {
     }
 }
 
-// The pair evaluation that the expansions use meets the same references as cairy with kode 2.
+// The pair evaluation that the expansions use meets the same references as cairy with kode 2, by the
+// K route and, around the negative real axis and the rays arg z = -+2 pi/3, by the Maclaurin series;
+// the references include points on both sides of the series region's radius and of its edge in
+// |zeta| + Re zeta.
 TEST(Airypair, MatchesReference) {
     int checked = 0;
     for (const auto& r : largepoints("airy")) {
@@ -75,9 +86,7 @@ TEST(Airypair, MatchesReference) {
         airypair(z, ai, dai);
         const cplx got = id == 0 ? ai : dai;
         const cplx want = at(r, 4);
-        const double az = std::abs(z);
-        const double tol = 32.0 * DBL_EPSILON * std::max(1.0, 2.0 / 3.0 * az * std::sqrt(az));
-        EXPECT_LT(std::abs(got - want) / envelope(z, id, want), tol) << "id " << id << " z " << z;
+        EXPECT_LT(std::abs(got - want) / envelope(z, id, want), tolerance(z)) << "id " << id << " z " << z;
         ++checked;
     }
     EXPECT_GT(checked, 40);
