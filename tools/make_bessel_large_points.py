@@ -177,12 +177,12 @@ def main():
                (0.0, 1.0), (0.0, -above1), (2.0, 1.0), (2.0, -1.0), (-2.0, 3.0), (-2.0, -3.0), (-5.5, 0.0),
                (-30.0, 0.0), (-100.0, 0.0), (-4.5, -7.75), (-15.0, -26.0), (9.0, 0.01), (-70.0, 0.01),
                (40.0, 60.0), (-40.0, 60.0), (200.0, 0.0), (0.0, 500.0)]
-    # The pair evaluation's series region (|z| <= 8, |zeta| + Re zeta <= 3) and both of its edges: the
-    # negative real axis on and just off it, where the expansions' Airy arguments of J lie; the ray
-    # arg z = -+2 pi/3, where those of K lie, inside and outside the radius; the positive real axis and
-    # the negative one on both sides of |zeta| + Re zeta = 3.
-    apoints += [(-1.5, 0.0), (-2.4, 3.5e-9), (-2.5, -4.33), (-2.5, 4.33), (-1.2, 2.0), (-3.995, -6.9195),
-                (-4.005, -6.9369), (1.70, 0.0), (1.74, 0.0), (-2.70, 0.0), (-2.75, 3.5e-9)]
+    # The pair evaluation's series region (|z| <= 16, |zeta| + Re zeta <= 3) and both of its edges: the
+    # negative real axis on and just off it, where the expansions' Airy arguments of J lie; the rays
+    # arg z = -+2 pi/3, where those of K lie, well inside and on both sides of the radius; the positive
+    # real axis and the negative one on both sides of |zeta| + Re zeta = 3.
+    apoints += [(-1.5, 0.0), (-2.4, 3.5e-9), (-2.5, -4.33), (-2.5, 4.33), (-1.2, 2.0), (-7.35, 12.7306),
+                (-7.99, -13.8391), (-8.01, -13.8737), (1.70, 0.0), (1.74, 0.0), (-2.70, 0.0), (-2.75, 3.5e-9)]
     for zr, zi in apoints:
         for ident in (0, 1):
             for kode in (1, 2):

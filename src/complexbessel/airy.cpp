@@ -3,8 +3,10 @@
 // Ai(z) = sqrt(z) K(1/3, zeta)/(pi sqrt 3), Ai'(z) = -z K(2/3, zeta)/(pi sqrt 3), zeta = (2/3) z^(3/2)
 // (DLMF 9.6.1, 9.6.2), with K continued into the left half plane from I and K of -zeta by
 // K(nu, zn e^(i pi m)) = K(nu, zn) e^(-i pi m nu) - i pi m I(nu, zn) (DLMF 10.34.2). Relative error
-// about 1e-15 away from the zeros and from under- and overflow; for |z| above 1024 the reduction of
-// zeta costs accuracy.
+// about 1e-15 away from the zeros and from under- and overflow, up to some 200 units of the round-off
+// where the small-argument series of K cancels (|zeta| near 2 on the right of the imaginary axis); for
+// |z| above 1024 the reduction of zeta costs accuracy. The pair evaluation for the expansions also sums
+// the power series beyond the unit disc, where it is free of cancellation.
 #include "complexbessel/airypair.hpp"
 #include "complexbessel/complexbessel_internal.hpp"
 #include "complexbessel/fastcomplex.hpp"
@@ -31,24 +33,31 @@ constexpr dp lngam43 = -0x1.cfa209f748fffp-4;
 constexpr dp lngam73 = 0x1.655b3d2af6f2p-3;
 
 // The Maclaurin series of Ai and Ai' together (DLMF 9.4.1): Ai = c1 f - c2 g, Ai' = c1 f' - c2 g' with
-// f = sum t_k, g = z sum u_k, f' = (z^2/2) sum v_k, g' = sum w_k, each sum in powers of z^3 starting
-// at 1; the k-th terms follow from the previous ones by the factors z^3/((3k-1) 3k), z^3/(3k (3k+1)),
-// z^3/(3k (3k+2)) and z^3/((3k-2) 3k), whose reciprocals are tabulated.
-constexpr int seriesterms = 48;
-struct SeriesFactors {
-    dp t[seriesterms + 1];
-    dp u[seriesterms + 1];
-    dp v[seriesterms + 1];
-    dp w[seriesterms + 1];
+// f = sum a_k z^(3k), g = z sum b_k z^(3k), f' = (z^2/2) sum c_k z^(3k), g' = sum d_k z^(3k), whose real
+// coefficients start at 1 and follow from a_k = a_(k-1)/((3k-1) 3k), b_k = b_(k-1)/(3k (3k+1)),
+// c_k = c_(k-1)/(3k (3k+2)) and d_k = d_(k-1)/((3k-2) 3k). They are tabulated, formed in extended
+// precision and rounded once, so that each term costs one power of z^3 and four real products.
+constexpr int seriesterms = 64;
+struct SeriesCoefficients {
+    dp a[seriesterms + 1];
+    dp b[seriesterms + 1];
+    dp c[seriesterms + 1];
+    dp d[seriesterms + 1];
 };
-constexpr SeriesFactors seriesfactors = [] {
-    SeriesFactors r{};
+constexpr SeriesCoefficients seriescoefficients = [] {
+    SeriesCoefficients r{};
+    long double a = 1.0L, b = 1.0L, c = 1.0L, d = 1.0L;
+    r.a[0] = r.b[0] = r.c[0] = r.d[0] = 1.0;
     for (int k = 1; k <= seriesterms; ++k) {
-        const dp k3 = 3.0 * k;
-        r.t[k] = 1.0 / ((k3 - 1.0) * k3);
-        r.u[k] = 1.0 / (k3 * (k3 + 1.0));
-        r.v[k] = 1.0 / (k3 * (k3 + 2.0));
-        r.w[k] = 1.0 / ((k3 - 2.0) * k3);
+        const long double k3 = 3.0L * k;
+        a /= (k3 - 1.0L) * k3;
+        b /= k3 * (k3 + 1.0L);
+        c /= k3 * (k3 + 2.0L);
+        d /= (k3 - 2.0L) * k3;
+        r.a[k] = static_cast<dp>(a);
+        r.b[k] = static_cast<dp>(b);
+        r.c[k] = static_cast<dp>(c);
+        r.d[k] = static_cast<dp>(d);
     }
     return r;
 }();
@@ -56,43 +65,48 @@ constexpr SeriesFactors seriesfactors = [] {
 // The series pair where the K route is slow: for |z| up to seriesradius and |zeta| + Re zeta up to
 // seriesexcess. The sum of the terms' moduli is about Bi(|z|)/sqrt(3), of size exp(|zeta|), while Ai is
 // of size exp(-Re zeta), so the rounding of the sums is amplified at most about exp(seriesexcess), some
-// 20 times, which leaves the series more accurate than the K route there. The radius bounds the number
-// of terms (at most about 40).
-constexpr dp seriesradius = 8.0;
+// 20 times; with the rounding of the powers of z^3 the error stays below the K route's there (some 50
+// units at |z| = 16 against 200). The radius bounds the number of terms by seriesterms.
+constexpr dp seriesradius = 16.0;
 constexpr dp seriesexcess = 3.0;
 
-// Ai(z) and Ai'(z) by the series, false when the terms have not fallen below the round-off within
-// seriesterms. The terms are bounded by the product of |z|^3/((3k-2) 3k), the largest factor, and the
-// sums end when that bound, times the largest of the prefactors 1, |z| and |z|^2/2, is below tol/16.
+// Ai(z) and Ai'(z) by the series, false when the terms have not become negligible within seriesterms.
+// The k-th terms are bounded by m_k = prod |z|^3/((3j-2) 3j), from the largest coefficient ratio; since
+// Ai is at least some exp(-seriesexcess)/2 times the largest term in the series region, the sums end
+// when m_k times the largest of the prefactors 1, |z| and |z|^2/2 falls below tol/512 of the largest m.
 bool airyseries(cplx z, dp tol, cplx& ai, cplx& dai) {
     const cplx z2 = mul(z, z);
     const cplx z3 = mul(z2, z);
     const dp az = fast::abs(z);
     const dp az3 = az * az * az;
-    const dp stop = tol / (16.0 * std::max({1.0, az, 0.5 * az * az}));
-    cplx t(1.0, 0.0), u(1.0, 0.0), v(1.0, 0.0), w(1.0, 0.0);
-    cplx st = t, su = u, sv = v, sw = w;
+    const dp prefactor = std::max({1.0, az, 0.5 * az * az});
+    const SeriesCoefficients& q = seriescoefficients;
+    dp far = 1.0, fai = 0.0, gar = 1.0, gai = 0.0, dfr = 1.0, dfi = 0.0, dgr = 1.0, dgi = 0.0;
+    cplx p(1.0, 0.0);
     dp bound = 1.0;
-    bool converged = false;
+    dp peak = 1.0;
     for (int k = 1; k <= seriesterms; ++k) {
-        t = mul(t, z3 * seriesfactors.t[k]);
-        u = mul(u, z3 * seriesfactors.u[k]);
-        v = mul(v, z3 * seriesfactors.v[k]);
-        w = mul(w, z3 * seriesfactors.w[k]);
-        st += t;
-        su += u;
-        sv += v;
-        sw += w;
-        bound *= az3 * seriesfactors.w[k];
-        if (bound < stop) {
-            converged = true;
-            break;
+        p = mul(p, z3);
+        const dp pr = p.real();
+        const dp pi_ = p.imag();
+        far += q.a[k] * pr;
+        fai += q.a[k] * pi_;
+        gar += q.b[k] * pr;
+        gai += q.b[k] * pi_;
+        dfr += q.c[k] * pr;
+        dfi += q.c[k] * pi_;
+        dgr += q.d[k] * pr;
+        dgi += q.d[k] * pi_;
+        const dp k3 = 3.0 * k;
+        bound *= az3 / ((k3 - 2.0) * k3);
+        peak = std::max(peak, bound);
+        if (bound * prefactor < tol * peak / 512.0) {
+            ai = c1 * cplx(far, fai) - c2 * mul(z, cplx(gar, gai));
+            dai = (0.5 * c1) * mul(z2, cplx(dfr, dfi)) - c2 * cplx(dgr, dgi);
+            return true;
         }
     }
-    if (!converged) return false;
-    ai = c1 * st - c2 * mul(z, su);
-    dai = (0.5 * c1) * mul(z2, sv) - c2 * sw;
-    return true;
+    return false;
 }
 
 } // namespace
