@@ -397,19 +397,113 @@ void cbuni(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int nui, int& nlas
     }
 }
 
-void cunk1(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp elim, dp alim) {
+namespace {
+
+// The parameters of a K run by the Debye expansion: cunik's K(fn, zr), and for the continuation
+// I(fn, zr) from the same work array. Slots 0 and 1 alternate over the run's first members, slot 2
+// holds the last member and slot 3 any other member the continuation needs.
+class DebyeForm {
+  public:
+    DebyeForm(cplx zr, dp tol) : zr_(zr), tol_(tol) {}
+
+    // The argument in the exponent of the kode 2 scaling.
+    cplx zb() const { return zr_; }
+    void kparams(int s, dp fn, int ipmtr) {
+        init_[s] = 0;
+        cunik(zr_, fn, 2, ipmtr, tol_, init_[s], phi_[s], zeta1_[s], zeta2_[s], sum_[s], cwrk_[s]);
+    }
+    // I's phi and sum from the Debye terms of slot s (slot 3 computed afresh).
+    void iparams(int s, dp fn) {
+        if (s == 3) init_[3] = 0;
+        cunik(zr_, fn, 1, 0, tol_, init_[s], iphi_, zeta1_[s], zeta2_[s], isum_, cwrk_[s]);
+    }
+    cplx zeta1(int s) const { return zeta1_[s]; }
+    cplx zeta2(int s) const { return zeta2_[s]; }
+    dp klnfactor(int s) const { return std::log(fast::abs(phi_[s])); }
+    dp ilnfactor(int) const { return std::log(fast::abs(iphi_)); }
+    cplx kfactor(int s) const { return phi_[s] * sum_[s]; }
+    cplx ifactor(int) const { return csgn_ * iphi_ * isum_; }
+    cplx accepted(cplx v) const { return v; }
+    void nextmember() {}
+    void startcontinuation(dp sgn, int) { csgn_ = cplx(0.0, sgn); }
+
+  private:
+    cplx zr_;
+    dp tol_;
+    cplx phi_[4], zeta1_[4], zeta2_[4], sum_[4], cwrk_[4][16];
+    int init_[4] = {0, 0, 0, 0};
+    cplx iphi_, isum_, csgn_;
+};
+
+// The parameters of a K run by the Airy expansion of H(2)(fn, -i zr):
+// K(fn, zr) = cs (-i)^k phi (Ai(cr2 arg) asum + cr2 Ai'(cr2 arg) bsum), and in the continuation
+// I(fn, zr) = e^(i fn pi/2) J(fn, -i zr) from the same parameters. For Im zr <= 0 the conjugate problem
+// is solved. Slots as for DebyeForm.
+class AiryForm {
+  public:
+    AiryForm(cplx zr, dp fnu, dp tol) : lower_(zr.imag() <= 0.0), tol_(tol) {
+        zn_ = cplx(zr.imag(), -zr.real());
+        zb_ = zr;
+        if (lower_) {
+            zn_ = std::conj(-zn_);
+            zb_ = std::conj(zb_);
+        }
+        const int inu = static_cast<int>(fnu);
+        const dp ang = -hpi * (fnu - inu);
+        car_ = std::cos(ang);
+        sar_ = std::sin(ang);
+        const dp cpn = -hpi * car_;
+        const dp spn = -hpi * sar_;
+        cs_ = cr1 * cplx(-spn, cpn) * cipk[inu % 4];
+    }
+
+    // The argument in the exponent of the kode 2 scaling.
+    cplx zb() const { return zb_; }
+    void kparams(int s, dp fn, int ipmtr) {
+        AiryParams& q = p_[s];
+        cunhj(zn_, fn, ipmtr, tol_, q.phi, q.arg, q.zeta1, q.zeta2, q.asum, q.bsum);
+    }
+    void iparams(int s, dp fn) {
+        if (s == 3) kparams(3, fn, 0);
+    }
+    cplx zeta1(int s) const { return p_[s].zeta1; }
+    cplx zeta2(int s) const { return p_[s].zeta2; }
+    dp klnfactor(int s) const {
+        return std::log(fast::abs(p_[s].phi)) - 0.25 * std::log(fast::abs(p_[s].arg)) - aic;
+    }
+    dp ilnfactor(int s) const { return klnfactor(s); }
+    cplx kfactor(int s) const { return cs_ * airysum(p_[s], p_[s].arg * cr2, cr2); }
+    cplx ifactor(int s) const { return cs_ * airysum(p_[s], p_[s].arg, cplx(1.0, 0.0)); }
+    cplx accepted(cplx v) const { return lower_ ? std::conj(v) : v; }
+    void nextmember() { cs_ *= cplx(0.0, -1.0); }
+    void startcontinuation(dp sgn, int ifn) {
+        cplx csgn(0.0, sgn);
+        if (lower_) csgn = std::conj(csgn);
+        cs_ = cplx(car_, -sar_) * csgn * std::conj(cipk[ifn % 4]);
+    }
+
+  private:
+    bool lower_;
+    dp tol_;
+    cplx zn_, zb_;
+    dp car_, sar_;
+    cplx cs_;
+    AiryParams p_[4];
+};
+
+// The K run of cunk1 and cunk2 with the parameters of `form`, zr the argument moved into Re zr >= 0
+// and left true when z lies in the left half plane. The first two members on scale are found in turn
+// from the lowest order (members that underflow before them are set to zero and counted), the last
+// member decides whether the forward recurrence can run, and the recurrence gives the rest. For
+// mr != 0 the run continues to Re z < 0: -i pi mr I(nu, zr) is added to e^(-i pi mr nu) K(nu, zr),
+// the I terms taken from the expansion for the two highest members on scale and by backward
+// recurrence below them.
+template <class Form>
+void kexpansionrun(Form& form, cplx zr, bool left, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol,
+                   dp elim, dp alim) {
     int kdflg = 1;
     nz = 0;
     const Bands b = bands(tol);
-    const dp x = z.real();
-    const cplx zr = x < 0.0 ? -z : z;
-
-    // Two alternating parameter sets for the members found in turn, one for the last member; the
-    // continuation reuses them for the I terms of the same orders.
-    cplx phi[2], zeta1[2], zeta2[2], sum[2], cwrk[2][16];
-    int init[2] = {0, 0};
-    cplx phid, zeta1d, zeta2d, sumd, cwrkd[16];
-    int initd = 0;
     cplx cy[2];
     int j = 1;
     int kflag = 2;
@@ -420,22 +514,22 @@ void cunk1(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp
     for (i = 1; i <= n; ++i) {
         j = 1 - j;
         fn = fnu + (i - 1);
-        init[j] = 0;
-        cunik(zr, fn, 2, 0, tol, init[j], phi[j], zeta1[j], zeta2[j], sum[j], cwrk[j]);
-        const cplx s1 = kode == 1 ? zeta1[j] - zeta2[j] : zeta1[j] - fn * fast::div(fn, zr + zeta2[j]);
+        form.kparams(j, fn, 0);
+        const cplx s1 = kode == 1 ? form.zeta1(j) - form.zeta2(j)
+                                  : form.zeta1(j) - fn * fast::div(fn, form.zb() + form.zeta2(j));
         rs1 = s1.real();
         bool ok = std::abs(rs1) <= elim;
         if (ok) {
             if (kdflg == 1) kflag = 2;
             if (std::abs(rs1) >= alim) {
-                rs1 += std::log(fast::abs(phi[j]));
+                rs1 += form.klnfactor(j);
                 ok = std::abs(rs1) <= elim;
                 if (ok && kdflg == 1) kflag = rs1 >= 0.0 ? 3 : 1;
             }
         }
         cplx s2;
         if (ok) {
-            s2 = phi[j] * sum[j] * scaledexp(s1, b.css[kflag - 1]);
+            s2 = form.kfactor(j) * scaledexp(s1, b.css[kflag - 1]);
             if (kflag == 1) {
                 int nw = 0;
                 cuchk(s2, nw, b.bry[0], tol);
@@ -443,8 +537,10 @@ void cunk1(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp
             }
         }
         if (ok) {
+            s2 = form.accepted(s2);
             cy[kdflg - 1] = s2;
             y[i - 1] = s2 * b.csr[kflag - 1];
+            form.nextmember();
             if (kdflg == 2) {
                 found = true;
                 break;
@@ -453,12 +549,13 @@ void cunk1(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp
             continue;
         }
         // An underflowing K in the left half plane means the added I term overflows.
-        if (rs1 > 0.0 || x < 0.0) {
+        if (rs1 > 0.0 || left) {
             nz = -1;
             return;
         }
         kdflg = 1;
         y[i - 1] = cplx(0.0, 0.0);
+        form.nextmember();
         ++nz;
         if (i > 1 && y[i - 2] != cplx(0.0, 0.0)) {
             y[i - 2] = cplx(0.0, 0.0);
@@ -473,17 +570,17 @@ void cunk1(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp
     if (ib <= n) {
         // The last member decides whether the forward recurrence can run at all.
         fn = fnu + (n - 1);
-        const int ipard = mr == 0 ? 1 : 0;
-        cunik(zr, fn, 2, ipard, tol, initd, phid, zeta1d, zeta2d, sumd, cwrkd);
-        const cplx s1 = kode == 1 ? zeta1d - zeta2d : zeta1d - fn * fast::div(fn, zr + zeta2d);
+        form.kparams(2, fn, mr == 0 ? 1 : 0);
+        const cplx s1 = kode == 1 ? form.zeta1(2) - form.zeta2(2)
+                                  : form.zeta1(2) - fn * fast::div(fn, form.zb() + form.zeta2(2));
         rs1 = s1.real();
         bool ok = std::abs(rs1) <= elim;
         if (ok && std::abs(rs1) >= alim) {
-            rs1 += std::log(fast::abs(phid));
+            rs1 += form.klnfactor(2);
             ok = std::abs(rs1) < elim;
         }
         if (!ok) {
-            if (rs1 > 0.0 || x < 0.0) {
+            if (rs1 > 0.0 || left) {
                 nz = -1;
                 return;
             }
@@ -495,16 +592,16 @@ void cunk1(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp
     }
     if (mr == 0) return;
 
-    // Continuation to Re z < 0: add -i pi mr I(nu, zr) to e^(-i pi mr nu) K(nu, zr).
+    // Continuation to Re z < 0, from the highest member down.
     nz = 0;
     const dp sgn = mr > 0 ? -pi : pi;
-    const cplx csgn(0.0, sgn);
     const int inu = static_cast<int>(fnu);
     const dp fnf = fnu - inu;
     const int ifn = inu + n - 1;
     const dp ang = fnf * sgn;
     cplx cspn(std::cos(ang), std::sin(ang));
     if (ifn % 2 == 1) cspn = -cspn;
+    form.startcontinuation(sgn, ifn);
     const dp asc = b.bry[0];
     int iuf = 0;
     int kk = n;
@@ -514,40 +611,35 @@ void cunk1(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp
     bool pair = false;
     for (k = 1; k <= n; ++k) {
         fn = fnu + (kk - 1);
-        cplx ph, z1, z2, sm;
-        cplx cw[16];
-        int in = 0;
+        // The parameters already found for this order, or fresh ones.
+        int slot = 3;
         if (kk == n && ib <= n) {
-            cunik(zr, fn, 1, 0, tol, initd, ph, z1, z2, sm, cwrkd);
-            z1 = zeta1d;
-            z2 = zeta2d;
+            slot = 2;
         } else if (kk == ilast || kk == ilast - 1) {
-            const int js = kk == ilast ? jlast : 1 - jlast;
-            cunik(zr, fn, 1, 0, tol, init[js], ph, z1, z2, sm, cwrk[js]);
-            z1 = zeta1[js];
-            z2 = zeta2[js];
-        } else {
-            cunik(zr, fn, 1, 0, tol, in, ph, z1, z2, sm, cw);
+            slot = kk == ilast ? jlast : 1 - jlast;
         }
-        const cplx s1 = kode == 1 ? -z1 + z2 : -z1 + fn * fast::div(fn, zr + z2);
+        form.iparams(slot, fn);
+        const cplx s1 = kode == 1 ? -form.zeta1(slot) + form.zeta2(slot)
+                                  : -form.zeta1(slot) + fn * fast::div(fn, form.zb() + form.zeta2(slot));
         rs1 = s1.real();
         bool ok = std::abs(rs1) <= elim;
         if (ok) {
             if (kdflg == 1) iflag = 2;
             if (std::abs(rs1) >= alim) {
-                rs1 += std::log(fast::abs(ph));
+                rs1 += form.ilnfactor(slot);
                 ok = std::abs(rs1) <= elim;
                 if (ok && kdflg == 1) iflag = rs1 >= 0.0 ? 3 : 1;
             }
         }
         cplx s2(0.0, 0.0);
         if (ok) {
-            s2 = csgn * ph * sm * scaledexp(s1, b.css[iflag - 1]);
+            s2 = form.ifactor(slot) * scaledexp(s1, b.css[iflag - 1]);
             if (iflag == 1) {
                 int nw = 0;
                 cuchk(s2, nw, b.bry[0], tol);
                 if (nw != 0) s2 = cplx(0.0, 0.0);
             }
+            s2 = form.accepted(s2);
         } else if (rs1 > 0.0) {
             nz = -1;
             return;
@@ -564,6 +656,7 @@ void cunk1(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp
         y[kk - 1] = c1 * cspn + s2;
         --kk;
         cspn = -cspn;
+        form.nextmember();
         if (c2 == cplx(0.0, 0.0)) {
             kdflg = 1;
             continue;
@@ -580,198 +673,20 @@ void cunk1(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp
     continuedown(y, il, inu, fnf, kode, zr, rz, cy[0], cy[1], cspn, iflag, iuf, nz, alim, b);
 }
 
+} // namespace
+
+void cunk1(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp elim, dp alim) {
+    const bool left = z.real() < 0.0;
+    const cplx zr = left ? -z : z;
+    DebyeForm form(zr, tol);
+    kexpansionrun(form, zr, left, fnu, kode, mr, n, y, nz, tol, elim, alim);
+}
+
 void cunk2(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp elim, dp alim) {
-    int kdflg = 1;
-    nz = 0;
-    const Bands b = bands(tol);
-    const dp x = z.real();
-    const cplx zr = x < 0.0 ? -z : z;
-    const dp yy = zr.imag();
-    // K(nu, zr) = cs (-i)^k phi (Ai(cr2 arg) asum + cr2 Ai'(cr2 arg) bsum) from H(2)(nu, -i zr); for
-    // Im zr <= 0 the conjugate problem is solved.
-    const bool lower = yy <= 0.0;
-    cplx zn(zr.imag(), -zr.real());
-    cplx zb = zr;
-    const int inu = static_cast<int>(fnu);
-    const dp fnf = fnu - inu;
-    const dp ang = -hpi * fnf;
-    const dp car = std::cos(ang);
-    const dp sar = std::sin(ang);
-    const dp cpn = -hpi * car;
-    const dp spn = -hpi * sar;
-    cplx cs = cr1 * cplx(-spn, cpn) * cipk[inu % 4];
-    if (lower) {
-        zn = std::conj(-zn);
-        zb = std::conj(zb);
-    }
-
-    AiryParams p[2];
-    AiryParams pd;
-    cplx cy[2];
-    int j = 1;
-    int kflag = 2;
-    int i = 1;
-    dp fn = fnu;
-    dp rs1 = 0.0;
-    bool found = false;
-    for (i = 1; i <= n; ++i) {
-        j = 1 - j;
-        fn = fnu + (i - 1);
-        AiryParams& q = p[j];
-        cunhj(zn, fn, 0, tol, q.phi, q.arg, q.zeta1, q.zeta2, q.asum, q.bsum);
-        const cplx s1 = kode == 1 ? q.zeta1 - q.zeta2 : q.zeta1 - fn * fast::div(fn, zb + q.zeta2);
-        rs1 = s1.real();
-        bool ok = std::abs(rs1) <= elim;
-        if (ok) {
-            if (kdflg == 1) kflag = 2;
-            if (std::abs(rs1) >= alim) {
-                rs1 += std::log(fast::abs(q.phi)) - 0.25 * std::log(fast::abs(q.arg)) - aic;
-                ok = std::abs(rs1) <= elim;
-                if (ok && kdflg == 1) kflag = rs1 >= 0.0 ? 3 : 1;
-            }
-        }
-        cplx s2;
-        if (ok) {
-            s2 = cs * airysum(q, q.arg * cr2, cr2) * scaledexp(s1, b.css[kflag - 1]);
-            if (kflag == 1) {
-                int nw = 0;
-                cuchk(s2, nw, b.bry[0], tol);
-                ok = nw == 0;
-            }
-        }
-        if (ok) {
-            if (lower) s2 = std::conj(s2);
-            cy[kdflg - 1] = s2;
-            y[i - 1] = s2 * b.csr[kflag - 1];
-            cs *= cplx(0.0, -1.0);
-            if (kdflg == 2) {
-                found = true;
-                break;
-            }
-            kdflg = 2;
-            continue;
-        }
-        if (rs1 > 0.0 || x < 0.0) {
-            nz = -1;
-            return;
-        }
-        kdflg = 1;
-        y[i - 1] = cplx(0.0, 0.0);
-        cs *= cplx(0.0, -1.0);
-        ++nz;
-        if (i > 1 && y[i - 2] != cplx(0.0, 0.0)) {
-            y[i - 2] = cplx(0.0, 0.0);
-            ++nz;
-        }
-    }
-    if (!found) i = n;
-    const int ilast = i;
-    const int jlast = j;
-    const cplx rz = fast::div(2.0, zr);
-    const int ib = i + 1;
-    if (ib <= n) {
-        fn = fnu + (n - 1);
-        const int ipard = mr == 0 ? 1 : 0;
-        cunhj(zn, fn, ipard, tol, pd.phi, pd.arg, pd.zeta1, pd.zeta2, pd.asum, pd.bsum);
-        const cplx s1 = kode == 1 ? pd.zeta1 - pd.zeta2 : pd.zeta1 - fn * fast::div(fn, zb + pd.zeta2);
-        rs1 = s1.real();
-        bool ok = std::abs(rs1) <= elim;
-        if (ok && std::abs(rs1) >= alim) {
-            rs1 += std::log(fast::abs(pd.phi)) - 0.25 * std::log(fast::abs(pd.arg)) - aic;
-            ok = std::abs(rs1) < elim;
-        }
-        if (!ok) {
-            if (rs1 > 0.0 || x < 0.0) {
-                nz = -1;
-                return;
-            }
-            nz = n;
-            for (int k = 0; k < n; ++k) y[k] = cplx(0.0, 0.0);
-            return;
-        }
-        recurup(y, ib, n, fnu + (ilast - 1), rz, cy[0], cy[1], kflag, b);
-    }
-    if (mr == 0) return;
-
-    // Continuation to Re z < 0 with I(nu, zr) = e^(i nu pi/2) J(nu, -i zr) from the same parameters.
-    nz = 0;
-    const dp sgn = mr > 0 ? -pi : pi;
-    cplx csgn(0.0, sgn);
-    if (lower) csgn = std::conj(csgn);
-    const int ifn = inu + n - 1;
-    const dp angn = fnf * sgn;
-    cplx cspn(std::cos(angn), std::sin(angn));
-    if (ifn % 2 == 1) cspn = -cspn;
-    cs = cplx(car, -sar) * csgn * std::conj(cipk[ifn % 4]);
-    const dp asc = b.bry[0];
-    int iuf = 0;
-    int kk = n;
-    kdflg = 1;
-    int iflag = 2;
-    int k = 1;
-    bool pair = false;
-    for (k = 1; k <= n; ++k) {
-        fn = fnu + (kk - 1);
-        AiryParams fresh;
-        const AiryParams* q = &fresh;
-        if (kk == n && ib <= n) {
-            q = &pd;
-        } else if (kk == ilast || kk == ilast - 1) {
-            q = &p[kk == ilast ? jlast : 1 - jlast];
-        } else {
-            cunhj(zn, fn, 0, tol, fresh.phi, fresh.arg, fresh.zeta1, fresh.zeta2, fresh.asum, fresh.bsum);
-        }
-        const cplx s1 = kode == 1 ? -q->zeta1 + q->zeta2 : -q->zeta1 + fn * fast::div(fn, zb + q->zeta2);
-        rs1 = s1.real();
-        bool ok = std::abs(rs1) <= elim;
-        if (ok) {
-            if (kdflg == 1) iflag = 2;
-            if (std::abs(rs1) >= alim) {
-                rs1 += std::log(fast::abs(q->phi)) - 0.25 * std::log(fast::abs(q->arg)) - aic;
-                ok = std::abs(rs1) <= elim;
-                if (ok && kdflg == 1) iflag = rs1 >= 0.0 ? 3 : 1;
-            }
-        }
-        cplx s2(0.0, 0.0);
-        if (ok) {
-            s2 = cs * airysum(*q, q->arg, cplx(1.0, 0.0)) * scaledexp(s1, b.css[iflag - 1]);
-            if (iflag == 1) {
-                int nw = 0;
-                cuchk(s2, nw, b.bry[0], tol);
-                if (nw != 0) s2 = cplx(0.0, 0.0);
-            }
-            if (lower) s2 = std::conj(s2);
-        } else if (rs1 > 0.0) {
-            nz = -1;
-            return;
-        }
-        cy[kdflg - 1] = s2;
-        const cplx c2 = s2;
-        s2 *= b.csr[iflag - 1];
-        cplx c1 = y[kk - 1];
-        if (kode == 2) {
-            int nw = 0;
-            cs1s2(zr, c1, s2, nw, asc, alim, iuf);
-            nz += nw;
-        }
-        y[kk - 1] = c1 * cspn + s2;
-        --kk;
-        cspn = -cspn;
-        cs *= cplx(0.0, -1.0);
-        if (c2 == cplx(0.0, 0.0)) {
-            kdflg = 1;
-            continue;
-        }
-        if (kdflg == 2) {
-            pair = true;
-            break;
-        }
-        kdflg = 2;
-    }
-    if (!pair) return;
-    const int il = n - k;
-    if (il == 0) return;
-    continuedown(y, il, inu, fnf, kode, zr, rz, cy[0], cy[1], cspn, iflag, iuf, nz, alim, b);
+    const bool left = z.real() < 0.0;
+    const cplx zr = left ? -z : z;
+    AiryForm form(zr, fnu, tol);
+    kexpansionrun(form, zr, left, fnu, kode, mr, n, y, nz, tol, elim, alim);
 }
 
 void cbunk(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp elim, dp alim) {
