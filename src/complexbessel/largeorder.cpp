@@ -171,19 +171,102 @@ bool droptopmember(cplx z, dp fnu, int kode, dp rs1, cplx* y, int& nd, int& nz, 
 
 } // namespace
 
-void cuni1(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnul, dp tol, dp elim, dp alim) {
+namespace {
+
+// The parameters of an I run by the Debye expansion of I(fn, z).
+class DebyeIForm {
+  public:
+    DebyeIForm(cplx z, dp tol) : z_(z), tol_(tol) {}
+
+    // The leading exponent of the lowest order, from which the whole run under- or overflows.
+    cplx firstexponent(int kode, dp fnu) {
+        const dp fn = std::max(fnu, 1.0);
+        int init = 0;
+        cunik(z_, fn, 1, 1, tol_, init, phi_, zeta1_, zeta2_, sum_, cwrk_);
+        return kode == 1 ? -zeta1_ + zeta2_ : -zeta1_ + fn * fast::div(fn, z_ + zeta2_);
+    }
+    // The parameters of order fn and its exponent, less ln Re z with kode 2.
+    cplx exponent(int kode, dp fn) {
+        int init = 0;
+        cunik(z_, fn, 1, 0, tol_, init, phi_, zeta1_, zeta2_, sum_, cwrk_);
+        return kode == 1 ? -zeta1_ + zeta2_
+                         : -zeta1_ + fn * fast::div(fn, z_ + zeta2_) + cplx(0.0, z_.imag());
+    }
+    dp lnfactor() const { return std::log(fast::abs(phi_)); }
+    cplx factor() const { return phi_ * sum_; }
+    cplx accepted(cplx v) { return v; }
+    void restart(int) {}
+
+  private:
+    cplx z_;
+    dp tol_;
+    cplx phi_, zeta1_, zeta2_, sum_, cwrk_[16];
+};
+
+// The parameters of an I run by the Airy expansion of I(fn, z) = e^(i fn pi/2) J(fn, -i z); for
+// Im z <= 0 the conjugate problem is solved. The phase factor c2 of the highest member is reset by
+// restart(nd) and turns by -i (or i) from member to member.
+class AiryIForm {
+  public:
+    AiryIForm(cplx z, dp fnu, int n, dp tol) : z_(z), tol_(tol), lower_(z.imag() <= 0.0) {
+        zn_ = cplx(z.imag(), -z.real());
+        zb_ = z;
+        cid_ = cplx(0.0, -1.0);
+        inu_ = static_cast<int>(fnu);
+        const dp ang = hpi * (fnu - inu_);
+        zar_ = cplx(std::cos(ang), std::sin(ang));
+        if (lower_) {
+            zn_ = std::conj(-zn_);
+            zb_ = std::conj(zb_);
+            cid_ = -cid_;
+        }
+        restart(n);
+    }
+
+    cplx firstexponent(int kode, dp fnu) {
+        cunhj(zn_, std::max(fnu, 1.0), 1, tol_, p_.phi, p_.arg, p_.zeta1, p_.zeta2, p_.asum, p_.bsum);
+        return kode == 1 ? -p_.zeta1 + p_.zeta2 : -p_.zeta1 + fnu * fast::div(fnu, zb_ + p_.zeta2);
+    }
+    cplx exponent(int kode, dp fn) {
+        cunhj(zn_, fn, 0, tol_, p_.phi, p_.arg, p_.zeta1, p_.zeta2, p_.asum, p_.bsum);
+        return kode == 1 ? -p_.zeta1 + p_.zeta2
+                         : -p_.zeta1 + fn * fast::div(fn, zb_ + p_.zeta2) + cplx(0.0, std::abs(z_.imag()));
+    }
+    dp lnfactor() const { return std::log(fast::abs(p_.phi)) - 0.25 * std::log(fast::abs(p_.arg)) - aic; }
+    cplx factor() const { return airysum(p_, p_.arg, cplx(1.0, 0.0)); }
+    cplx accepted(cplx v) {
+        if (lower_) v = std::conj(v);
+        v *= c2_;
+        c2_ *= cid_;
+        return v;
+    }
+    void restart(int nd) {
+        c2_ = zar_ * cipi[(inu_ + nd - 1) % 4];
+        if (lower_) c2_ = std::conj(c2_);
+    }
+
+  private:
+    cplx z_;
+    dp tol_;
+    bool lower_;
+    cplx zn_, zb_, cid_, zar_, c2_;
+    int inu_;
+    AiryParams p_;
+};
+
+// The I run of cuni1 and cuni2 with the parameters of `form`: the two highest members from the
+// expansion and the rest by backward recurrence; a highest member that fails its test is dropped
+// (droptopmember) and the run starts again below it.
+template <class Form>
+void iexpansionrun(Form& form, cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnul, dp tol,
+                   dp elim, dp alim) {
     nz = 0;
     int nd = n;
     nlast = 0;
     const Bands b = bands(tol);
-    cplx phi, zeta1, zeta2, sum, cwrk[16];
-    int init = 0;
-    // The lowest order decides first whether the whole run under- or overflows.
-    dp fn = std::max(fnu, 1.0);
-    cunik(z, fn, 1, 1, tol, init, phi, zeta1, zeta2, sum, cwrk);
-    cplx s1 = kode == 1 ? -zeta1 + zeta2 : -zeta1 + fn * fast::div(fn, z + zeta2);
-    if (std::abs(s1.real()) > elim) {
-        if (s1.real() > 0.0) {
+    const cplx s0 = form.firstexponent(kode, fnu);
+    if (std::abs(s0.real()) > elim) {
+        if (s0.real() > 0.0) {
             nz = -1;
             return;
         }
@@ -198,10 +281,8 @@ void cuni1(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnu
         dp rs1 = 0.0;
         bool failed = false;
         for (int i = 1; i <= nn; ++i) {
-            fn = fnu + (nd - i);
-            init = 0;
-            cunik(z, fn, 1, 0, tol, init, phi, zeta1, zeta2, sum, cwrk);
-            s1 = kode == 1 ? -zeta1 + zeta2 : -zeta1 + fn * fast::div(fn, z + zeta2) + cplx(0.0, z.imag());
+            const dp fn = fnu + (nd - i);
+            const cplx s1 = form.exponent(kode, fn);
             rs1 = s1.real();
             if (std::abs(rs1) > elim) {
                 failed = true;
@@ -209,14 +290,14 @@ void cuni1(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnu
             }
             if (i == 1) iflag = 2;
             if (std::abs(rs1) >= alim) {
-                rs1 += std::log(fast::abs(phi));
+                rs1 += form.lnfactor();
                 if (std::abs(rs1) > elim) {
                     failed = true;
                     break;
                 }
                 if (i == 1) iflag = rs1 >= 0.0 ? 3 : 1;
             }
-            const cplx s2 = phi * sum * scaledexp(s1, b.css[iflag - 1]);
+            cplx s2 = form.factor() * scaledexp(s1, b.css[iflag - 1]);
             if (iflag == 1) {
                 int nw = 0;
                 cuchk(s2, nw, b.bry[0], tol);
@@ -225,6 +306,7 @@ void cuni1(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnu
                     break;
                 }
             }
+            s2 = form.accepted(s2);
             cy[i - 1] = s2;
             y[nd - i] = s2 * b.csr[iflag - 1];
         }
@@ -233,90 +315,20 @@ void cuni1(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnu
             return;
         }
         if (!droptopmember(z, fnu, kode, rs1, y, nd, nz, nlast, fnul, tol, elim, alim)) return;
+        form.restart(nd);
     }
 }
 
+} // namespace
+
+void cuni1(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnul, dp tol, dp elim, dp alim) {
+    DebyeIForm form(z, tol);
+    iexpansionrun(form, z, fnu, kode, n, y, nz, nlast, fnul, tol, elim, alim);
+}
+
 void cuni2(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int& nlast, dp fnul, dp tol, dp elim, dp alim) {
-    nz = 0;
-    int nd = n;
-    nlast = 0;
-    const Bands b = bands(tol);
-    // I(nu, z) = e^(i nu pi/2) J(nu, -i z); for Im z <= 0 the conjugate problem is solved.
-    const bool lower = z.imag() <= 0.0;
-    cplx zn(z.imag(), -z.real());
-    cplx zb = z;
-    cplx cid(0.0, -1.0);
-    const int inu = static_cast<int>(fnu);
-    const dp ang = hpi * (fnu - inu);
-    const cplx zar(std::cos(ang), std::sin(ang));
-    cplx c2 = zar * cipi[(inu + n - 1) % 4];
-    if (lower) {
-        zn = std::conj(-zn);
-        zb = std::conj(zb);
-        cid = -cid;
-        c2 = std::conj(c2);
-    }
-    AiryParams p;
-    dp fn = std::max(fnu, 1.0);
-    cunhj(zn, fn, 1, tol, p.phi, p.arg, p.zeta1, p.zeta2, p.asum, p.bsum);
-    cplx s1 = kode == 1 ? -p.zeta1 + p.zeta2 : -p.zeta1 + fnu * fast::div(fnu, zb + p.zeta2);
-    if (std::abs(s1.real()) > elim) {
-        if (s1.real() > 0.0) {
-            nz = -1;
-            return;
-        }
-        nz = n;
-        for (int i = 0; i < n; ++i) y[i] = cplx(0.0, 0.0);
-        return;
-    }
-    cplx cy[2];
-    for (;;) {
-        const int nn = std::min(2, nd);
-        int iflag = 2;
-        dp rs1 = 0.0;
-        bool failed = false;
-        for (int i = 1; i <= nn; ++i) {
-            fn = fnu + (nd - i);
-            cunhj(zn, fn, 0, tol, p.phi, p.arg, p.zeta1, p.zeta2, p.asum, p.bsum);
-            s1 = kode == 1 ? -p.zeta1 + p.zeta2
-                           : -p.zeta1 + fn * fast::div(fn, zb + p.zeta2) + cplx(0.0, std::abs(z.imag()));
-            rs1 = s1.real();
-            if (std::abs(rs1) > elim) {
-                failed = true;
-                break;
-            }
-            if (i == 1) iflag = 2;
-            if (std::abs(rs1) >= alim) {
-                rs1 += std::log(fast::abs(p.phi)) - 0.25 * std::log(fast::abs(p.arg)) - aic;
-                if (std::abs(rs1) > elim) {
-                    failed = true;
-                    break;
-                }
-                if (i == 1) iflag = rs1 >= 0.0 ? 3 : 1;
-            }
-            cplx s2 = airysum(p, p.arg, cplx(1.0, 0.0)) * scaledexp(s1, b.css[iflag - 1]);
-            if (iflag == 1) {
-                int nw = 0;
-                cuchk(s2, nw, b.bry[0], tol);
-                if (nw != 0) {
-                    failed = true;
-                    break;
-                }
-            }
-            if (lower) s2 = std::conj(s2);
-            s2 *= c2;
-            cy[i - 1] = s2;
-            y[nd - i] = s2 * b.csr[iflag - 1];
-            c2 *= cid;
-        }
-        if (!failed) {
-            if (nd > 2) recurdown(y, nd, fnu, fast::div(2.0, z), cy[0], cy[1], iflag, b);
-            return;
-        }
-        if (!droptopmember(z, fnu, kode, rs1, y, nd, nz, nlast, fnul, tol, elim, alim)) return;
-        c2 = zar * cipi[(inu + nd - 1) % 4];
-        if (lower) c2 = std::conj(c2);
-    }
+    AiryIForm form(z, fnu, n, tol);
+    iexpansionrun(form, z, fnu, kode, n, y, nz, nlast, fnul, tol, elim, alim);
 }
 
 void cbuni(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int nui, int& nlast, dp fnul, dp tol, dp elim,
