@@ -37,6 +37,31 @@ dp maxpart(cplx w) {
     return std::max(std::abs(w.real()), std::abs(w.imag()));
 }
 
+// One step of the forward recurrence K(nu+1) = K(nu-1) + (2 nu/z) K(nu) of values carried times
+// exp(zd) that may still underflow: (s1, s2) moves on by one order. True when the new member, brought
+// back by exp(-zd), is on scale, with that value times 1/tol in `member`; otherwise, once |s2| has
+// passed exp(elim/2), a factor celm = exp(-elim) is moved into s1 and s2 and elim out of Re zd.
+bool underflowstep(cplx& s1, cplx& s2, cplx& ck, cplx rz, cplx& zd, dp elim, dp celm, dp ascle, dp tol,
+                   cplx& member) {
+    const cplx t = s2;
+    s2 = mul(ck, s2) + s1;
+    s1 = t;
+    ck += rz;
+    const dp alas = std::log(modulus(s2));
+    if (-zd.real() + alas >= -elim) {
+        member = expparts(fast::log(s2) - zd, 1.0 / tol);
+        int nw = 0;
+        cuchk(member, nw, ascle, tol);
+        if (nw == 0) return true;
+    }
+    if (alas >= 0.5 * elim) {
+        s1 *= celm;
+        s2 *= celm;
+        zd = cplx(zd.real() - elim, zd.imag());
+    }
+    return false;
+}
+
 } // namespace
 
 void cshch(cplx z, cplx& csh, cplx& cch) {
@@ -132,7 +157,7 @@ void ckscl(cplx zr, dp fnu, int n, cplx* y, int& nz, cplx rz, dp ascle, dp tol, 
     cplx cy[2];
     nz = 0;
     int ic = 0;
-    dp xx = zr.real();
+    const dp xx = zr.real();
     const int nn = std::min(2, n);
     for (int i = 1; i <= nn; ++i) {
         const cplx s1 = y[i - 1];
@@ -159,43 +184,23 @@ void ckscl(cplx zr, dp fnu, int n, cplx* y, int& nz, cplx rz, dp ascle, dp tol, 
     cplx ck = (fnu + 1.0) * rz;
     cplx s1 = cy[0];
     cplx s2 = cy[1];
-    const dp helim = 0.5 * elim;
     const dp celm = std::exp(-elim);
-    const dp zri = zr.imag();
     cplx zd = zr;
     bool twoonscale = false;
     int kk = 0;
     for (int i = 3; i <= n; ++i) {
         kk = i;
-        const cplx cs0 = s2;
-        s2 = mul(ck, s2) + s1;
-        s1 = cs0;
-        ck += rz;
-        const dp alas = std::log(modulus(s2));
-        const dp acs = -xx + alas;
         ++nz;
         y[i - 1] = cplx(0.0, 0.0);
-        if (acs >= -elim) {
-            const cplx cs = expparts(fast::log(s2) - zd, 1.0 / tol);
-            int nw = 0;
-            cuchk(cs, nw, ascle, tol);
-            if (nw == 0) {
-                y[i - 1] = cs;
-                --nz;
-                if (ic == kk - 1) {
-                    twoonscale = true;
-                    break;
-                }
-                ic = kk;
-                continue;
-            }
+        cplx member;
+        if (!underflowstep(s1, s2, ck, rz, zd, elim, celm, ascle, tol, member)) continue;
+        y[i - 1] = member;
+        --nz;
+        if (ic == kk - 1) {
+            twoonscale = true;
+            break;
         }
-        if (alas < helim) continue;
-        // Keep the recurrence values on scale by moving a factor exp(-elim) into them.
-        xx -= elim;
-        s1 *= celm;
-        s2 *= celm;
-        zd = cplx(xx, zri);
+        ic = kk;
     }
     if (twoonscale) {
         nz = kk - 2;
@@ -522,42 +527,22 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
     if (iflag == 1) {
         // Values carried times exp(z): recur until two consecutive members are on scale, moving
         // factors exp(-elim) into the recurrence values while they grow.
-        const dp helim = 0.5 * elim;
         const dp celm = std::exp(-elim);
-        const dp ascle = bry[0];
-        dp xd = xx;
-        const dp yd = yy;
         int ic = -1;
         int j = 1;
         cplx cy[2];
         bool onscale = false;
         int i = 1;
         for (; i <= inu; ++i) {
-            const cplx st = s2;
-            s2 = mul(ck, s2) + s1;
-            s1 = st;
-            ck += rz;
-            const dp alas = std::log(modulus(s2));
-            if (-xd + alas >= -elim) {
-                const cplx p1 = expparts(fast::log(s2) - zd, 1.0 / tol);
-                int nw = 0;
-                cuchk(p1, nw, ascle, tol);
-                if (nw == 0) {
-                    j = 1 - j;
-                    cy[j] = p1;
-                    if (ic == i - 1) {
-                        onscale = true;
-                        break;
-                    }
-                    ic = i;
-                    continue;
-                }
+            cplx member;
+            if (!underflowstep(s1, s2, ck, rz, zd, elim, celm, bry[0], tol, member)) continue;
+            j = 1 - j;
+            cy[j] = member;
+            if (ic == i - 1) {
+                onscale = true;
+                break;
             }
-            if (alas < helim) continue;
-            xd -= elim;
-            s1 *= celm;
-            s2 *= celm;
-            zd = cplx(xd, yd);
+            ic = i;
         }
         if (!onscale) {
             if (n == 1) s1 = s2;
