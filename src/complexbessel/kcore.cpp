@@ -301,26 +301,8 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
         dp a1 = 1.0;
         cplx ckk(1.0, 0.0);
         dp bk = 1.0 - dnu2;
-        if (inu == 0 && n == 1) {
-            if (caz >= tol) {
-                const cplx cz = z * z * 0.25;
-                const dp tt = 0.25 * caz * caz;
-                do {
-                    f = (f * ak + p + q) * (1.0 / bk);
-                    p *= 1.0 / (ak - dnu);
-                    q *= 1.0 / (ak + dnu);
-                    const dp rk = 1.0 / ak;
-                    ckk = mul(ckk, cz * rk);
-                    s1 += mul(ckk, f);
-                    a1 = a1 * tt * rk;
-                    bk += ak + ak + 1.0;
-                    ak += 1.0;
-                } while (a1 > tol);
-            }
-            y[0] = s1;
-            if (koded == 2) y[0] = mul(s1, expfinite(z));
-            return;
-        }
+        // K(dnu) alone when it is the only member asked for, else K(dnu) and K(dnu+1).
+        const bool single = inu == 0 && n == 1;
         if (caz >= tol) {
             const cplx cz = z * z * 0.25;
             const dp tt = 0.25 * caz * caz;
@@ -331,11 +313,16 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
                 const dp rk = 1.0 / ak;
                 ckk = mul(ckk, cz * rk);
                 s1 += mul(ckk, f);
-                s2 += mul(ckk, p - f * ak);
+                if (!single) s2 += mul(ckk, p - f * ak);
                 a1 = a1 * tt * rk;
                 bk += ak + ak + 1.0;
                 ak += 1.0;
             } while (a1 > tol);
+        }
+        if (single) {
+            y[0] = s1;
+            if (koded == 2) y[0] = mul(s1, expfinite(z));
+            return;
         }
         kflag = 2;
         if ((fnu + 1.0) * std::abs(smu.real()) > alim) kflag = 3;

@@ -124,27 +124,22 @@ void cacon(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp rl, dp 
 
     int iuf = 0;
     const dp ascle = 1.0e3 * DBL_MIN / tol;
-    cplx c1 = s1;
-    cplx c2 = y[0];
-    cplx sc1;
-    cplx sc2;
-    if (kode != 1) {
-        cs1s2(zn, c1, c2, nw, ascle, alim, iuf);
-        nz += nw;
-        sc1 = c1;
-    }
-    y[0] = mul(cspn, c1) + mul(csgn, c2);
+    // y[k] = cspn K-term + csgn I-term; with kode 2 the K term is first brought to the I scaling
+    // (cs1s2), and that rescaled term is returned.
+    auto combine = [&](int k, cplx kterm) {
+        cplx c2 = y[k];
+        if (kode != 1) {
+            cs1s2(zn, kterm, c2, nw, ascle, alim, iuf);
+            nz += nw;
+        }
+        y[k] = mul(cspn, kterm) + mul(csgn, c2);
+        return kterm;
+    };
+    cplx sc1 = combine(0, s1);
     if (n == 1) return;
     cspn = -cspn;
     cplx s2 = cy[1];
-    c1 = s2;
-    c2 = y[1];
-    if (kode != 1) {
-        cs1s2(zn, c1, c2, nw, ascle, alim, iuf);
-        nz += nw;
-        sc2 = c1;
-    }
-    y[1] = mul(cspn, c1) + mul(csgn, c2);
+    cplx sc2 = combine(1, s2);
     if (n == 2) return;
 
     cspn = -cspn;
@@ -168,9 +163,9 @@ void cacon(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp rl, dp 
         cplx st = s2;
         s2 = mul(ck, s2) + s1;
         s1 = st;
-        c1 = s2 * cs;
+        cplx c1 = s2 * cs;
         st = c1;
-        c2 = y[i - 1];
+        cplx c2 = y[i - 1];
         if (kode != 1 && iuf >= 0) {
             cs1s2(zn, c1, c2, nw, ascle, alim, iuf);
             nz += nw;
