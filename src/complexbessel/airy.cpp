@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 
 namespace velmora::complexbessel {
 
@@ -33,34 +34,9 @@ constexpr dp lngam43 = -0x1.cfa209f748fffp-4;
 constexpr dp lngam73 = 0x1.655b3d2af6f2p-3;
 
 // The Maclaurin series of Ai and Ai' together (DLMF 9.4.1): Ai = c1 f - c2 g, Ai' = c1 f' - c2 g' with
-// f = sum a_k z^(3k), g = z sum b_k z^(3k), f' = (z^2/2) sum c_k z^(3k), g' = sum d_k z^(3k), whose real
-// coefficients start at 1 and follow from a_k = a_(k-1)/((3k-1) 3k), b_k = b_(k-1)/(3k (3k+1)),
-// c_k = c_(k-1)/(3k (3k+2)) and d_k = d_(k-1)/((3k-2) 3k). They are tabulated, formed in extended
-// precision and rounded once, so that each term costs one power of z^3 and four real products.
-constexpr int seriesterms = 64;
-struct SeriesCoefficients {
-    dp a[seriesterms + 1];
-    dp b[seriesterms + 1];
-    dp c[seriesterms + 1];
-    dp d[seriesterms + 1];
-};
-constexpr SeriesCoefficients seriescoefficients = [] {
-    SeriesCoefficients r{};
-    long double a = 1.0L, b = 1.0L, c = 1.0L, d = 1.0L;
-    r.a[0] = r.b[0] = r.c[0] = r.d[0] = 1.0;
-    for (int k = 1; k <= seriesterms; ++k) {
-        const long double k3 = 3.0L * k;
-        a /= (k3 - 1.0L) * k3;
-        b /= k3 * (k3 + 1.0L);
-        c /= k3 * (k3 + 2.0L);
-        d /= (k3 - 2.0L) * k3;
-        r.a[k] = static_cast<dp>(a);
-        r.b[k] = static_cast<dp>(b);
-        r.c[k] = static_cast<dp>(c);
-        r.d[k] = static_cast<dp>(d);
-    }
-    return r;
-}();
+// the four series in powers of z^3 from the generated tables airya..airyd, so that each term costs
+// one power of z^3 and four real products.
+constexpr int seriesterms = static_cast<int>(std::size(tables::airya)) - 1;
 
 // The series pair where the K route is slow: for |z| up to seriesradius and |zeta| + Re zeta up to
 // seriesexcess. The sum of the terms' moduli is about Bi(|z|)/sqrt(3), of size exp(|zeta|), while Ai is
@@ -80,7 +56,6 @@ bool airyseries(cplx z, dp tol, cplx& ai, cplx& dai) {
     const dp az = fast::abs(z);
     const dp az3 = az * az * az;
     const dp prefactor = std::max({1.0, az, 0.5 * az * az});
-    const SeriesCoefficients& q = seriescoefficients;
     dp far = 1.0, fai = 0.0, gar = 1.0, gai = 0.0, dfr = 1.0, dfi = 0.0, dgr = 1.0, dgi = 0.0;
     cplx p(1.0, 0.0);
     dp bound = 1.0;
@@ -89,14 +64,14 @@ bool airyseries(cplx z, dp tol, cplx& ai, cplx& dai) {
         p = mul(p, z3);
         const dp pr = p.real();
         const dp pi_ = p.imag();
-        far += q.a[k] * pr;
-        fai += q.a[k] * pi_;
-        gar += q.b[k] * pr;
-        gai += q.b[k] * pi_;
-        dfr += q.c[k] * pr;
-        dfi += q.c[k] * pi_;
-        dgr += q.d[k] * pr;
-        dgi += q.d[k] * pi_;
+        far += tables::airya[k] * pr;
+        fai += tables::airya[k] * pi_;
+        gar += tables::airyb[k] * pr;
+        gai += tables::airyb[k] * pi_;
+        dfr += tables::airyc[k] * pr;
+        dfi += tables::airyc[k] * pi_;
+        dgr += tables::airyd[k] * pr;
+        dgi += tables::airyd[k] * pi_;
         const dp k3 = 3.0 * k;
         bound *= az3 / ((k3 - 2.0) * k3);
         peak = std::max(peak, bound);

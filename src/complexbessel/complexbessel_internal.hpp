@@ -75,6 +75,12 @@ extern const dp br[14];    // mu_k
 extern const dp gama[30];  // Taylor coefficients of zeta/w^2 in w^2
 extern const dp alfa[180]; // six blocks of 30: A_1 .. A_6 in powers of w^2
 extern const dp beta[210]; // seven blocks of 30: B_0 .. B_6 in powers of w^2
+// Maclaurin series of Ai and Ai' in powers of z^3, k = 0..64: f = sum airya_k z^(3k),
+// g = z sum airyb_k z^(3k), f' = (z^2/2) sum airyc_k z^(3k), g' = sum airyd_k z^(3k).
+extern const dp airya[65];
+extern const dp airyb[65];
+extern const dp airyc[65];
+extern const dp airyd[65];
 } // namespace tables
 
 } // namespace velmora::complexbessel
