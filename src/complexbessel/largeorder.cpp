@@ -169,10 +169,6 @@ bool droptopmember(cplx z, dp fnu, int kode, dp rs1, cplx* y, int& nd, int& nz, 
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // The parameters of an I run by the Debye expansion of I(fn, z).
 class DebyeIForm {
   public:
@@ -185,7 +181,8 @@ class DebyeIForm {
         cunik(z_, fn, 1, 1, tol_, init, phi_, zeta1_, zeta2_, sum_, cwrk_);
         return kode == 1 ? -zeta1_ + zeta2_ : -zeta1_ + fn * fast::div(fn, z_ + zeta2_);
     }
-    // The parameters of order fn and its exponent, less ln Re z with kode 2.
+    // The parameters of order fn and its exponent, less Re z with kode 2 (zeta2 - z written as
+    // fn^2/(z + zeta2), free of cancellation).
     cplx exponent(int kode, dp fn) {
         int init = 0;
         cunik(z_, fn, 1, 0, tol_, init, phi_, zeta1_, zeta2_, sum_, cwrk_);
