@@ -3,7 +3,7 @@
 #include "resonances/mieres.hpp"
 #include "analysis/bounds.hpp"
 #include "resonances/airyroots.hpp"
-#include "velmora/buildmodetable.hpp"
+#include "run/buildmodetable.hpp"
 
 #include "support/airytable.hpp"
 
@@ -49,16 +49,14 @@ void BM_BuildModeTable(benchmark::State& state) {
     const std::vector<double> vexp{1.333 / 700, 1.333 / 500};
     long long entries = 0;
     for (auto _ : state) {
-        std::vector<int> minn, maxn;
-        bounds(4950, 5050, minri, maxri, 1, 3, minn, maxn, vexp, airy, "bench");
-        int nlow = minn[1], nhigh = maxn[1];
-        for (int l = 2; l <= 3; ++l) nlow = std::min(nlow, minn[l]), nhigh = std::max(nhigh, maxn[l]);
+        const ModeRanges modes = bounds(4950, 5050, minri, maxri, 1, 3, vexp, airy, "bench");
+        const auto [nlow, nhigh] = modes.span();
         ModeTable table(nri, 1, 3, nlow, nhigh);
         std::ostringstream console;
-        buildmodetable(table, minri, iri, minn, maxn, airy, console);
+        buildmodetable(table, minri, iri, modes, airy, console);
         benchmark::DoNotOptimize(table.elements().data());
         entries = 0;
-        for (int l = 1; l <= 3; ++l) entries += 2LL * (maxn[l] - minn[l] + 1) * (nri + 2);
+        for (int l = 1; l <= 3; ++l) entries += 2LL * (modes.highest(l) - modes.lowest(l) + 1) * (nri + 2);
     }
     state.counters["mieres_calls"] = static_cast<double>(entries);
 }

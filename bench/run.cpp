@@ -1,17 +1,19 @@
 // A velmora run on the bundled example (examples/droplet: 30 frames of about 20 peaks, a 101 x 11 x 9
 // search grid, mode orders 1 and 2): start-up with the mode table built and with it loaded from
-// "mode-table.dat", and the frame loop split into its three stages, each reported in frames per
-// second.
-#include "velmora/run.hpp"
-#include "analysis/assignmodes.hpp"
-#include "analysis/identifyparameters.hpp"
+// "mode-table.dat", the frame analysis and the legacy writer, each reported in frames per second.
+#include "analysis/frame.hpp"
+#include "analysis/setup.hpp"
+#include "readandwrite/formatinput.hpp"
+#include "readandwrite/readinput.hpp"
 #include "readandwrite/results.hpp"
+#include "run/driver.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -60,29 +62,18 @@ class ExampleDirectory {
 // The set-up of a run as the frame loop finds it.
 struct PreparedRun {
     AiryZeros airy{};
-    RunParameters run;
+    Settings settings;
+    PeakList peaks;
     SearchSetup setup;
+    std::optional<ModeTable> table;
     std::ostringstream console;
 
     PreparedRun() {
-        configure(airy, run, console);
-        setup = setupsearch(airy, run, console);
-    }
-
-    // The frames of the peak list with their peaks, ready for the search.
-    std::vector<FrameState> frames() const {
-        std::vector<FrameState> all;
-        for (int f = 1; f <= setup.peaks.nframes; ++f) {
-            FrameState frame;
-            frame.cframe = f;
-            frame.cmodes = setup.peaks.nmodes[f - 1].count;
-            frame.sposn = setup.peaks.nmodes[f - 1].start;
-            const auto first = setup.peaks.obsmodes.begin() + (frame.sposn - 1);
-            frame.vexp.assign(first, first + frame.cmodes);
-            frame.modeset.assign(frame.cmodes, ModeAssignment{0, 0, 0});
-            all.push_back(std::move(frame));
-        }
-        return all;
+        airyroots(airy);
+        settings = readinput();
+        peaks = formatinput(settings.peaklistname, reconcile(settings).fknown == 1, console);
+        setup = resolvesetup(settings, peaks, airy);
+        table.emplace(preparemodetable(setup, airy, console));
     }
 };
 
@@ -90,7 +81,7 @@ void StartUpTableBuilt(benchmark::State& state) {
     ExampleDirectory directory(0);
     for (auto _ : state) {
         PreparedRun prepared;
-        benchmark::DoNotOptimize(prepared.setup.modetable->elements().data());
+        benchmark::DoNotOptimize(prepared.table->elements().data());
     }
 }
 BENCHMARK(StartUpTableBuilt)->Unit(benchmark::kMillisecond);
@@ -101,69 +92,34 @@ void StartUpTableLoaded(benchmark::State& state) {
     ExampleDirectory::setjsw(2);
     for (auto _ : state) {
         PreparedRun prepared;
-        benchmark::DoNotOptimize(prepared.setup.modetable->elements().data());
+        benchmark::DoNotOptimize(prepared.table->elements().data());
     }
 }
 BENCHMARK(StartUpTableLoaded)->Unit(benchmark::kMillisecond);
 
-// Frames per second of each stage: the item count is the number of frames processed.
-void FrameSearch(benchmark::State& state) {
+// Frames per second of the analysis (assignment, fit and the results' values) and of the legacy
+// writer's formatting: the item count is the number of frames processed.
+void FrameAnalysis(benchmark::State& state) {
     ExampleDirectory directory(0);
     PreparedRun prepared;
-    std::vector<FrameState> frames = prepared.frames();
     for (auto _ : state)
-        for (FrameState& frame : frames)
-            benchmark::DoNotOptimize(assignframe(prepared.run, prepared.setup, frame));
-    state.SetItemsProcessed(state.iterations() * static_cast<long long>(frames.size()));
+        for (int f = 1; f <= prepared.setup.nframes; ++f)
+            benchmark::DoNotOptimize(
+                analyseframe(prepared.setup, *prepared.table, prepared.airy, framepeaks(prepared.setup, f)));
+    state.SetItemsProcessed(state.iterations() * prepared.setup.nframes);
 }
-BENCHMARK(FrameSearch)->Unit(benchmark::kMillisecond);
-
-void FrameFit(benchmark::State& state) {
-    ExampleDirectory directory(0);
-    PreparedRun prepared;
-    std::vector<FrameState> frames = prepared.frames();
-    std::vector<std::vector<wp>> start;
-    for (FrameState& frame : frames) {
-        assignframe(prepared.run, prepared.setup, frame);
-        start.push_back(prepared.setup.p);
-    }
-    const RunParameters& run = prepared.run;
-    for (auto _ : state)
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            std::vector<wp> p = start[i];
-            identifyparameters(frames[i].vexp, run.v0, frames[i].cmodes, run.iri, frames[i].modeset, run.k, p,
-                               prepared.airy, run.fcau);
-            benchmark::DoNotOptimize(p.data());
-        }
-    state.SetItemsProcessed(state.iterations() * static_cast<long long>(frames.size()));
-}
-BENCHMARK(FrameFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(FrameAnalysis)->Unit(benchmark::kMillisecond);
 
 void FrameWrite(benchmark::State& state) {
     ExampleDirectory directory(0);
     PreparedRun prepared;
-    std::vector<FrameState> frames = prepared.frames();
-    std::vector<std::vector<wp>> fitted;
-    const RunParameters& run = prepared.run;
-    for (FrameState& frame : frames) {
-        assignframe(prepared.run, prepared.setup, frame);
-        identifyparameters(frame.vexp, run.v0, frame.cmodes, run.iri, frame.modeset, run.k, prepared.setup.p,
-                           prepared.airy, run.fcau);
-        fitted.push_back(prepared.setup.p);
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        writeheaders(run.outputname, run.altoutputname, run.k, run.minl, run.maxl,
-                     std::span<const int>(prepared.setup.minn).subspan(run.minl),
-                     std::span<const int>(prepared.setup.maxn).subspan(run.minl), run.medri, run.ks);
-        std::vector<FrameState> copies = frames;
-        state.ResumeTiming();
-        for (std::size_t i = 0; i < copies.size(); ++i)
-            writeoutput(run.outputname, run.altoutputname, copies[i].cframe, copies[i].cmodes, fitted[i],
-                        run.k, copies[i].modeset, copies[i].vexp, prepared.airy, run.v0, run.fcau, run.medri,
-                        run.ks);
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<long long>(frames.size()));
+    std::vector<FrameResult> results;
+    for (int f = 1; f <= prepared.setup.nframes; ++f)
+        results.push_back(
+            analyseframe(prepared.setup, *prepared.table, prepared.airy, framepeaks(prepared.setup, f)));
+    for (auto _ : state)
+        for (const FrameResult& result : results) benchmark::DoNotOptimize(legacyrecords(result));
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(results.size()));
 }
 BENCHMARK(FrameWrite)->Unit(benchmark::kMillisecond);
 

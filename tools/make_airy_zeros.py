@@ -8,7 +8,7 @@ embedded in src/resonances/airyroots.cpp.
 Each root is computed with mpmath at 40 significant digits and checked against a recomputation at
 80 digits; the data file keeps 30 digits. The C++ table holds the correctly rounded double in its
 shortest decimal form, except for the rows of ESTABLISHED: those keep velmora's long-standing
-published values, each checked here to lie within two units in the last place of the true zero.
+published values, each checked here to lie within one unit in the last place of the true zero.
 """
 import math
 import sys
@@ -41,8 +41,8 @@ def main():
                 raise SystemExit(f"zero {s}: Ai(-{c}) is not zero")
     for s, v in ESTABLISHED.items():
         with mpmath.workdps(40):
-            if abs(mpmath.mpf(v) - values[s - 1]) > 2 * math.ulp(v):
-                raise SystemExit(f"zero {s}: established value {v!r} is more than 2 ulp from {values[s - 1]}")
+            if abs(mpmath.mpf(v) - values[s - 1]) > math.ulp(v):
+                raise SystemExit(f"zero {s}: established value {v!r} is more than 1 ulp from {values[s - 1]}")
     if "--cpp" in sys.argv[1:]:
         for s, v in enumerate(values, start=1):
             print(f"    {ESTABLISHED.get(s, float(v))!r}, // {s}")

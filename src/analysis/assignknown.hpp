@@ -1,7 +1,7 @@
 // The assignment given in the peak list, used instead of the search.
 #pragma once
 
-#include "analysis/assignmodes.hpp"
+#include "core/modes.hpp"
 #include "working_precision/working_precision.hpp"
 
 #include <span>

@@ -3,16 +3,14 @@
 // predicted from the mode table.
 #pragma once
 
-#include "velmora/modetable.hpp"
+#include "core/modes.hpp"
+#include "core/modetable.hpp"
 #include "working_precision/working_precision.hpp"
 
 #include <array>
 #include <span>
 
 namespace velmora {
-
-// The mode of one peak: mode number n, mode order l, polarization t (0 TE, 1 TM).
-using ModeAssignment = std::array<int, 3>;
 
 // Searches the grid
 //   radius  crad = (r - 1) * irad + minrad,     r = 1 .. nrad

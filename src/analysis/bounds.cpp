@@ -2,12 +2,12 @@
 // position, then widening with the full positions until both polarizations lie outside the limits.
 #include "analysis/bounds.hpp"
 
-#include "readandwrite/errors.hpp"
+#include "core/errors.hpp"
+#include "core/numbers.hpp"
 #include "resonances/mieres.hpp"
 
 #include <climits>
 #include <cmath>
-#include <sstream>
 
 namespace velmora {
 
@@ -40,13 +40,6 @@ void extremes(std::span<const wp> v, wp& low, wp& high) {
     }
 }
 
-std::string shown(wp x) {
-    std::ostringstream s;
-    s.precision(17);
-    s << x;
-    return s.str();
-}
-
 void requirefinite(const std::string& source, const char* which, wp x, const char* radius, wp rad,
                    const char* wavenumber, wp v) {
     if (std::isfinite(x)) return;
@@ -71,9 +64,8 @@ int start(int estimate, int offset) {
 
 } // namespace
 
-void bounds(wp minrad, wp maxrad, wp minri, wp maxri, int minl, int maxl, std::vector<int>& minn,
-            std::vector<int>& maxn, std::span<const wp> vexp, const AiryZeros& airy,
-            const std::string& source) {
+ModeRanges bounds(wp minrad, wp maxrad, wp minri, wp maxri, int minl, int maxl, std::span<const wp> vexp,
+                  const AiryZeros& airy, const std::string& source) {
     wp vmin = 0, vmax = 0;
     extremes(vexp, vmin, vmax);
     const wp xmax = vmax * (twopi * maxrad);
@@ -81,8 +73,9 @@ void bounds(wp minrad, wp maxrad, wp minri, wp maxri, int minl, int maxl, std::v
     requirefinite(source, "largest", xmax, "maxrad", maxrad, "(largest wavenumber)", vmax);
     requirefinite(source, "smallest", xmin, "minrad", minrad, "(smallest wavenumber)", vmin);
 
-    minn.assign(maxl < 0 ? 0 : static_cast<std::size_t>(maxl) + 1, 0);
-    maxn.assign(minn.size(), 0);
+    ModeRanges ranges;
+    ranges.minl = minl;
+    ranges.maxl = maxl;
     for (int l = minl; l <= maxl; ++l) {
         const wp ar = airy[l];
         int low = start(xton(xmin, minri, ar), -1);
@@ -90,9 +83,10 @@ void bounds(wp minrad, wp maxrad, wp minri, wp maxri, int minl, int maxl, std::v
         int high = start(xton(xmax, maxri, ar), 1);
         while (high < INT_MAX - 1 && (below(high, ar, maxri, 0, xmax) || below(high, ar, maxri, 1, xmax)))
             ++high;
-        minn[l] = low;
-        maxn[l] = high;
+        ranges.minn.push_back(low);
+        ranges.maxn.push_back(high);
     }
+    return ranges;
 }
 
 } // namespace velmora

@@ -9,7 +9,7 @@
 // model are reproduced: the true parameters are a fixed point of the pass.
 #pragma once
 
-#include "analysis/assignmodes.hpp"
+#include "core/modes.hpp"
 #include "resonances/airyroots.hpp"
 #include "working_precision/working_precision.hpp"
 

@@ -3,7 +3,7 @@
 #include "calc/resonancecommands.hpp"
 
 #include "analysis/bounds.hpp"
-#include "readandwrite/errors.hpp"
+#include "core/errors.hpp"
 #include "resonances/airyroots.hpp"
 #include "resonances/mieres.hpp"
 
@@ -149,15 +149,15 @@ int modescommand(std::istream& in, std::ostream& out, std::ostream& err) {
             // Size parameters x = 2 pi radius medri / lambda: the mode numbers that bracket the
             // window, then every mode inside it.
             const std::vector<double> wavenumbers{medri / lambdamax, medri / lambdamin};
-            std::vector<int> minn, maxn;
+            ModeRanges ranges;
             try {
-                bounds(radius, radius, relri, relri, 1, lmax, minn, maxn, wavenumbers, airy, "input");
+                ranges = bounds(radius, radius, relri, relri, 1, lmax, wavenumbers, airy, "input");
             } catch (const InputOutputError&) {
                 reason = "the window's size parameters 2*pi*radius*medri/lambda are not finite";
                 return false;
             }
             long long count = 0;
-            for (int l = 1; l <= lmax; ++l) count += std::max(maxn[l] - minn[l] + 1, 0);
+            for (int l = 1; l <= lmax; ++l) count += std::max(ranges.highest(l) - ranges.lowest(l) + 1, 0);
             if (count > largestcount) {
                 reason = "the window spans " + std::to_string(count) +
                          " mode numbers over the mode orders, more than " + std::to_string(largestcount) +
@@ -176,7 +176,7 @@ int modescommand(std::istream& in, std::ostream& out, std::ostream& err) {
             std::vector<Mode> modes;
             const double scale = 6.283185307179586 * radius * medri;
             for (int l = 1; l <= lmax; ++l)
-                for (int n = minn[l]; n <= maxn[l]; ++n)
+                for (int n = ranges.lowest(l); n <= ranges.highest(l); ++n)
                     for (int t = 0; t <= 1; ++t) {
                         const cwp z = mieres(n, airy[l], relri, t);
                         const double wavelength = scale / z.real();

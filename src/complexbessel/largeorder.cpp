@@ -700,6 +700,12 @@ void cunk2(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp
 
 void cbunk(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp tol, dp elim, dp alim) {
     nz = 0;
+    // The Debye form serves up to the ray arg z = pi/3 and the Airy form beyond it, towards the
+    // turning point on the imaginary axis. The ray is written tan(pi/3) rounded to 1.7321 here, where
+    // the I sequences (cbuni, cunik) use 1.73205080756887: both forms are accurate to working precision
+    // on either side of the ray over a band far wider than the 5e-5 between the two constants, so the
+    // K sequence may switch at the rounded ray without any loss, and does so as the published
+    // algorithm does.
     if (std::abs(z.imag()) > std::abs(z.real()) * 1.7321) {
         cunk2(z, fnu, kode, mr, n, y, nz, tol, elim, alim);
     } else {

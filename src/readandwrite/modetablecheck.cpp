@@ -1,6 +1,6 @@
 #include "readandwrite/modetablefile.hpp"
 
-#include "readandwrite/errors.hpp"
+#include "core/errors.hpp"
 #include "readandwrite/freeform.hpp"
 #include "resonances/mieres.hpp"
 
@@ -8,14 +8,13 @@
 
 namespace velmora {
 
-void checkmodetable(const ModeTable& modetable, std::span<const int> minn, std::span<const int> maxn,
-                    int minl, int maxl, int nri, wp minri, wp iri, const AiryZeros& airy,
-                    const std::string& filename) {
+void checkmodetable(const ModeTable& modetable, const ModeRanges& modes, int nri, wp minri, wp iri,
+                    const AiryZeros& airy, const std::string& filename) {
     for (int m : {0, nri + 1}) {
         const wp cri = static_cast<wp>(m - 1) * iri + minri;
-        for (int l = minl; l <= maxl; ++l) {
-            if (minn[l - minl] > maxn[l - minl]) continue;
-            for (int n : {minn[l - minl], maxn[l - minl]}) {
+        for (int l = modes.minl; l <= modes.maxl; ++l) {
+            if (modes.lowest(l) > modes.highest(l)) continue;
+            for (int n : {modes.lowest(l), modes.highest(l)}) {
                 for (int t = 0; t <= 1; ++t) {
                     const wp stored = modetable(m, n, l, t, 1);
                     const wp computed = mieres(n, airy[l], cri, t).real();

@@ -1,6 +1,6 @@
 #include "readandwrite/modetablefile.hpp"
 
-#include "readandwrite/errors.hpp"
+#include "core/errors.hpp"
 #include "readandwrite/freeform.hpp"
 #include "readandwrite/valuereader.hpp"
 
@@ -13,15 +13,14 @@ namespace {
 // Visits the stored entries in file order: section 1 (positions), then section 2 (slope and
 // intercept of each entry).
 template <typename Visit>
-void fileorder(ModeTable& modetable, std::span<const int> minn, std::span<const int> maxn, int minl, int maxl,
-               int nri, Visit visit) {
+void fileorder(ModeTable& modetable, const ModeRanges& modes, int nri, Visit visit) {
     for (int m = 0; m <= nri + 1; ++m)
-        for (int l = minl; l <= maxl; ++l)
-            for (int n = minn[l - minl]; n <= maxn[l - minl]; ++n)
+        for (int l = modes.minl; l <= modes.maxl; ++l)
+            for (int n = modes.lowest(l); n <= modes.highest(l); ++n)
                 for (int t = 0; t <= 1; ++t) visit(modetable(m, n, l, t, 1));
     for (int m = 1; m <= nri; ++m)
-        for (int l = minl; l <= maxl; ++l)
-            for (int n = minn[l - minl]; n <= maxn[l - minl]; ++n)
+        for (int l = modes.minl; l <= modes.maxl; ++l)
+            for (int n = modes.lowest(l); n <= modes.highest(l); ++n)
                 for (int t = 0; t <= 1; ++t) {
                     visit(modetable(m, n, l, t, 2));
                     visit(modetable(m, n, l, t, 3));
@@ -34,12 +33,12 @@ constexpr std::string_view valueitem =
 
 } // namespace
 
-void jswreadwrite(int jsw, ModeTable& modetable, std::span<const int> minn, std::span<const int> maxn,
-                  int minl, int maxl, int nri, const std::string& filename) {
+void jswreadwrite(int jsw, ModeTable& modetable, const ModeRanges& modes, int nri,
+                  const std::string& filename) {
     if (jsw == 1) {
         RecordFile file(filename, RecordFile::Mode::create);
         std::string block;
-        fileorder(modetable, minn, maxn, minl, maxl, nri, [&](wp& value) {
+        fileorder(modetable, modes, nri, [&](wp& value) {
             block += FreeFormRecord().field(value).line();
             if (block.size() > 1 << 16) {
                 file.write(block);
@@ -50,7 +49,7 @@ void jswreadwrite(int jsw, ModeTable& modetable, std::span<const int> minn, std:
         file.close();
     } else if (jsw == 2) {
         ValueReader reader(filename);
-        fileorder(modetable, minn, maxn, minl, maxl, nri, [&](wp& value) {
+        fileorder(modetable, modes, nri, [&](wp& value) {
             reader.begingroup();
             value = reader.readreal(valueitem);
         });

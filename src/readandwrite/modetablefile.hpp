@@ -9,31 +9,27 @@
 // sizes; loading it checks it against the current grid instead (checkmodetable).
 #pragma once
 
+#include "core/modes.hpp"
+#include "core/modetable.hpp"
 #include "resonances/airyroots.hpp"
-#include "velmora/modetable.hpp"
 #include "working_precision/working_precision.hpp"
 
-#include <span>
 #include <string>
 
 namespace velmora {
 
-inline constexpr const char* modetablefilename = "mode-table.dat";
-
-// jsw 1 writes the table to `filename`, jsw 2 reads it; any other value does nothing. minn and
-// maxn are indexed by l - minl. Reading assigns only the stored entries and never creates the
-// file. A missing file, a value that is not a real, a file that ends before the table is complete
-// (written for a smaller table, or cut short) and a file holding values beyond the table (written
-// for a larger table) throw InputOutputError naming the file; so does a failed write.
-void jswreadwrite(int jsw, ModeTable& modetable, std::span<const int> minn, std::span<const int> maxn,
-                  int minl, int maxl, int nri, const std::string& filename = modetablefilename);
+// jsw 1 writes the table to `filename`, jsw 2 reads it; any other value does nothing. Reading assigns only
+// the stored entries and never creates the file. A missing file, a value that is not a real, a file that ends
+// before the table is complete (written for a smaller table, or cut short) and a file holding values beyond
+// the table (written for a larger table) throw InputOutputError naming the file; so does a failed write.
+void jswreadwrite(int jsw, ModeTable& modetable, const ModeRanges& modes, int nri,
+                  const std::string& filename);
 
 // After loading: recomputes the positions of the first and last mode number of every mode order at
 // the first and last RI point (0 and nri+1), both polarizations, and compares them with the loaded
 // ones (relative difference at most 1e-9). A disagreement means the file was written for another
 // RI grid or other mode ranges and throws InputOutputError naming the file and the entry.
-void checkmodetable(const ModeTable& modetable, std::span<const int> minn, std::span<const int> maxn,
-                    int minl, int maxl, int nri, wp minri, wp iri, const AiryZeros& airy,
-                    const std::string& filename = modetablefilename);
+void checkmodetable(const ModeTable& modetable, const ModeRanges& modes, int nri, wp minri, wp iri,
+                    const AiryZeros& airy, const std::string& filename);
 
 } // namespace velmora

@@ -2,11 +2,12 @@
 
 #include "readandwrite/freeform.hpp"
 
+#include <cstddef>
+
 namespace velmora {
 
-void writeheaders(const std::string& outputname, const std::string& altoutputname, int k, int minl, int maxl,
-                  std::span<const int> minn, std::span<const int> maxn, const std::vector<wp>& medri,
-                  int ks) {
+void writeheaders(const std::string& outputname, const std::string& altoutputname, int k,
+                  const ModeRanges& modes, const std::vector<wp>& medri, int ks) {
     // The index-and-radius file comes first, so that when it fails the main file stays untouched.
     RecordFile indexfile(altoutputname, RecordFile::Mode::create);
     FreeFormRecord heading;
@@ -25,11 +26,11 @@ void writeheaders(const std::string& outputname, const std::string& altoutputnam
     mainfile.write(
         FreeFormRecord().text("The RI of the medium (the terms in ms0 + ms1*v + ... + msk0*v^k0):"));
     FreeFormRecord terms;
-    for (int j = 0; j <= ks; ++j) terms.number(medri[j]).tab();
+    for (int j = 0; j <= ks; ++j) terms.number(medri[static_cast<std::size_t>(j)]).tab();
     mainfile.write(terms);
     mainfile.write(FreeFormRecord());
     mainfile.write(FreeFormRecord().text("Mode range during search"));
-    for (int l = minl; l <= maxl; ++l) {
+    for (int l = modes.minl; l <= modes.maxl; ++l) {
         mainfile.write(FreeFormRecord()
                            .text("l =")
                            .tab()
@@ -37,11 +38,11 @@ void writeheaders(const std::string& outputname, const std::string& altoutputnam
                            .tab()
                            .text("n =")
                            .tab()
-                           .number(minn[l - minl])
+                           .number(modes.lowest(l))
                            .tab()
                            .text("to")
                            .tab()
-                           .number(maxn[l - minl]));
+                           .number(modes.highest(l)));
     }
     mainfile.write(FreeFormRecord());
     mainfile.close();
@@ -61,11 +62,6 @@ void writestatus(int cframe, int nframes, wp t, std::ostream& console) {
 std::string noassignmentline(int cframe, int nframes) {
     return "Frame: " + freeformtext(cframe) + " of " + freeformtext(nframes) +
            " found no mode assignment in the search ranges.\r\n";
-}
-
-void writenoassignment(int cframe, int nframes, std::ostream& console) {
-    console << noassignmentline(cframe, nframes);
-    console.flush();
 }
 
 } // namespace velmora

@@ -1,6 +1,6 @@
 #include "readandwrite/valuereader.hpp"
 
-#include "readandwrite/errors.hpp"
+#include "core/errors.hpp"
 
 #include <cerrno>
 #include <charconv>

@@ -1,29 +1,28 @@
-// The two-stage (reduced) search: the full radius and RI ranges are saved, narrowed around the
-// result of a first search without dispersion, and restored once the frame is done.
+// The two-stage (reduced) search: the radius and RI ranges of a second search narrowed around the
+// result of a first search without dispersion. The full ranges are never changed; the narrowed ones
+// are a value of their own, for the one frame.
 #pragma once
 
+#include "core/grid.hpp"
 #include "working_precision/working_precision.hpp"
 
-#include <array>
 #include <span>
 
 namespace velmora {
 
-// The saved search ranges: minrad, maxrad, irad, minri, maxri, iri, in this order.
-using SavedRanges = std::array<wp, 6>;
-
-// stype 0 saves the six ranges and steps into origval; stype 1 restores them from origval and
-// recomputes nrad = nint((maxrad - minrad) / irad) + 1 and nri = nint((maxri - minri) / iri) + 1;
-// any other stype does nothing. nint rounds to the nearest integer with halves away from zero.
-void storeparameters(wp& minrad, wp& maxrad, wp& irad, int& nrad, wp& minri, wp& maxri, wp& iri, int& nri,
-                     SavedRanges& origval, int stype);
+// The narrowed radius and RI axes and mlow, the point of the full RI grid (and of the mode table) at
+// which the narrowed RI range begins (1 for the full range).
+struct NarrowedSearch {
+    Axis radius, ri;
+    int mlow = 1;
+};
 
 // Narrows the radius range to p[0] * (1 -+ radfact) and the RI range to p[1] * (1 -+ rifact), each
-// kept inside the saved range origval, and recomputes nrad, nri and mlow, the point of the full RI
-// grid at which the narrowed range begins (1 for the full range). The steps stay as they are and
-// minri is not moved onto the grid, so the search reports RI values up to half a step away from
-// those of the table points it reads.
-void reducedradri(std::span<const wp> p, wp& minrad, wp& maxrad, wp irad, int& nrad, wp& minri, wp& maxri,
-                  wp iri, int& nri, const SavedRanges& origval, wp rifact, wp radfact, int& mlow);
+// kept inside the full range, with the counts nint((max - min) / step) + 1 and mlow =
+// nint((narrowed minri - full minri) / iri) + 1 (nint rounds halves away from zero). The steps stay as
+// they are and minri is not moved onto the grid, so the second search reports RI values up to half a
+// step away from those of the table points it reads. An empty narrowed range (a count below 1, for
+// instance with a negative radfact) makes the second search do nothing.
+NarrowedSearch reducedradri(std::span<const wp> p, const Axis& radius, const Axis& ri, wp rifact, wp radfact);
 
 } // namespace velmora

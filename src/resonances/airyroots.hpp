@@ -12,7 +12,7 @@ namespace velmora {
 // Indexed by the mode order l = 1..100; element 0 is not a zero and holds 0.
 using AiryZeros = std::array<wp, 101>;
 
-// Fills all 100 zeros, each within two units in the last place of the true zero (constants of
+// Fills all 100 zeros, each within one unit in the last place of the true zero (constants of
 // the program, strictly increasing).
 void airyroots(AiryZeros& airy);
 

@@ -1,6 +1,6 @@
 // velmora: mode assignment and fit of the resonance spectra of a single spherical particle. Takes
 // no arguments; reads "parameters.in" in the working directory.
-#include "velmora/run.hpp"
+#include "run/driver.hpp"
 
 #include <iostream>
 

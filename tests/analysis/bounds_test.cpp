@@ -1,6 +1,6 @@
 #include "analysis/bounds.hpp"
 
-#include "readandwrite/errors.hpp"
+#include "core/errors.hpp"
 #include "resonances/mieres.hpp"
 
 #include "support/airytable.hpp"
@@ -46,20 +46,20 @@ struct Box {
 
 void expectbracketed(const Box& box, int minl, int maxl) {
     const AiryZeros airy = zeros();
-    std::vector<int> minn, maxn;
-    bounds(box.minrad, box.maxrad, box.minri, box.maxri, minl, maxl, minn, maxn, box.vexp, airy, "peaks.txt");
+    const ModeRanges modes =
+        bounds(box.minrad, box.maxrad, box.minri, box.maxri, minl, maxl, box.vexp, airy, "peaks.txt");
     double vmin = INFINITY, vmax = -INFINITY;
     for (double v : box.vexp)
         if (!std::isnan(v)) vmin = std::fmin(vmin, v), vmax = std::fmax(vmax, v);
     const double xmin = 2 * M_PI * box.minrad * vmin, xmax = 2 * M_PI * box.maxrad * vmax;
-    ASSERT_EQ(minn.size(), static_cast<std::size_t>(maxl) + 1);
+    ASSERT_EQ(modes.minn.size(), static_cast<std::size_t>(maxl - minl) + 1);
     for (int l = minl; l <= maxl; ++l) {
-        EXPECT_GE(maxn[l] - minn[l], 2) << "l = " << l;
+        EXPECT_GE(modes.highest(l) - modes.lowest(l), 2) << "l = " << l;
         // A NaN position (at low mode numbers of the higher orders) counts as outside the limit.
         for (int t = 0; t <= 1; ++t) {
-            EXPECT_FALSE(mieres(minn[l], airy[l], box.minri, t).real() > xmin)
+            EXPECT_FALSE(mieres(modes.lowest(l), airy[l], box.minri, t).real() > xmin)
                 << "l = " << l << ", t = " << t;
-            EXPECT_FALSE(mieres(maxn[l], airy[l], box.maxri, t).real() < xmax)
+            EXPECT_FALSE(mieres(modes.highest(l), airy[l], box.maxri, t).real() < xmax)
                 << "l = " << l << ", t = " << t;
         }
     }
@@ -74,17 +74,16 @@ TEST(Bounds, BracketTheObservedSizeParametersForBothPolarizations) {
 
 TEST(Bounds, TinySmallestSizeParameterStopsAtModeNumberTwo) {
     const AiryZeros airy = zeros();
-    std::vector<int> minn, maxn;
-    bounds(1e-6, 1.0, 1.33, 1.33, 1, 2, minn, maxn, std::vector<double>{1.0, 2.0}, airy, "peaks.txt");
-    EXPECT_EQ(minn[1], 2);
-    EXPECT_EQ(minn[2], 2);
-    EXPECT_GE(mieres(maxn[1], airy[1], 1.33, 0).real(), 2 * M_PI * 2.0);
+    const ModeRanges modes =
+        bounds(1e-6, 1.0, 1.33, 1.33, 1, 2, std::vector<double>{1.0, 2.0}, airy, "peaks.txt");
+    EXPECT_EQ(modes.lowest(1), 2);
+    EXPECT_EQ(modes.lowest(2), 2);
+    EXPECT_GE(mieres(modes.highest(1), airy[1], 1.33, 0).real(), 2 * M_PI * 2.0);
 }
 
 // A wavelength of 0 or an infinite radius limit would leave the upward loop without end.
 TEST(Bounds, RejectNonFiniteExtremes) {
     const AiryZeros airy = zeros();
-    std::vector<int> minn, maxn;
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         double minrad, maxrad;
@@ -92,7 +91,7 @@ TEST(Bounds, RejectNonFiniteExtremes) {
     } cases[] = {{1, 2, {1.5, inf}}, {1, inf, {1.5, 1.6}}, {-inf, 2, {1.5, 1.6}}, {1, 2, {std::nan("")}}};
     for (const Case& c : cases) {
         try {
-            bounds(c.minrad, c.maxrad, 1.3, 1.4, 1, 1, minn, maxn, c.vexp, airy, "droplet.txt");
+            bounds(c.minrad, c.maxrad, 1.3, 1.4, 1, 1, c.vexp, airy, "droplet.txt");
             ADD_FAILURE() << "accepted " << c.minrad << " " << c.maxrad;
         } catch (const InputOutputError& e) {
             EXPECT_EQ(e.file(), "droplet.txt");

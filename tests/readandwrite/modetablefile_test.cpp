@@ -1,6 +1,6 @@
 #include "readandwrite/modetablefile.hpp"
 
-#include "readandwrite/errors.hpp"
+#include "core/errors.hpp"
 #include "resonances/mieres.hpp"
 #include "support/tempdir.hpp"
 
@@ -19,7 +19,7 @@ using testing::TempDir;
 // whose range is empty.
 struct Layout {
     int nri = 2, minl = 1, maxl = 3;
-    std::vector<int> minn = {10, 11, 9}, maxn = {12, 13, 8};
+    ModeRanges modes{1, 3, {10, 11, 9}, {12, 13, 8}};
     ModeTable table() const { return ModeTable(nri, minl, maxl, 9, 13); }
 };
 
@@ -37,7 +37,7 @@ void fill(ModeTable& table, const Layout& layout) {
     int count = 0;
     for (int m = 0; m <= layout.nri + 1; ++m)
         for (int l = layout.minl; l <= layout.maxl; ++l)
-            for (int n = layout.minn[l - 1]; n <= layout.maxn[l - 1]; ++n)
+            for (int n = layout.modes.lowest(l); n <= layout.modes.highest(l); ++n)
                 for (int t = 0; t <= 1; ++t)
                     for (int c = 1; c <= 3; ++c) {
                         if (c > 1 && (m == 0 || m == layout.nri + 1)) continue;
@@ -53,7 +53,7 @@ TEST(ModeTableFile, RoundTripIsExactValueForValue) {
     ModeTable written = layout.table();
     fill(written, layout);
     written(1, 10, 1, 0, 1) = std::numeric_limits<wp>::quiet_NaN();
-    jswreadwrite(1, written, layout.minn, layout.maxn, 1, 3, 2, dir.file("mode-table.dat"));
+    jswreadwrite(1, written, layout.modes, 2, dir.file("mode-table.dat"));
 
     // S = 6 modes: 2 * S * (3 * nri + 2) lines of 28 bytes.
     const std::string text = dir.read("mode-table.dat");
@@ -63,7 +63,7 @@ TEST(ModeTableFile, RoundTripIsExactValueForValue) {
     EXPECT_EQ(text.find("  -12.500000000000000     \r\n") % 28, 0u);
 
     ModeTable read = layout.table();
-    jswreadwrite(2, read, layout.minn, layout.maxn, 1, 3, 2, dir.file("mode-table.dat"));
+    jswreadwrite(2, read, layout.modes, 2, dir.file("mode-table.dat"));
     for (std::size_t i = 0; i < read.size(); ++i) {
         const wp a = written.elements()[i], b = read.elements()[i];
         if (std::isnan(a)) {
@@ -80,8 +80,8 @@ TEST(ModeTableFile, SmallestTableAndBlankLines) {
     ModeTable table(1, 1, 1, 5, 5);
     for (int m = 0; m <= 2; ++m) table(m, 5, 1, 0, 1) = table(m, 5, 1, 1, 1) = m + 0.5;
     table(1, 5, 1, 0, 2) = 7;
-    const std::vector<int> minn = {5}, maxn = {5};
-    jswreadwrite(1, table, minn, maxn, 1, 1, 1, dir.file("t.dat"));
+    const ModeRanges modes{1, 1, {5}, {5}};
+    jswreadwrite(1, table, modes, 1, dir.file("t.dat"));
     std::string text = dir.read("t.dat");
     EXPECT_EQ(text.size(), 10u * 28);
 
@@ -90,7 +90,7 @@ TEST(ModeTableFile, SmallestTableAndBlankLines) {
     for (std::size_t i = 0; i < text.size(); i += 28) spaced += text.substr(i, 28) + "   \r\n\r\n";
     dir.write("t.dat", spaced);
     ModeTable read(1, 1, 1, 5, 5);
-    jswreadwrite(2, read, minn, maxn, 1, 1, 1, dir.file("t.dat"));
+    jswreadwrite(2, read, modes, 1, dir.file("t.dat"));
     EXPECT_EQ(read.elements(), table.elements());
 }
 
@@ -99,7 +99,7 @@ TEST(ModeTableFile, ReadErrors) {
     Layout layout;
     ModeTable table = layout.table();
     fill(table, layout);
-    jswreadwrite(1, table, layout.minn, layout.maxn, 1, 3, 2, dir.file("mode-table.dat"));
+    jswreadwrite(1, table, layout.modes, 2, dir.file("mode-table.dat"));
     const std::string full = dir.read("mode-table.dat");
 
     struct Case {
@@ -117,7 +117,7 @@ TEST(ModeTableFile, ReadErrors) {
         dir.write("bad.dat", c.content);
         ModeTable read = layout.table();
         try {
-            jswreadwrite(2, read, layout.minn, layout.maxn, 1, 3, 2, dir.file("bad.dat"));
+            jswreadwrite(2, read, layout.modes, 2, dir.file("bad.dat"));
             ADD_FAILURE() << "no error";
         } catch (const InputOutputError& error) {
             EXPECT_NE(std::string(error.what()).find("bad.dat"), std::string::npos) << error.what();
@@ -127,8 +127,7 @@ TEST(ModeTableFile, ReadErrors) {
 
     // A missing file is a read error and is not created.
     ModeTable read = layout.table();
-    EXPECT_THROW(jswreadwrite(2, read, layout.minn, layout.maxn, 1, 3, 2, dir.file("none.dat")),
-                 InputOutputError);
+    EXPECT_THROW(jswreadwrite(2, read, layout.modes, 2, dir.file("none.dat")), InputOutputError);
     EXPECT_FALSE(std::filesystem::exists(dir.file("none.dat")));
 }
 
@@ -137,19 +136,17 @@ TEST(ModeTableFile, OtherSwitchValuesLeaveTheFileAlone) {
     dir.write("mode-table.dat", "untouched");
     Layout layout;
     ModeTable table = layout.table();
-    for (int jsw : {0, 3, -1})
-        jswreadwrite(jsw, table, layout.minn, layout.maxn, 1, 3, 2, dir.file("mode-table.dat"));
+    for (int jsw : {0, 3, -1}) jswreadwrite(jsw, table, layout.modes, 2, dir.file("mode-table.dat"));
     EXPECT_EQ(dir.read("mode-table.dat"), "untouched");
     EXPECT_EQ(table.elements(), layout.table().elements());
 }
 
 // Positions of a small grid, as the build computes them.
-ModeTable positions(int nri, wp minri, const std::vector<int>& minn, const std::vector<int>& maxn,
-                    const AiryZeros& airy) {
+ModeTable positions(int nri, wp minri, const ModeRanges& modes, const AiryZeros& airy) {
     ModeTable table(nri, 1, 2, 50, 62);
     for (int m = 0; m <= nri + 1; ++m)
         for (int l = 1; l <= 2; ++l)
-            for (int n = minn[l - 1]; n <= maxn[l - 1]; ++n)
+            for (int n = modes.lowest(l); n <= modes.highest(l); ++n)
                 for (int t = 0; t <= 1; ++t)
                     table(m, n, l, t, 1) = mieres(n, airy[l], (m - 1) * 0.002 + minri, t).real();
     return table;
@@ -158,18 +155,17 @@ ModeTable positions(int nri, wp minri, const std::vector<int>& minn, const std::
 TEST(CheckModeTable, RefusesATableOfAnotherGridOrOtherRanges) {
     AiryZeros airy;
     airyroots(airy);
-    const std::vector<int> minn = {55, 50}, maxn = {62, 57};
-    const ModeTable table = positions(3, 1.32, minn, maxn, airy);
-    EXPECT_NO_THROW(checkmodetable(table, minn, maxn, 1, 2, 3, 1.32, 0.002, airy, "t.dat"));
+    const ModeRanges modes{1, 2, {55, 50}, {62, 57}};
+    const ModeTable table = positions(3, 1.32, modes, airy);
+    EXPECT_NO_THROW(checkmodetable(table, modes, 3, 1.32, 0.002, airy, "t.dat"));
 
     // Another RI grid: shifted start or other step.
-    EXPECT_THROW(checkmodetable(table, minn, maxn, 1, 2, 3, 1.322, 0.002, airy, "t.dat"), InputOutputError);
-    EXPECT_THROW(checkmodetable(table, minn, maxn, 1, 2, 3, 1.32, 0.0021, airy, "t.dat"), InputOutputError);
+    EXPECT_THROW(checkmodetable(table, modes, 3, 1.322, 0.002, airy, "t.dat"), InputOutputError);
+    EXPECT_THROW(checkmodetable(table, modes, 3, 1.32, 0.0021, airy, "t.dat"), InputOutputError);
     // Other mode ranges: the same number of values, each shifted by one mode number.
-    const std::vector<int> shifted = {56, 50}, shiftedmax = {63, 57};
+    const ModeRanges shifted{1, 2, {56, 50}, {63, 57}};
     try {
-        checkmodetable(positions(3, 1.32, minn, maxn, airy), shifted, shiftedmax, 1, 2, 3, 1.32, 0.002, airy,
-                       "t.dat");
+        checkmodetable(positions(3, 1.32, modes, airy), shifted, 3, 1.32, 0.002, airy, "t.dat");
         ADD_FAILURE() << "no error";
     } catch (const InputOutputError& error) {
         EXPECT_NE(std::string(error.what()).find("t.dat: the stored table does not belong to this run"),

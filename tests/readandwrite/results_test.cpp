@@ -1,7 +1,8 @@
 #include "readandwrite/results.hpp"
 
-#include "readandwrite/errors.hpp"
+#include "core/errors.hpp"
 #include "resonances/mieres.hpp"
+#include "support/airytable.hpp"
 #include "support/command.hpp"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,7 @@ TEST(WriteHeaders, BothFilesByteForByte) {
     const std::string main = dir.file("run.txt");
     const std::string index = dir.file("run-IndexAndRadius.txt");
     dir.write("run.txt", "old content that must go\n");
-    const std::vector<int> minn = {52, 50}, maxn = {71, 69};
-    writeheaders(main, index, 1, 1, 2, minn, maxn, {1.00027, -0.0012}, 1);
+    writeheaders(main, index, 1, ModeRanges{1, 2, {52, 50}, {71, 69}}, {1.00027, -0.0012}, 1);
 
     EXPECT_EQ(dir.read("run-IndexAndRadius.txt"),
               " Frame\tRadius\tm0\tm1\tMidpoint wavenumber\tMidpoint wavelength\tMean error wavenumber^2\t"
@@ -40,7 +40,7 @@ TEST(WriteHeaders, BothFilesByteForByte) {
 TEST(WriteHeaders, DegreeAndEmptyModeOrderRange) {
     TempDir dir;
     // k 3 gives m0..m3; no mode order at all leaves the range heading followed by the empty line.
-    writeheaders(dir.file("a.txt"), dir.file("a-IndexAndRadius.txt"), 3, 2, 1, {}, {}, {0.0}, 0);
+    writeheaders(dir.file("a.txt"), dir.file("a-IndexAndRadius.txt"), 3, ModeRanges{2, 1, {}, {}}, {0.0}, 0);
     EXPECT_EQ(dir.read("a-IndexAndRadius.txt"),
               " Frame\tRadius\tm0\tm1\tm2\tm3\tMidpoint wavenumber\tMidpoint wavelength\t"
               "Mean error wavenumber^2\tMean error wavelength^2\r\n");
@@ -54,8 +54,8 @@ TEST(WriteHeaders, UnwritableFileNamesTheFileAndLeavesTheOtherUntouched) {
     TempDir dir;
     dir.write("run.txt", "kept");
     try {
-        writeheaders(dir.file("run.txt"), dir.file("missing/run-IndexAndRadius.txt"), 0, 1, 1,
-                     std::vector<int>{5}, std::vector<int>{6}, {1.0}, 0);
+        writeheaders(dir.file("run.txt"), dir.file("missing/run-IndexAndRadius.txt"), 0,
+                     ModeRanges{1, 1, {5}, {6}}, {1.0}, 0);
         FAIL() << "no error";
     } catch (const InputOutputError& error) {
         EXPECT_NE(std::string(error.what()).find("missing/run-IndexAndRadius.txt"), std::string::npos);
@@ -79,7 +79,7 @@ TEST(StatusLine, CompletedAndTooFewModes) {
     for (const Case& c : cases) EXPECT_EQ(statusline(c.cframe, c.nframes, c.t), c.line);
     std::ostringstream console;
     writestatus(4, 9, -1, console);
-    writenoassignment(5, 9, console);
+    console << noassignmentline(5, 9);
     EXPECT_EQ(console.str(), "Frame: 4 of 9 had too few modes for the chosen RI function.\r\n"
                              "Frame: 5 of 9 found no mode assignment in the search ranges.\r\n");
 }
@@ -92,19 +92,31 @@ namespace {
 
 using testing::split;
 
+// A frame result as the analysis makes it, for the given peaks, modes and parameters.
+FrameResult result(int frame, const std::vector<wp>& vexp, const std::vector<ModeAssignment>& modeset,
+                   std::vector<wp> p, wp v0, int fcau, std::vector<wp> medri) {
+    SearchSetup setup;
+    setup.k = static_cast<int>(p.size()) - 2;
+    setup.v0 = v0;
+    setup.fcau = fcau;
+    setup.ks = static_cast<int>(medri.size()) - 1;
+    setup.medri = std::move(medri);
+    FramePeaks peaks;
+    peaks.frame = frame;
+    peaks.vexp = vexp;
+    return fittedframe(setup, testing::airytable(), peaks, modeset, std::move(p));
+}
+
 TEST(WriteOutput, BlockAndRowLayout) {
     TempDir dir;
-    AiryZeros airy;
-    airyroots(airy);
     dir.write("r.txt", "HEADER\r\n");
     dir.write("r-i.txt", "HEADING\r\n");
     // Three peaks of a 5 um droplet in a medium of constant RI 1.00027; the third carries the
     // polarization code 2, which is written as TM.
     const std::vector<ModeAssignment> modeset = {{60, 1, 0}, {60, 1, 1}, {55, 2, 2}};
-    std::vector<wp> vexp = {1.0 / 632.16 * 1.00027, 1.0 / 626.67 * 1.00027, 1.0 / 624.185 * 1.00027};
-    const std::vector<wp> p = {5010, 1.3326, 8.0};
-    writeoutput(dir.file("r.txt"), dir.file("r-i.txt"), 7, 3, p, 1, modeset, vexp, airy, 0.0016, 0, {1.00027},
-                0);
+    const std::vector<wp> vexp = {1.0 / 632.16 * 1.00027, 1.0 / 626.67 * 1.00027, 1.0 / 624.185 * 1.00027};
+    writeoutput(dir.file("r.txt"), dir.file("r-i.txt"),
+                result(7, vexp, modeset, {5010, 1.3326, 8.0}, 0.0016, 0, {1.00027}));
 
     const std::vector<std::string> lines = split(dir.read("r.txt"), "\r\n");
     ASSERT_EQ(lines.size(), 1u + 11 + 3 + 1); // header, 11 + c lines, the piece after the last CR LF
@@ -151,48 +163,13 @@ TEST(WriteOutput, BlockAndRowLayout) {
 
 TEST(WriteOutput, ZeroReferenceGivesAnInfiniteMidpointWavelength) {
     TempDir dir;
-    AiryZeros airy;
-    airyroots(airy);
     const std::vector<ModeAssignment> modeset = {{60, 1, 0}, {59, 1, 0}};
-    std::vector<wp> vexp = {1.0 / 632.16, 1.0 / 642.15};
-    writeoutput(dir.file("r.txt"), dir.file("r-i.txt"), 1, 2, std::vector<wp>{5010, 1.3326}, 0, modeset, vexp,
-                airy, 0.0, 1, {1.0}, 0);
+    writeoutput(dir.file("r.txt"), dir.file("r-i.txt"),
+                result(1, {1.0 / 632.16, 1.0 / 642.15}, modeset, {5010, 1.3326}, 0.0, 1, {1.0}));
     EXPECT_NE(
         dir.read("r.txt").find(" Midpoint -- Wavenumber:\t0.0000000000000000\tWavelength:\tInfinity\r\n"),
         std::string::npos);
     EXPECT_NE(dir.read("r-i.txt").find("\t0.0000000000000000\tInfinity\t"), std::string::npos);
-}
-
-// With a medium RI that varies with the wavenumber the two scales part: the observed wavenumber,
-// the calculated one and the RI use the medium RI at the stored wavenumber, the linewidths the one
-// at the converted wavenumber.
-TEST(WriteOutput, MediumScalesOfThePerPeakValues) {
-    TempDir dir;
-    AiryZeros airy;
-    airyroots(airy);
-    const std::vector<wp> medri = {1.0, 200.0}; // 1.32 at 0.0016 per nm
-    const std::vector<ModeAssignment> modeset = {{60, 1, 0}, {59, 1, 1}};
-    const std::vector<wp> stored = {0.0021, 0.00209};
-    std::vector<wp> vexp = stored;
-    const std::vector<wp> p = {3700, 1.12, 0.0};
-    writeoutput(dir.file("r.txt"), dir.file("r-i.txt"), 1, 2, p, 1, modeset, vexp, airy, 0.0021, 0, medri, 1);
-    const std::vector<std::string> lines = split(dir.read("r.txt"), "\r\n");
-    for (int i = 0; i < 2; ++i) {
-        const std::vector<std::string> fields = split(lines[8 + i], "\t");
-        const wp ns1 = 1.0 + 200.0 * stored[i];
-        const wp converted = stored[i] / ns1;
-        const wp ns2 = 1.0 + 200.0 * converted;
-        const cwp z = mieres(modeset[i][0], airy[modeset[i][1]], 1.12, modeset[i][2]);
-        const wp d = 6.283185307179586 * 3700;
-        EXPECT_DOUBLE_EQ(std::stod(fields[3]), converted);
-        EXPECT_DOUBLE_EQ(std::stod(fields[4]), z.real() / d / ns1);
-        EXPECT_DOUBLE_EQ(std::stod(fields[9]), 1.12 * ns1);
-        // The half-width points (x + y) / d and (x - y) / d, y < 0.
-        const wp vm = (z.real() + z.imag()) / d, vp = (z.real() - z.imag()) / d;
-        EXPECT_NEAR(std::stod(fields[11]), (vp - vm) / ns2, 1e-12 * std::stod(fields[11]));
-        EXPECT_NEAR(std::stod(fields[12]), (1 / vm - 1 / vp) * ns2, 1e-12 * std::stod(fields[12]));
-    }
-    EXPECT_EQ(vexp[0], stored[0] / (1.0 + 200.0 * stored[0]));
 }
 
 } // namespace

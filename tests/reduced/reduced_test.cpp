@@ -7,27 +7,8 @@
 namespace velmora {
 namespace {
 
-TEST(Storeparameters, RestoreRecomputesTheCountsWithHalvesAwayFromZero) {
-    wp minrad = 1, maxrad = 3.5, irad = 1, minri = 1.25, maxri = 1.40625, iri = 0.0625;
-    int nrad = 0, nri = 0;
-    SavedRanges origval{};
-    storeparameters(minrad, maxrad, irad, nrad, minri, maxri, iri, nri, origval, 0);
-    EXPECT_EQ(origval, (SavedRanges{1, 3.5, 1, 1.25, 1.40625, 0.0625}));
-    EXPECT_EQ(nrad, 0); // saving touches nothing else
-
-    minrad = maxrad = irad = minri = maxri = iri = 9;
-    storeparameters(minrad, maxrad, irad, nrad, minri, maxri, iri, nri, origval, 2);
-    EXPECT_EQ(minrad, 9.0);
-    EXPECT_EQ(nrad, 0);
-
-    storeparameters(minrad, maxrad, irad, nrad, minri, maxri, iri, nri, origval, 1);
-    EXPECT_EQ((SavedRanges{minrad, maxrad, irad, minri, maxri, iri}), origval);
-    EXPECT_EQ(nrad, 4); // 2.5 steps round up to 3
-    EXPECT_EQ(nri, 4);
-}
-
-TEST(Reducedradri, NarrowsAroundTheFirstStageAndKeepsInsideTheSavedRanges) {
-    const SavedRanges origval{4000, 6000, 2, 1.25, 1.5, 0.0078125};
+TEST(Reducedradri, NarrowsAroundTheFirstStageAndKeepsInsideTheFullRanges) {
+    const Axis radius = gridaxis(4000, 6000, 2), ri = gridaxis(1.25, 1.5, 0.0078125);
     struct Case {
         const char* what;
         wp radius, ri, radfact, rifact;
@@ -44,18 +25,24 @@ TEST(Reducedradri, NarrowsAroundTheFirstStageAndKeepsInsideTheSavedRanges) {
     };
     for (const Case& c : cases) {
         const std::vector<wp> p{c.radius, c.ri, 7.0};
-        wp minrad = 0, maxrad = 0, minri = 0, maxri = 0;
-        int nrad = 0, nri = 0, mlow = 0;
-        reducedradri(p, minrad, maxrad, origval[2], nrad, minri, maxri, origval[5], nri, origval, c.rifact,
-                     c.radfact, mlow);
-        EXPECT_EQ(minrad, c.minrad) << c.what;
-        EXPECT_EQ(maxrad, c.maxrad) << c.what;
-        EXPECT_EQ(minri, c.minri) << c.what;
-        EXPECT_EQ(maxri, c.maxri) << c.what;
-        EXPECT_EQ(nrad, c.nrad) << c.what;
-        EXPECT_EQ(nri, c.nri) << c.what;
-        EXPECT_EQ(mlow, c.mlow) << c.what;
+        const NarrowedSearch narrowed = reducedradri(p, radius, ri, c.rifact, c.radfact);
+        EXPECT_EQ(narrowed.radius.min, c.minrad) << c.what;
+        EXPECT_EQ(narrowed.radius.max, c.maxrad) << c.what;
+        EXPECT_EQ(narrowed.radius.step, radius.step) << c.what;
+        EXPECT_EQ(narrowed.ri.min, c.minri) << c.what;
+        EXPECT_EQ(narrowed.ri.max, c.maxri) << c.what;
+        EXPECT_EQ(narrowed.ri.step, ri.step) << c.what;
+        EXPECT_EQ(narrowed.radius.count, c.nrad) << c.what;
+        EXPECT_EQ(narrowed.ri.count, c.nri) << c.what;
+        EXPECT_EQ(narrowed.mlow, c.mlow) << c.what;
     }
+}
+
+TEST(Gridaxis, CountsRoundHalvesAwayFromZero) {
+    EXPECT_EQ(gridaxis(1, 3.5, 1).count, 4); // 2.5 steps round up to 3
+    EXPECT_EQ(gridaxis(1.25, 1.40625, 0.0625).count, 4);
+    EXPECT_EQ(gridaxis(5, 5, 1).count, 1);
+    EXPECT_EQ(gridaxis(1, 3.5, 1).at(2), 2.0);
 }
 
 } // namespace

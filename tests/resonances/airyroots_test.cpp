@@ -33,7 +33,7 @@ TEST(AiryRoots, WithinTwoUlpOfTheTrueZeros) {
         long double ulp = std::nextafter(airy[s], 1e300) - airy[s];
         double ulps = static_cast<double>(std::fabs(airy[s] - truth) / ulp);
         if (ulps > worst) worst = ulps, worstrow = s;
-        EXPECT_LE(ulps, 2.0) << "airy(" << s << ") = " << airy[s] << ", true " << line;
+        EXPECT_LE(ulps, 1.0) << "airy(" << s << ") = " << airy[s] << ", true " << line;
     }
     EXPECT_EQ(rows, 100);
     RecordProperty("worst_ulp", std::to_string(worst) + " at " + std::to_string(worstrow));

@@ -334,13 +334,16 @@ TEST_F(EndToEnd, StoredModeTable) {
         setline(advanced, 14, "2, 600, 650");
         if (c.ri) setline(parameters, c.riline, c.ri);
         work.write("mode-table.dat", c.file);
+        work.write("droplet.txt", written);
+        work.write("droplet-IndexAndRadius.txt", "previous rows\r\n");
         outcome = run();
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.err.rfind("mode-table.dat: ", 0), 0u) << outcome.err;
         EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
         EXPECT_EQ(outcome.out, "");
-        // The results files hold their headers only.
-        EXPECT_EQ(work.read("droplet.txt").find(" Frame:"), std::string::npos);
+        // A refused table leaves the previous run's results as they were.
+        EXPECT_EQ(work.read("droplet.txt"), written);
+        EXPECT_EQ(work.read("droplet-IndexAndRadius.txt"), "previous rows\r\n");
         fs::remove(work.path() / "mode-table.dat");
     }
 
@@ -390,13 +393,13 @@ TEST_F(EndToEnd, FramesWithoutAnyAssignmentAndFailures) {
                            "Frame: 2 of 2 found no mode assignment in the search ranges.\r\n");
     EXPECT_EQ(split(work.read("droplet-IndexAndRadius.txt"), "\r\n").size(), 2u);
 
-    // A results directory that does not exist.
+    // A results directory that does not exist: the results files are created once the table is there.
     SetUp();
     setline(parameters, 4, "'missing/droplet'");
     outcome = run();
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err.rfind("missing/droplet-IndexAndRadius.txt: ", 0), 0u) << outcome.err;
-    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.out, "Constructing table of modes.\r\nTable of modes is built.\r\n");
 
     // A loop that would reach beyond the peak list.
     SetUp();

@@ -1,4 +1,4 @@
-#include "velmora/buildmodetable.hpp"
+#include "run/buildmodetable.hpp"
 
 #include "resonances/mieres.hpp"
 
@@ -15,19 +15,19 @@ namespace {
 TEST(BuildModeTable, PositionsSlopesInterceptsAndUnfilledZeros) {
     AiryZeros airy{};
     airyroots(airy);
-    const std::vector<int> minn{0, 20, 22}, maxn{0, 24, 23};
+    const ModeRanges modes{1, 2, {20, 22}, {24, 23}};
     for (int nri : {1, 3}) {
         const double minri = 1.33, iri = 0.01;
         ModeTable table(nri, 1, 2, 20, 24);
         std::ostringstream console;
-        buildmodetable(table, minri, iri, minn, maxn, airy, console);
+        buildmodetable(table, minri, iri, modes, airy, console);
         EXPECT_EQ(console.str(), "Constructing table of modes.\r\nTable of modes is built.\r\n");
         for (int m = 0; m <= nri + 1; ++m) {
             const double cri = (m - 1) * iri + minri;
             for (int l = 1; l <= 2; ++l)
                 for (int n = 20; n <= 24; ++n)
                     for (int t = 0; t <= 1; ++t) {
-                        const bool filled = n >= minn[l] && n <= maxn[l];
+                        const bool filled = n >= modes.lowest(l) && n <= modes.highest(l);
                         const double position = filled ? mieres(n, airy[l], cri, t).real() : 0.0;
                         EXPECT_EQ(table(m, n, l, t, 1), position) << m << " " << n << " " << l << " " << t;
                         if (m == 0 || m == nri + 1 || !filled) {

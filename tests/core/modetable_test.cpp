@@ -1,4 +1,4 @@
-#include "velmora/modetable.hpp"
+#include "core/modetable.hpp"
 
 #include <gtest/gtest.h>
 

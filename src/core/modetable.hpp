@@ -13,7 +13,7 @@
 // the assignment search reads them. Entries that are never filled hold 0.
 #pragma once
 
-#include "readandwrite/errors.hpp"
+#include "core/errors.hpp"
 #include "working_precision/working_precision.hpp"
 
 #include <cstddef>

@@ -1,0 +1,75 @@
+// What a user gives velmora: the settings of a run and the peak list, both as read. Nothing changes
+// them afterwards; the resolve step (analysis/setup.hpp) derives everything the analysis needs from
+// them, and every check of their values happens there.
+#pragma once
+
+#include "core/errors.hpp"
+#include "core/modes.hpp"
+#include "working_precision/working_precision.hpp"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// Where a setting was read: the file, its line (0 when the format has no lines to count) and the
+// name under which the file holds it, so that a message can name all three.
+struct SettingOrigin {
+    std::string file;
+    int line = 0;
+    std::string name;
+};
+
+// Every setting of a run, as read. A setting that the source did not give keeps its default (0,
+// the switches off). Names are those of the program's parameter files.
+struct Settings {
+    std::string peaklistname;               // peak-list file, at most 100 characters
+    std::string basename;                   // base name of the results files, at most 100 characters
+    int sframe = 0, fframe = 0, iframe = 0; // first frame, final frame (-1: the last one), step
+    wp minrad = 0, maxrad = 0, irad = 0;    // radius range and step, in the peaks' length unit
+    wp minri = 0, maxri = 0, iri = 0;       // range and step of the sphere's absolute RI
+    wp mindis = 0, maxdis = 0, idis = 0;    // range and step of the dispersion term m1
+    int minl = 0, maxl = 0;                 // range of mode orders
+    int k = 0;                              // degree of the sphere's RI function
+    wp lambda0 = 0;                         // reference wavelength (-1: each frame's mean, 0: none)
+    int ks = 0;                             // degree of the medium RI polynomial
+    std::vector<wp> medri;                  // medium RI coefficients, indices 0..ks
+    int adv = 0;                            // 1: the advanced settings below were read
+    int fred = 0;                           // 1: reduced search
+    wp radfact = 0, rifact = 0;             // relative half-widths of the narrowed ranges
+    int fcau = 0;                           // 1: Cauchy form of the RI function
+    int jsw = 0;                            // 0 build, 1 build and store, 2 load the mode table
+    wp tableshort = 0, tablelong = 0;       // vacuum wavelength range of the stored mode table
+    int fknown = 0;                         // 1: the peak list carries the assignments
+    int grdsearch = 0;                      // 1: simple grid search without fit
+    std::string modetablename = "mode-table.dat";
+
+    // Where each setting came from, by the names above ("medri(1)" for a medium coefficient).
+    std::map<std::string, SettingOrigin> origin;
+    // The file named in messages about a setting without an origin.
+    std::string source = "parameters.in";
+
+    // Refuses the setting `name`, shown with `value`: throws InputOutputError with the line
+    // "<file>: line <n>: <name> is <value>, but <reason>".
+    [[noreturn]] void reject(const std::string& name, const std::string& value,
+                             const std::string& reason) const {
+        const auto found = origin.find(name);
+        if (found == origin.end()) throw InputOutputError(source, name + " is " + value + ", but " + reason);
+        const SettingOrigin& from = found->second;
+        const std::string where = from.line > 0 ? "line " + std::to_string(from.line) + ": " : "";
+        throw InputOutputError(from.file, where + from.name + " is " + value + ", but " + reason);
+    }
+};
+
+// The peak list as read: per peak line its frame number (the integer part of the value read), its
+// vacuum wavelength, the line of the file it came from, and with given assignments its mode.
+struct PeakList {
+    std::string source;                // the file (or other source) named in messages
+    std::vector<int> frame;            // frame numbers, never decreasing, from 1
+    std::vector<wp> wavelength;        // vacuum wavelengths, positive and finite
+    std::vector<int> line;             // line of each peak in the file
+    std::vector<ModeAssignment> known; // with given assignments: per peak n, l, t; else empty
+};
+
+} // namespace velmora

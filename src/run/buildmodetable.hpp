@@ -1,0 +1,25 @@
+// Filling the mode table from the resonance model: the position of every searched mode at every
+// point of the relative-RI grid, then the slope of each position with respect to the RI and the
+// intercept of its tangent line.
+#pragma once
+
+#include "core/modes.hpp"
+#include "core/modetable.hpp"
+#include "resonances/airyroots.hpp"
+#include "working_precision/working_precision.hpp"
+
+#include <ostream>
+
+namespace velmora {
+
+// Fills `modetable` (created zero-filled for nri, the mode orders of `modes` and the union of their
+// mode-number ranges) for the RI grid cri = (m - 1)*iri + minri. Pass 1 stores the real part of
+// mieres(n, airy[l], cri, t) as component 1 at every point m = 0 .. nri+1, for each mode order l,
+// n = minn(l) .. maxn(l) and t = 0, 1 (RI point outermost, polarization innermost). Pass 2 stores,
+// at the points 1 .. nri, the central-difference slope (component 2) and the tangent intercept
+// position - cri*slope (component 3). Whatever mieres returns is stored. Prints "Constructing table
+// of modes." before and "Table of modes is built." after, each as one CR LF line on `console`.
+void buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& modes, const AiryZeros& airy,
+                    std::ostream& console);
+
+} // namespace velmora

@@ -1,0 +1,53 @@
+// The modules of src/ form layers: a module may include the headers of modules on lower layers and
+// its own, never those of a module on its own layer or above. Each module is its own library target
+// linking only the modules below it; this test keeps the includes to the same rule.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Layer of every module, bottom (0) to top.
+const std::map<std::string, int> layers = {
+    {"working_precision", 0}, {"core", 1},         {"complexbessel", 2},
+    {"resonances", 3},        {"adsolutions", 4},  {"reduced", 4},
+    {"analysis", 5},          {"readandwrite", 6}, {"run", 7},
+    {"velmora", 8},           {"calc", 8},         {"python", 8},
+};
+
+TEST(Layering, NoIncludePointsUpTheLayers) {
+    const fs::path src = fs::path(VELMORA_SOURCE_DIR) / "src";
+    const std::regex include(R"re(^\s*#\s*include\s*"([a-z_]+)/)re");
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string module = fs::relative(entry.path(), src).begin()->string();
+        const auto own = layers.find(module);
+        ASSERT_NE(own, layers.end()) << "module " << module << " has no layer";
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            std::smatch match;
+            if (!std::regex_search(line, match, include)) continue;
+            const std::string used = match[1];
+            const auto layer = layers.find(used);
+            ASSERT_NE(layer, layers.end())
+                << entry.path() << ":" << number << " includes unknown module " << used;
+            EXPECT_TRUE(used == module || layer->second < own->second)
+                << entry.path().lexically_relative(src) << ":" << number << ": " << module << " (layer "
+                << own->second << ") includes " << used << " (layer " << layer->second << ")";
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
+} // namespace
+} // namespace velmora
