@@ -89,7 +89,8 @@ bool airyseries(cplx z, dp tol, cplx& ai, cplx& dai) {
 void cairy(cplx z, int id, int kode, cplx& ai, int& nz, int& ierr) {
     ierr = 0;
     nz = 0;
-    if (id < 0 || id > 1 || kode < 1 || kode > 2) {
+    // A NaN or infinite component of z is an input error, as in the Bessel drivers.
+    if (!std::isfinite(z.real()) || !std::isfinite(z.imag()) || id < 0 || id > 1 || kode < 1 || kode > 2) {
         ierr = 1;
         return;
     }

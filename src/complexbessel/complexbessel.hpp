@@ -6,10 +6,11 @@
 // behind them are declared in complexbessel_internal.hpp.
 //
 // Conventions: arrays cy hold the members in increasing order, cy[0] = order fnu. nz counts members
-// set to zero by underflow. ierr: 0 normal, 1 input error (cy not written), 2 overflow, 3 |z| or the
-// highest order above 32767.999992370605 (computed, reduced accuracy), 4 |z| or the highest order
-// above 1073741823.5 (cy not written), 5 an internal termination test failed. The module keeps no
-// mutable state and every routine is reentrant.
+// set to zero by underflow. ierr: 0 normal, 1 input error, a NaN or infinite order or argument
+// component among them (cy not written), 2 overflow, 3 |z| or the highest order above
+// 32767.999992370605 (computed, reduced accuracy), 4 |z| or the highest order above 1073741823.5
+// (cy not written), 5 an internal termination test failed. The module keeps no mutable state and
+// every routine is reentrant.
 #pragma once
 
 #include <complex>

@@ -52,12 +52,19 @@ bool rangetest(dp az, dp fn, dp tol, int& nz, int& ierr) {
     return true;
 }
 
+// A NaN or infinite order or argument component is an input error: no method of the module is
+// defined there, and the integer parts of the order and the iteration counts that the methods form
+// from such values would be undefined (the K core would never end).
+bool finiteinputs(cplx z, dp fnu) {
+    return std::isfinite(z.real()) && std::isfinite(z.imag()) && std::isfinite(fnu);
+}
+
 } // namespace
 
 void cbesj(cplx z, dp fnu, int kode, int n, cplx* cy, int& nz, int& ierr) {
     ierr = 0;
     nz = 0;
-    if (fnu < 0.0 || kode < 1 || kode > 2 || n < 1) {
+    if (!finiteinputs(z, fnu) || fnu < 0.0 || kode < 1 || kode > 2 || n < 1) {
         ierr = 1;
         return;
     }
@@ -96,8 +103,8 @@ void cbesj(cplx z, dp fnu, int kode, int n, cplx* cy, int& nz, int& ierr) {
 void cbesh(cplx z, dp fnu, int kode, int m, int n, cplx* cy, int& nz, int& ierr) {
     nz = 0;
     ierr = 0;
-    if ((z.real() == 0.0 && z.imag() == 0.0) || fnu < 0.0 || m < 1 || m > 2 || kode < 1 || kode > 2 ||
-        n < 1) {
+    if (!finiteinputs(z, fnu) || (z.real() == 0.0 && z.imag() == 0.0) || fnu < 0.0 || m < 1 || m > 2 ||
+        kode < 1 || kode > 2 || n < 1) {
         ierr = 1;
         return;
     }

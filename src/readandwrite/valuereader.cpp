@@ -99,13 +99,16 @@ ValueReader::ValueReader(const std::string& filename) : filename_(filename) {
         throw InputOutputError(filename, std::string("cannot read: ") + std::strerror(errno));
 }
 
+// A line ends at LF, at CR LF or at a lone CR (as some older spectrometer software writes its
+// files); a CR LF pair is one line end, so that messages count lines as the user sees them.
 bool ValueReader::nextline() {
     if (next_ >= content_.size()) return false;
-    std::size_t end = content_.find('\n', next_);
-    std::size_t stop = end == std::string::npos ? content_.size() : end;
-    line_ = std::string_view(content_).substr(next_, stop - next_);
-    if (!line_.empty() && line_.back() == '\r') line_.remove_suffix(1);
-    next_ = end == std::string::npos ? content_.size() : end + 1;
+    const std::size_t size = content_.size();
+    std::size_t end = next_;
+    while (end < size && content_[end] != '\n' && content_[end] != '\r') ++end;
+    line_ = std::string_view(content_).substr(next_, end - next_);
+    if (end < size && content_[end] == '\r' && end + 1 < size && content_[end + 1] == '\n') ++end;
+    next_ = end < size ? end + 1 : size;
     column_ = 0;
     ++linenumber_;
     return true;

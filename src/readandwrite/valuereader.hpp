@@ -11,7 +11,8 @@
 //   (or "Inf", any case, optional sign) are read as well. Reals are correctly rounded.
 // - A text value ends at a blank, tab, comma, slash or the line end, unless it is enclosed in
 //   apostrophes or quotation marks (a doubled quote inside stands for one).
-// - Lines end with LF or CR LF.
+// - A line ends with LF, with CR LF or with a lone CR; the three may mix in one file. A CR LF pair is
+//   one line end, so CR CR LF ends two lines (the second one empty).
 //
 // Every failure throws InputOutputError naming the file, the line and the item being read.
 #pragma once

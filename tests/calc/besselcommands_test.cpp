@@ -71,6 +71,29 @@ TEST(Calc, HankelAndAiry) {
     EXPECT_EQ(o.status, 2);
 }
 
+// A NaN or infinite order or argument is an input error like any other: ierr 1, members printed as
+// 0, exit status 0. A CPU limit turns a runaway evaluation into a failure instead of a hung test.
+TEST(Calc, NonFiniteInputsAreInputErrors) {
+    const std::string limit = "ulimit -t 20; ";
+    const struct {
+        const char* subcommand;
+        const char* input;
+        const char* output;
+    } cases[] = {
+        {"hankel", "1 0 nan 1 1 1\nNaN 0 0.5 1 1 2\n1 -inf 0.5 2 2 1\n1 1 Infinity 1 1 1\n",
+         "0 1 0 0\r\n0 1 0 0 0 0\r\n0 1 0 0\r\n0 1 0 0\r\n"},
+        {"besselj", "1 0 nan 1 1\n1 nan 0.5 1 2\ninf 0 0.5 1 1\n", "0 1 0 0\r\n0 1 0 0 0 0\r\n0 1 0 0\r\n"},
+        {"airy", "nan 0 0 1\n0 -inf 1 2\n", "0 1 0 0\r\n0 1 0 0\r\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = velmora::testing::runcommand(
+            std::string("'" VELMORA_CALC_BINARY "' ") + c.subcommand, ".", c.input, limit);
+        EXPECT_EQ(o.out, c.output) << c.subcommand;
+        EXPECT_EQ(o.status, 0) << c.subcommand << ": " << o.err;
+        EXPECT_TRUE(o.err.empty()) << o.err;
+    }
+}
+
 TEST(Calc, UnknownSubcommand) {
     const Outcome o = runcalc("besselk", "1 1 1 1 1\n");
     EXPECT_EQ(o.status, 2);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace velmora::complexbessel {
@@ -135,11 +136,22 @@ TEST(Cairy, ScaledEqualsUnscaledTimesExpZeta) {
 }
 
 TEST(Cairy, ErrorCodes) {
-    // Bad id or kode: ierr 1, ai untouched.
-    for (const auto& [id, kode] : {std::pair{2, 1}, std::pair{-1, 1}, std::pair{0, 3}, std::pair{1, 0}}) {
-        const AiryResult r = airy(cplx(1.0, 1.0), id, kode);
-        EXPECT_EQ(r.ierr, 1);
-        EXPECT_EQ(r.ai, cplx(-99.0, -99.0));
+    // Bad id or kode, or a NaN or infinite component of z: ierr 1, ai untouched.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        cplx z;
+        int id, kode;
+    } inputerrors[] = {
+        {cplx(1.0, 1.0), 2, 1},  {cplx(1.0, 1.0), -1, 1}, {cplx(1.0, 1.0), 0, 3},
+        {cplx(1.0, 1.0), 1, 0},  {cplx(nan, 0.0), 0, 1},  {cplx(0.5, nan), 1, 2},
+        {cplx(-inf, 0.0), 0, 1}, {cplx(2.0, inf), 1, 1},  {cplx(inf, -inf), 0, 2},
+    };
+    for (const auto& c : inputerrors) {
+        const AiryResult r = airy(c.z, c.id, c.kode);
+        EXPECT_EQ(r.ierr, 1) << c.z << " id " << c.id << " kode " << c.kode;
+        EXPECT_EQ(r.nz, 0) << c.z;
+        EXPECT_EQ(r.ai, cplx(-99.0, -99.0)) << c.z;
     }
     // |z| above 1024: computed with ierr 3; above 1048576: ierr 4 and no value.
     const AiryResult big = airy(cplx(0.0, 1100.0), 0, 2);

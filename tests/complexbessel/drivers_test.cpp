@@ -71,6 +71,8 @@ double normwise(const cplx* a, const cplx* b, int n) {
 
 TEST(BesselDrivers, InputErrorsLeaveCyUnwritten) {
     const cplx z(1.5, -0.5);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     const std::vector<Call> calls = {
         {0, z, -0.5},
         {0, z, 1.0, 3},
@@ -85,6 +87,18 @@ TEST(BesselDrivers, InputErrorsLeaveCyUnwritten) {
         {1, cplx(0, 0), 0.0},
         {2, cplx(0, 0), 2.5},
         {2, cplx(-0.0, 0.0), 0.5, 2},
+        // a NaN or infinite order or argument component; H(1) of order NaN at 1 once never returned
+        {0, z, nan},
+        {0, z, inf, 1, 1},
+        {0, cplx(nan, 0.0), 0.5},
+        {0, cplx(1.0, -inf), 0.5, 2},
+        {1, cplx(1.0, 0.0), nan, 1, 1},
+        {1, z, inf},
+        {1, cplx(0.5, nan), 2.5},
+        {1, cplx(-inf, 1.0), 0.5},
+        {2, z, -nan, 2},
+        {2, cplx(nan, nan), 0.0},
+        {2, cplx(3.0, inf), 100.5},
     };
     for (const Call& c : calls) {
         const Result r = call(c);

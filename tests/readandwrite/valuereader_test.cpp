@@ -49,6 +49,58 @@ TEST_F(ValueReaderTest, GroupSpreadOverLinesAfterBlankLabel) {
     EXPECT_EQ(r.linenumber(), 8);
 }
 
+// LF, CR LF and a lone CR each end a line, mixed as they may be; a CR LF pair is one line end, other
+// runs of line-end characters end as many lines as a text editor shows. Each file holds the values
+// 1, 2, 3 with text after them; the table gives the line each value is found on.
+TEST_F(ValueReaderTest, LineEnds) {
+    const struct {
+        const char* content;
+        int lines[3];
+    } cases[] = {
+        {"1 a\n2 b\n3 c\n", {1, 2, 3}},        {"1 a\r\n2 b\r\n3 c\r\n", {1, 2, 3}},
+        {"1 a\r2 b\r3 c\r", {1, 2, 3}},        {"1 a\r2 b\r3", {1, 2, 3}},
+        {"1 a\r\n2 b\r3 c\n", {1, 2, 3}},      {"1\r\r2\r\n\r\n3", {1, 3, 5}},
+        {"1\r \t\r\r\n2\n\r3\r\n", {1, 4, 6}}, {"1\r\r\n2\r\r\r\n3\r\n\r\n", {1, 3, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.content)));
+        ValueReader r = reader(c.content);
+        for (int value = 1; value <= 3; ++value) {
+            r.begingroup();
+            EXPECT_EQ(r.readinteger("value"), value);
+            EXPECT_EQ(r.linenumber(), c.lines[value - 1]);
+        }
+        r.begingroup();
+        EXPECT_FALSE(r.valueahead());
+    }
+}
+
+// With lone CR line ends, label lines are lines of their own, groups continue over lines and
+// messages name the right line.
+TEST_F(ValueReaderTest, LoneCarriageReturnsInLabelsGroupsAndMessages) {
+    ValueReader r = reader("caption\r\r2 \r  \r1.33, 0.5e-2\r70 text\rlast");
+    r.skiplabel();
+    r.skiplabel();
+    r.begingroup();
+    EXPECT_EQ(r.readinteger("ks"), 2);
+    r.begingroup();
+    EXPECT_EQ(r.readreal("medri(0)"), 1.33);
+    EXPECT_EQ(r.readreal("medri(1)"), 0.005);
+    EXPECT_EQ(r.readreal("medri(2)"), 70.0);
+    EXPECT_EQ(r.linenumber(), 6);
+    r.skiplabel();
+    EXPECT_EQ(r.linenumber(), 7);
+
+    auto third = [](ValueReader& r) {
+        r.skiplabel();
+        r.skiplabel();
+        r.begingroup();
+        r.readinteger("maxl");
+    };
+    EXPECT_EQ(failure("one\rtwo\r1.5\r", third), "line 3: maxl: '1.5' is not an integer");
+    EXPECT_EQ(failure("one\r\ntwo\r", third), "line 3: end of file while reading maxl");
+}
+
 TEST_F(ValueReaderTest, SeparatorsBetweenValues) {
     ValueReader r = reader("1,2 , 3\t4  ,5\n");
     r.begingroup();

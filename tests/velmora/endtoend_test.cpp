@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -66,12 +67,13 @@ class EndToEnd : public ::testing::Test {
         lines[static_cast<std::size_t>(number) - 1] = text;
     }
 
-    Outcome run() {
+    // Writes the two parameter files with the given line end and runs velmora.
+    Outcome run(const std::string& lineend = "\n") {
         std::string params, adv;
         for (std::size_t i = 0; i < parameters.size(); ++i)
-            params += parameters[i] + (i + 1 < parameters.size() ? "\n" : "");
+            params += parameters[i] + (i + 1 < parameters.size() ? lineend : "");
         for (std::size_t i = 0; i < advanced.size(); ++i)
-            adv += advanced[i] + (i + 1 < advanced.size() ? "\n" : "");
+            adv += advanced[i] + (i + 1 < advanced.size() ? lineend : "");
         work.write("parameters.in", params);
         work.write("advanced.in", adv);
         return testing::runcommand("'" VELMORA_BINARY "'", work.path().string());
@@ -242,6 +244,24 @@ TEST_F(EndToEnd, OtherRIFunctions) {
         EXPECT_EQ(frames.at(1).p.size(), static_cast<std::size_t>(std::stoi(c.k)) + 2);
         EXPECT_NE(work.read("droplet-IndexAndRadius.txt").find(c.midpoint), std::string::npos);
     }
+}
+
+// Input files whose lines end with a lone CR, as some older spectrometer software writes them, give
+// the same run as the LF files, results byte for byte.
+TEST_F(EndToEnd, LoneCarriageReturnLineEnds) {
+    setline(parameters, 6, "1, 4, 1");
+    const Outcome lf = run();
+    ASSERT_EQ(lf.status, 0) << lf.err;
+    const std::string main = work.read("droplet.txt"), alt = work.read("droplet-IndexAndRadius.txt");
+    std::string peaks = readfile(example / "peaks.txt");
+    std::replace(peaks.begin(), peaks.end(), '\n', '\r');
+    work.write("peaks.txt", peaks);
+    const Outcome cr = run("\r");
+    ASSERT_EQ(cr.status, 0) << cr.err;
+    EXPECT_EQ(maskedtimes(cr.out), maskedtimes(lf.out));
+    EXPECT_EQ(cr.err, "");
+    EXPECT_EQ(work.read("droplet.txt"), main);
+    EXPECT_EQ(work.read("droplet-IndexAndRadius.txt"), alt);
 }
 
 TEST_F(EndToEnd, GridSearchAloneReportsTheGridPoint) {
