@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 
 namespace velmora {
@@ -22,9 +21,17 @@ const std::map<std::string, int> layers = {
     {"velmora", 8},           {"calc", 8},         {"python", 8},
 };
 
+// The module of a line '#include "module/header.hpp"', or "" for any other line.
+std::string includedmodule(const std::string& line) {
+    const std::size_t hash = line.find_first_not_of(" \t");
+    if (hash == std::string::npos || line.compare(hash, 8, "#include") != 0) return "";
+    const std::size_t open = line.find('"', hash), slash = line.find('/', open);
+    if (open == std::string::npos || slash == std::string::npos) return "";
+    return line.substr(open + 1, slash - open - 1);
+}
+
 TEST(Layering, NoIncludePointsUpTheLayers) {
     const fs::path src = fs::path(VELMORA_SOURCE_DIR) / "src";
-    const std::regex include(R"re(^\s*#\s*include\s*"([a-z_]+)/)re");
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(src)) {
         if (!entry.is_regular_file()) continue;
@@ -34,9 +41,8 @@ TEST(Layering, NoIncludePointsUpTheLayers) {
         std::ifstream in(entry.path());
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
-            std::smatch match;
-            if (!std::regex_search(line, match, include)) continue;
-            const std::string used = match[1];
+            const std::string used = includedmodule(line);
+            if (used.empty()) continue;
             const auto layer = layers.find(used);
             ASSERT_NE(layer, layers.end())
                 << entry.path() << ":" << number << " includes unknown module " << used;
