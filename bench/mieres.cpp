@@ -53,7 +53,7 @@ void BM_BuildModeTable(benchmark::State& state) {
         const auto [nlow, nhigh] = modes.span();
         ModeTable table(nri, 1, 3, nlow, nhigh);
         std::ostringstream console;
-        buildmodetable(table, minri, iri, modes, airy, console);
+        buildmodetable(table, minri, iri, modes, airy, 1, console);
         benchmark::DoNotOptimize(table.elements().data());
         entries = 0;
         for (int l = 1; l <= 3; ++l) entries += 2LL * (modes.highest(l) - modes.lowest(l) + 1) * (nri + 2);

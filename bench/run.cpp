@@ -73,7 +73,7 @@ struct PreparedRun {
         settings = readinput();
         peaks = formatinput(settings.peaklistname, reconcile(settings).fknown == 1, console);
         setup = resolvesetup(settings, peaks, airy);
-        table.emplace(preparemodetable(setup, airy, console));
+        table.emplace(preparemodetable(setup, airy, 1, console));
     }
 };
 

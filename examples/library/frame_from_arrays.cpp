@@ -12,6 +12,7 @@
 #include "resonances/airyroots.hpp"
 #include "resonances/mieres.hpp"
 #include "run/driver.hpp"
+#include "run/threads.hpp"
 
 #include <cstdio>
 #include <exception>
@@ -51,7 +52,7 @@ int main() {
 
         const SearchSetup setup = resolvesetup(settings, peaks, airy);
         std::ostringstream notices;
-        const ModeTable table = preparemodetable(setup, airy, notices);
+        const ModeTable table = preparemodetable(setup, airy, threadcount(0), notices);
         const FrameResult result = analyseframe(setup, table, airy, framepeaks(setup, 1));
         if (result.status != FrameStatus::ok) {
             std::fprintf(stderr, "frame from arrays: the frame has no result\n");

@@ -167,16 +167,37 @@ FramePeaks framepeaks(const SearchSetup& setup, int frame) {
     return peaks;
 }
 
-SearchSetup resolvesetup(const Settings& settings, const PeakList& peaks, const AiryZeros& airy) {
+namespace {
+
+// The settings with a separate frame selection in place of sframe, fframe and iframe, each named as
+// the selection's part in messages.
+Settings selected(const Settings& settings) {
+    Settings s = settings;
+    const FrameSelection& frames = *settings.frames;
+    s.sframe = frames.first;
+    s.fframe = frames.last;
+    s.iframe = frames.step;
+    s.origin["sframe"] = {"--frames", 0, "the first frame"};
+    s.origin["fframe"] = {"--frames", 0, "the last frame"};
+    s.origin["iframe"] = {"--frames", 0, "the frame step"};
+    return s;
+}
+
+} // namespace
+
+SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const AiryZeros& airy) {
+    const Settings settings = asread.frames ? selected(asread) : asread;
     validatesettings(settings);
     const Reconciled r = reconcile(settings);
     if (peaks.wavelength.empty()) throw InputOutputError(peaks.source, "the peak list holds no peak");
 
     SearchSetup setup;
-    setup.peaklistname = settings.peaklistname;
-    setup.outputname = cut(settings.basename + ".txt", 100);
-    setup.altoutputname = cut(settings.basename + "-IndexAndRadius.txt", 115);
-    setup.modetablename = settings.modetablename;
+    setup.peaklistname = settings.path(settings.peaklistname);
+    const std::size_t width = settings.namewidth > 0 ? settings.namewidth : std::string::npos;
+    setup.outputname = settings.path(cut(settings.basename + ".txt", width));
+    setup.altoutputname = settings.path(
+        cut(settings.basename + "-IndexAndRadius.txt", settings.namewidth > 0 ? width + 15 : width));
+    setup.modetablename = settings.path(settings.modetablename);
     setup.k = r.k;
     setup.fcau = r.fcau;
     setup.v0 = r.v0;
@@ -211,7 +232,9 @@ SearchSetup resolvesetup(const Settings& settings, const PeakList& peaks, const 
     setup.sframe = settings.sframe;
     setup.iframe = settings.iframe;
     setup.finalframe = settings.fframe != -1 ? settings.fframe : setup.nframes;
+    const int figure = asread.fframe != -1 && asread.fframe <= setup.nframes ? asread.fframe : setup.nframes;
     setup.passes = framepasses(setup.sframe, setup.finalframe, setup.iframe);
+    if (asread.frames) setup.finalframe = figure;
 
     // The RI range relative to the medium, with as many grid points as the absolute one.
     wp minri = settings.minri, maxri = settings.maxri, iri = settings.iri;

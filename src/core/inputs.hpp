@@ -7,7 +7,9 @@
 #include "core/modes.hpp"
 #include "working_precision/working_precision.hpp"
 
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,12 @@ struct SettingOrigin {
     std::string file;
     int line = 0;
     std::string name;
+};
+
+// A frame selection given apart from the settings (the command line's --frames, a piece of a long
+// run): frames first, first + step, ... up to last (-1: the last frame of the peak list).
+struct FrameSelection {
+    int first = 1, last = -1, step = 1;
 };
 
 // Every setting of a run, as read. A setting that the source did not give keeps its default (0,
@@ -45,10 +53,29 @@ struct Settings {
     int grdsearch = 0;                      // 1: simple grid search without fit
     std::string modetablename = "mode-table.dat";
 
+    // When above 0, the results file names are cut to namewidth characters (base name + ".txt") and
+    // namewidth + 15 (base name + "-IndexAndRadius.txt"), the fixed text widths of the legacy files.
+    std::size_t namewidth = 0;
+
+    // The folder that relative file names (peak list, results base name, mode table) are relative to:
+    // the folder of the settings' file; empty for the working directory.
+    std::string folder;
+
+    // Replaces sframe, fframe and iframe when given; the progress lines keep the "of" figure of the
+    // settings' own selection, so that the pieces of a run read as the whole run does.
+    std::optional<FrameSelection> frames;
+
     // Where each setting came from, by the names above ("medri(1)" for a medium coefficient).
     std::map<std::string, SettingOrigin> origin;
     // The file named in messages about a setting without an origin.
     std::string source = "parameters.in";
+
+    // A file name of the settings as the run opens it: inside `folder` unless it is absolute.
+    std::string path(const std::string& name) const {
+        if (folder.empty() || folder == "." || name.empty() || std::filesystem::path(name).is_absolute())
+            return name;
+        return (std::filesystem::path(folder) / name).string();
+    }
 
     // Refuses the setting `name`, shown with `value`: throws InputOutputError with the line
     // "<file>: line <n>: <name> is <value>, but <reason>".

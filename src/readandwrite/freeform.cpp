@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace velmora {
 
 namespace {
@@ -87,13 +90,14 @@ std::string FreeFormRecord::line() const {
 }
 
 RecordFile::RecordFile(const std::string& filename, Mode mode) : filename_(filename) {
-    file_ = std::fopen(filename.c_str(), mode == Mode::create ? "wb" : "ab");
-    if (!file_)
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::create ? O_TRUNC : O_APPEND);
+    descriptor_ = ::open(filename.c_str(), flags, 0666);
+    if (descriptor_ < 0)
         throw InputOutputError(filename, std::string("cannot open for writing: ") + std::strerror(errno));
 }
 
 RecordFile::~RecordFile() {
-    if (file_) std::fclose(file_);
+    if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 void RecordFile::write(const FreeFormRecord& record) {
@@ -101,14 +105,20 @@ void RecordFile::write(const FreeFormRecord& record) {
 }
 
 void RecordFile::write(std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-        throw InputOutputError(filename_, std::string("cannot write: ") + std::strerror(errno));
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0)
+            throw InputOutputError(filename_, std::string("cannot write: ") +
+                                                  std::strerror(written < 0 ? errno : ENOSPC));
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
 }
 
 void RecordFile::close() {
-    std::FILE* file = file_;
-    file_ = nullptr;
-    if (file && std::fclose(file) != 0)
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (descriptor >= 0 && ::close(descriptor) != 0)
         throw InputOutputError(filename_, std::string("cannot write: ") + std::strerror(errno));
 }
 

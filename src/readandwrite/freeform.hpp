@@ -11,7 +11,6 @@
 
 #include "working_precision/working_precision.hpp"
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -47,8 +46,10 @@ class FreeFormRecord {
     bool hasitems_ = false;
 };
 
-// A text file written byte for byte, created afresh or appended to. Failures to create or write
-// throw InputOutputError naming the file and the system's reason.
+// A text file written byte for byte, created afresh or appended to, without a buffer of its own:
+// every write reaches the file in one piece before it returns, so a run that ends at any moment
+// leaves each file ending where a write ended. Failures to create or write throw InputOutputError
+// naming the file and the system's reason.
 class RecordFile {
   public:
     enum class Mode { create, append };
@@ -59,12 +60,12 @@ class RecordFile {
 
     void write(const FreeFormRecord& record);
     void write(std::string_view bytes);
-    // Flushes and closes, reporting a failed write; the destructor closes silently.
+    // Closes, reporting a failure; the destructor closes silently.
     void close();
 
   private:
     std::string filename_;
-    std::FILE* file_ = nullptr;
+    int descriptor_ = -1;
 };
 
 } // namespace velmora

@@ -139,6 +139,7 @@ void readadvanced(const std::string& filename, Settings& run) {
 Settings readinput(const std::string& parametersname, const std::string& advancedname) {
     Settings settings;
     settings.source = parametersname;
+    settings.namewidth = 100;
     readparameters(parametersname, settings);
     if (settings.adv == 1) readadvanced(advancedname, settings);
     return settings;

@@ -20,6 +20,6 @@ namespace velmora {
 // position - cri*slope (component 3). Whatever mieres returns is stored. Prints "Constructing table
 // of modes." before and "Table of modes is built." after, each as one CR LF line on `console`.
 void buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& modes, const AiryZeros& airy,
-                    std::ostream& console);
+                    int threads, std::ostream& console);
 
 } // namespace velmora

@@ -1,38 +1,71 @@
 // The run driver: a velmora run from its settings to its results, as a thin loop over the analysis.
+// The command line, velmora-calc and the Python package all run through it.
 //
-// Road of a run: read the settings and print the notices of the overrides they ask for; read the peak
-// list; resolve the settings with it into the search set-up; build the mode table (and store it) or
-// load it and prove it; create the results files with their headers; then, for every selected frame
-// in loop order, analyse it, append its results and print its progress line with the processor time
-// it took.
+// Road of a run: find and read the configuration (the keyword file velmora.toml or the legacy
+// parameter files) and print the notices of the overrides it asks for; read the peak list; resolve
+// the settings with it into the search set-up; build the mode table on every thread (and store it)
+// or load it and prove it; create the results files with their headers; then analyse the selected
+// frames on every thread and hand each one, in frame-loop order, to the writers and the console.
 #pragma once
 
+#include "analysis/frame.hpp"
 #include "analysis/setup.hpp"
+#include "core/inputs.hpp"
 #include "core/modetable.hpp"
 #include "resonances/airyroots.hpp"
 #include "working_precision/working_precision.hpp"
 
+#include <functional>
+#include <optional>
 #include <ostream>
+#include <string>
 
 namespace velmora {
 
+// What a run is asked for beyond its configuration.
+struct RunOptions {
+    std::string folder = "."; // the run's folder: its files are found and its results written there
+    std::string config;       // a configuration file to use instead of finding one in folder
+    std::optional<FrameSelection> frames; // replaces the configuration's frame selection
+    std::optional<std::string> output;    // replaces the results' base name (a path as given)
+    int threads = 0;                      // 0: VELMORA_THREADS, else every core (see threadcount)
+    bool quiet = false;                   // no per-frame lines on the console
+};
+
+// The configuration of a run: the file options.config when given (a ".toml" file is a keyword file,
+// any other the legacy parameter file, with "advanced.in" beside it), otherwise "velmora.toml" in
+// options.folder when it is there, otherwise the legacy "parameters.in" there. Both velmora.toml and
+// parameters.in in the folder, with no --config to choose, is refused. The settings' folder is the
+// folder of the file read; frames and output are applied.
+Settings readconfiguration(const RunOptions& options);
+
 // The mode table of a run: created for the set-up's RI grid and mode ranges, then built from the
-// resonance model (notices on `out`) and, with jsw 1, stored; or, with jsw 2, loaded from the stored
-// table and checked against recomputed entries. The "Using reduced search." notice of fred 1 comes
-// between the creation and the build.
-ModeTable preparemodetable(const SearchSetup& setup, const AiryZeros& airy, std::ostream& out);
+// resonance model on `threads` threads (notices on `out`) and, with jsw 1, stored; or, with jsw 2,
+// loaded from the stored table and checked against recomputed entries. The "Using reduced search."
+// notice of fred 1 comes between the creation and the build.
+ModeTable preparemodetable(const SearchSetup& setup, const AiryZeros& airy, int threads, std::ostream& out);
 
-// The frame loop: every selected frame analysed, its results appended to both results files and its
-// progress line printed on `out`.
-void runframes(const SearchSetup& setup, const ModeTable& modetable, const AiryZeros& airy,
-               std::ostream& out);
+// The processor time a frame took on the thread that analysed it: the analysis, and the writing of
+// its results from `writestart` on (the wait for the frames before it is not counted).
+struct FrameClock {
+    wp analysis = 0, writestart = 0;
+    wp elapsed() const;
+};
 
-// Processor time used by the process so far, user plus system, each to whole microseconds.
-wp processortime();
+// Analyses the selected frames on `threads` threads and calls `handle` for each, in frame-loop order,
+// as soon as it and every frame before it are done (one call at a time). An exception from the
+// analysis or from `handle` ends the loop after the frames before it have been handled, and is
+// rethrown.
+using FrameHandler = std::function<void(const FrameResult& result, const FrameClock& clock)>;
+void runframes(const SearchSetup& setup, const ModeTable& modetable, const AiryZeros& airy, int threads,
+               const FrameHandler& handle);
 
-// Runs velmora in the working directory from "parameters.in" (and "advanced.in"): notices and
-// progress lines on `out`, the one-line diagnostic of a failed run on `err`. Returns the exit status:
-// 0 after a normal run, 2 after an input or output error, 1 when memory runs out.
+// A whole run: notices and progress lines on `out`, the one-line diagnostic of a failed run on
+// `err`. Returns the exit status: 0 after a normal run, 2 after an input or output error, 1 when
+// memory runs out.
+int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream& err);
+
+// The run of the program without arguments: the legacy files in the working directory.
 int runvelmora(std::ostream& out, std::ostream& err);
 
 } // namespace velmora

@@ -81,7 +81,7 @@ class FrameAnalysis : public ::testing::Test {
     FrameAnalysis()
         : airy(testing::airytable()), peaks(dropletpeaks()),
           setup(resolvesetup(dropletsettings(), peaks.list, airy)),
-          table(preparemodetable(setup, airy, console)) {}
+          table(preparemodetable(setup, airy, 2, console)) {}
 
     AiryZeros airy;
     Peaks peaks;

@@ -30,6 +30,7 @@ Settings validsettings() {
     s.ks = 0;
     s.medri = {1.0};
     s.adv = 1;
+    s.namewidth = 100;
     s.origin["fframe"] = {"parameters.in", 6, "fframe"};
     s.origin["sframe"] = {"parameters.in", 6, "sframe"};
     return s;

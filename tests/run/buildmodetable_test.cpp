@@ -20,8 +20,12 @@ TEST(BuildModeTable, PositionsSlopesInterceptsAndUnfilledZeros) {
         const double minri = 1.33, iri = 0.01;
         ModeTable table(nri, 1, 2, 20, 24);
         std::ostringstream console;
-        buildmodetable(table, minri, iri, modes, airy, console);
+        buildmodetable(table, minri, iri, modes, airy, 1, console);
         EXPECT_EQ(console.str(), "Constructing table of modes.\r\nTable of modes is built.\r\n");
+        // The same values on several threads.
+        ModeTable parallel(nri, 1, 2, 20, 24);
+        buildmodetable(parallel, minri, iri, modes, airy, 3, console);
+        EXPECT_EQ(parallel.elements(), table.elements());
         for (int m = 0; m <= nri + 1; ++m) {
             const double cri = (m - 1) * iri + minri;
             for (int l = 1; l <= 2; ++l)

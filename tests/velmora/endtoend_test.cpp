@@ -68,7 +68,8 @@ class EndToEnd : public ::testing::Test {
     }
 
     // Writes the two parameter files with the given line end and runs velmora.
-    Outcome run(const std::string& lineend = "\n") {
+    // `wrapper` goes before the binary on its command line, for instance "env VELMORA_THREADS=2 ".
+    Outcome run(const std::string& lineend = "\n", const std::string& wrapper = "") {
         std::string params, adv;
         for (std::size_t i = 0; i < parameters.size(); ++i)
             params += parameters[i] + (i + 1 < parameters.size() ? lineend : "");
@@ -76,7 +77,7 @@ class EndToEnd : public ::testing::Test {
             adv += advanced[i] + (i + 1 < advanced.size() ? lineend : "");
         work.write("parameters.in", params);
         work.write("advanced.in", adv);
-        return testing::runcommand("'" VELMORA_BINARY "'", work.path().string());
+        return testing::runcommand(wrapper + "'" VELMORA_BINARY "'", work.path().string());
     }
 
     // The fitted parameters from the index-and-radius file and the assignments from the main file,
@@ -428,6 +429,60 @@ TEST_F(EndToEnd, FramesWithoutAnyAssignmentAndFailures) {
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err.rfind("parameters.in: ", 0), 0u) << outcome.err;
     EXPECT_FALSE(fs::exists(work.path() / "droplet.txt"));
+}
+
+// Frames run on several threads reach the files and the console in frame order, byte for byte as on
+// one thread, with a negative frame step and frames without results among them.
+TEST_F(EndToEnd, SeveralThreadsWriteWhatOneThreadWrites) {
+    for (const char* frames : {"1, -1, 1", "30, 1, -3"}) {
+        SCOPED_TRACE(frames);
+        setline(parameters, 6, frames);
+        const Outcome one = run("\n", "env VELMORA_THREADS=1 ");
+        ASSERT_EQ(one.status, 0) << one.err;
+        const std::string main = work.read("droplet.txt"), index = work.read("droplet-IndexAndRadius.txt");
+        for (const char* threads : {"2", "5"}) {
+            const Outcome several = run("\n", std::string("env VELMORA_THREADS=") + threads + " ");
+            ASSERT_EQ(several.status, 0) << several.err;
+            EXPECT_EQ(maskedtimes(several.out), maskedtimes(one.out));
+            EXPECT_EQ(work.read("droplet.txt"), main);
+            EXPECT_EQ(work.read("droplet-IndexAndRadius.txt"), index);
+        }
+    }
+    const Outcome refused = run("\n", "env VELMORA_THREADS=many ");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err,
+              "VELMORA_THREADS: 'many' is not a thread count; it must be a positive integer\r\n");
+}
+
+// A run killed at any moment leaves both results files ending at a frame boundary: the header and
+// whole frame blocks, and whole rows.
+TEST_F(EndToEnd, KilledRunLeavesWholeFrames) {
+    // 1200 frames: the example's peaks forty times over.
+    std::string peaks;
+    const std::vector<std::string> lines = split(readfile(example / "peaks.txt"), "\n");
+    for (int copy = 0; copy < 40; ++copy)
+        for (const std::string& line : lines) {
+            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+            const std::size_t tab = line.find_first_of(" \t");
+            peaks += std::to_string(copy * 30 + std::stoi(line.substr(0, tab))) + line.substr(tab) + "\n";
+        }
+    work.write("peaks.txt", peaks);
+    for (const char* after : {"0.05", "0.15", "0.4"}) {
+        SCOPED_TRACE(after);
+        run("\n", std::string("env VELMORA_THREADS=4 timeout -s KILL ") + after + " ");
+        const std::string main = work.read("droplet.txt"), index = work.read("droplet-IndexAndRadius.txt");
+        if (main.empty()) continue; // killed before the headers
+        const std::string header = main.substr(0, main.find(" Frame:\t"));
+        const std::size_t blocks = split(main, " Frame:\t").size() - 1;
+        EXPECT_TRUE(main.size() == header.size() ||
+                    (main.compare(main.size() - 4, 4, "\r\n\r\n") == 0 &&
+                     main.rfind(" Mean error squared") > main.rfind(" Frame:\t")))
+            << main.substr(main.size() > 300 ? main.size() - 300 : 0);
+        EXPECT_TRUE(index.size() >= 2 && index.compare(index.size() - 2, 2, "\r\n") == 0);
+        // The index file may hold one row fewer than the main file holds blocks.
+        const std::size_t rows = split(index, "\r\n").size() - 2;
+        EXPECT_TRUE(rows == blocks || rows + 1 == blocks) << rows << " rows, " << blocks << " blocks";
+    }
 }
 
 } // namespace
