@@ -70,13 +70,14 @@ Settings readconfiguration(const RunOptions& options) {
     return settings;
 }
 
-ModeTable preparemodetable(const SearchSetup& setup, const AiryZeros& airy, int threads, std::ostream& out) {
+ModeTable preparemodetable(const SearchSetup& setup, const AiryZeros& airy, int threads, std::ostream& out,
+                           bool store) {
     const auto [nlow, nhigh] = setup.modes.span();
     ModeTable table(setup.ri.count, setup.modes.minl, setup.modes.maxl, nlow, nhigh);
     if (setup.fred == 1) notice(out, "Using reduced search.");
     if (setup.jsw == 0 || setup.jsw == 1) {
         buildmodetable(table, setup.ri.min, setup.ri.step, setup.modes, airy, threads, out);
-        if (setup.jsw == 1) jswreadwrite(1, table, setup.modes, setup.ri.count, setup.modetablename);
+        if (setup.jsw == 1 && store) jswreadwrite(1, table, setup.modes, setup.ri.count, setup.modetablename);
     } else {
         jswreadwrite(2, table, setup.modes, setup.ri.count, setup.modetablename);
         checkmodetable(table, setup.modes, setup.ri.count, setup.ri.min, setup.ri.step, airy,

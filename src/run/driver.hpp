@@ -40,10 +40,11 @@ struct RunOptions {
 Settings readconfiguration(const RunOptions& options);
 
 // The mode table of a run: created for the set-up's RI grid and mode ranges, then built from the
-// resonance model on `threads` threads (notices on `out`) and, with jsw 1, stored; or, with jsw 2,
-// loaded from the stored table and checked against recomputed entries. The "Using reduced search."
-// notice of fred 1 comes between the creation and the build.
-ModeTable preparemodetable(const SearchSetup& setup, const AiryZeros& airy, int threads, std::ostream& out);
+// resonance model on `threads` threads (notices on `out`) and, with jsw 1 and `store`, stored; or, with
+// jsw 2, loaded from the stored table and checked against recomputed entries. The "Using reduced
+// search." notice of fred 1 comes between the creation and the build.
+ModeTable preparemodetable(const SearchSetup& setup, const AiryZeros& airy, int threads, std::ostream& out,
+                           bool store = true);
 
 // The processor time a frame took on the thread that analysed it: the analysis, and the writing of
 // its results from `writestart` on (the wait for the frames before it is not counted).
