@@ -115,6 +115,16 @@ void RecordFile::write(std::string_view bytes) {
     }
 }
 
+long long RecordFile::end() const {
+    const off_t size = ::lseek(descriptor_, 0, SEEK_END);
+    if (size < 0) throw InputOutputError(filename_, std::string("cannot write: ") + std::strerror(errno));
+    return static_cast<long long>(size);
+}
+
+void RecordFile::truncate(long long size) noexcept {
+    if (descriptor_ >= 0) (void)!::ftruncate(descriptor_, static_cast<off_t>(size));
+}
+
 void RecordFile::close() {
     const int descriptor = descriptor_;
     descriptor_ = -1;

@@ -60,6 +60,9 @@ class RecordFile {
 
     void write(const FreeFormRecord& record);
     void write(std::string_view bytes);
+    // The file's present size, and the file cut back to an earlier size (after a failed write).
+    long long end() const;
+    void truncate(long long size) noexcept;
     // Closes, reporting a failure; the destructor closes silently.
     void close();
 

@@ -2,6 +2,7 @@
 
 #include "core/numbers.hpp"
 #include "resonances/mieres.hpp"
+#include "run/signals.hpp"
 
 namespace velmora {
 
@@ -16,6 +17,7 @@ void buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& mo
     const long long tasks = orders > 0 ? static_cast<long long>(nri + 2) * orders : 0;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (long long task = 0; task < tasks; ++task) {
+        if (interruption() != 0) continue; // the run ends before any result is written
         const int m = static_cast<int>(task / orders);
         const int l = modes.minl + static_cast<int>(task % orders);
         const wp cri = static_cast<wp>(m - 1) * iri + minri;

@@ -9,11 +9,16 @@
 #include "readandwrite/readinput.hpp"
 #include "readandwrite/results.hpp"
 #include "run/buildmodetable.hpp"
+#include "run/signals.hpp"
 #include "run/threads.hpp"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <new>
 
 namespace velmora {
@@ -92,42 +97,114 @@ wp FrameClock::elapsed() const {
 
 void runframes(const SearchSetup& setup, const ModeTable& modetable, const AiryZeros& airy, int threads,
                const FrameHandler& handle) {
+    // Frames are analysed in any order on the threads; a finished frame waits among the pending ones
+    // until every frame before it is handled, and whichever thread holds the lock hands the next ones on
+    // in loop order, one at a time. After a failure or an interrupt the remaining passes do nothing,
+    // so the loop ends at once.
+    struct Pending {
+        FrameResult result;
+        wp analysis = 0;
+        std::exception_ptr error;
+    };
+    std::mutex lock;
+    std::map<int, Pending> pending;
+    int next = 0;
     std::exception_ptr failure;
     std::atomic<bool> stop{false};
-    // Frames are independent; the ordered region hands them on in loop order, each as soon as it and
-    // every frame before it are done.
-#pragma omp parallel for ordered schedule(dynamic, 1) num_threads(threads)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int pass = 0; pass < setup.passes; ++pass) {
-        FrameResult result;
-        std::exception_ptr error;
-        wp analysis = 0;
-        if (!stop.load()) {
-            try {
-                const wp start = threadtime();
-                result = analyseframe(setup, modetable, airy, framepeaks(setup, framenumber(setup, pass)));
-                analysis = threadtime() - start;
-            } catch (...) {
-                error = std::current_exception();
-            }
+        if (stop.load() || interruption() != 0) continue;
+        Pending frame;
+        try {
+            const wp start = threadtime();
+            frame.result = analyseframe(setup, modetable, airy, framepeaks(setup, framenumber(setup, pass)));
+            frame.analysis = threadtime() - start;
+        } catch (...) {
+            frame.error = std::current_exception();
         }
-#pragma omp ordered
-        {
-            if (!failure) {
-                if (error) {
-                    failure = error;
-                } else {
-                    try {
-                        handle(result, FrameClock{analysis, threadtime()});
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
-                }
-                if (failure) stop = true;
+        const std::lock_guard<std::mutex> hold(lock);
+        pending.emplace(pass, std::move(frame));
+        for (auto first = pending.begin(); !stop && first != pending.end() && first->first == next;
+             first = pending.begin()) {
+            if (interruption() != 0) {
+                stop = true;
+                break;
             }
+            const Pending ready = std::move(first->second);
+            pending.erase(first);
+            ++next;
+            if (ready.error) {
+                failure = ready.error;
+            } else {
+                try {
+                    handle(ready.result, FrameClock{ready.analysis, threadtime()});
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            if (failure) stop = true;
         }
     }
     if (failure) std::rethrow_exception(failure);
 }
+
+namespace {
+
+// A console that cannot be written (a full disk, a closed pipe) fails the run like a results file.
+void checkconsole(std::ostream& out) {
+    if (!out) {
+        const int error = errno;
+        throw InputOutputError("standard output",
+                               std::string("cannot write") +
+                                   (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
+    }
+}
+
+void sayline(std::ostream& out, const std::string& line) {
+    out << line << std::flush;
+    checkconsole(out);
+}
+
+// The results files of a run, open for appending once their headers are written. Each frame's records
+// reach them whole: a failed write cuts every file back to where the frame began.
+class ResultsFiles {
+  public:
+    explicit ResultsFiles(const SearchSetup& setup)
+        : main_(setup.outputname, RecordFile::Mode::append),
+          index_(setup.altoutputname, RecordFile::Mode::append) {}
+
+    void write(const FrameResult& result) {
+        const LegacyRecords records = legacyrecords(result);
+        const long long mainend = main_.end(), indexend = index_.end();
+        try {
+            main_.write(records.block);
+            index_.write(records.row);
+        } catch (...) {
+            main_.truncate(mainend);
+            index_.truncate(indexend);
+            throw;
+        }
+    }
+
+    void close() {
+        main_.close();
+        index_.close();
+    }
+
+  private:
+    RecordFile main_, index_;
+};
+
+// The exit status and message of a run ended by an interrupt, or 0.
+int interrupted(std::ostream& err) {
+    const int signal = interruption();
+    if (signal == 0) return 0;
+    err << "velmora: ended by signal " << signal
+        << "; the results files hold every frame completed before\r\n";
+    return 128 + signal;
+}
+
+} // namespace
 
 int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream& err) {
     try {
@@ -136,38 +213,39 @@ int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream&
         const Settings settings = readconfiguration(options);
         const Reconciled rules = reconcile(settings);
         for (const std::string& text : rules.notices) notice(out, text);
+        checkconsole(out);
         validatesettings(settings);
         const int threads = threadcount(options.threads);
         const PeakList peaks = formatinput(settings.path(settings.peaklistname), rules.fknown == 1, out);
+        checkconsole(out);
         const SearchSetup setup = resolvesetup(settings, peaks, airy);
         const ModeTable table = preparemodetable(setup, airy, threads, out);
+        checkconsole(out);
+        if (const int status = interrupted(err)) return status;
 
         // The headers replace the previous run's results only once the table is there, so that a
         // refused stored table leaves them as they were. Each frame's block and row then reach the
         // files whole, in frame order.
         writeheaders(setup.outputname, setup.altoutputname, setup.k, setup.modes, setup.medri, setup.ks);
-        RecordFile mainfile(setup.outputname, RecordFile::Mode::append);
-        RecordFile indexfile(setup.altoutputname, RecordFile::Mode::append);
+        ResultsFiles files(setup);
         runframes(setup, table, airy, threads, [&](const FrameResult& result, const FrameClock& clock) {
             switch (result.status) {
             case FrameStatus::too_few_peaks:
-                if (!options.quiet) writestatus(result.frame, setup.finalframe, -1, out);
+                if (!options.quiet) sayline(out, statusline(result.frame, setup.finalframe, -1));
                 break;
             case FrameStatus::no_assignment:
-                if (!options.quiet) out << noassignmentline(result.frame, setup.finalframe) << std::flush;
+                if (!options.quiet) sayline(out, noassignmentline(result.frame, setup.finalframe));
                 break;
-            case FrameStatus::ok: {
-                const LegacyRecords records = legacyrecords(result);
-                mainfile.write(records.block);
-                indexfile.write(records.row);
-                if (!options.quiet) writestatus(result.frame, setup.finalframe, clock.elapsed(), out);
+            case FrameStatus::ok:
+                files.write(result);
+                if (!options.quiet) sayline(out, statusline(result.frame, setup.finalframe, clock.elapsed()));
                 break;
-            }
             }
         });
-        mainfile.close();
-        indexfile.close();
+        files.close();
         out.flush();
+        checkconsole(out);
+        if (const int status = interrupted(err)) return status;
         return 0;
     } catch (const InputOutputError& error) {
         out.flush();

@@ -46,8 +46,9 @@ Settings readconfiguration(const RunOptions& options);
 ModeTable preparemodetable(const SearchSetup& setup, const AiryZeros& airy, int threads, std::ostream& out,
                            bool store = true);
 
-// The processor time a frame took on the thread that analysed it: the analysis, and the writing of
-// its results from `writestart` on (the wait for the frames before it is not counted).
+// The processor time a frame took: its analysis on the thread that analysed it, and the writing of its
+// results from `writestart` on, on the thread that hands it on (the wait for the frames before it is
+// not counted).
 struct FrameClock {
     wp analysis = 0, writestart = 0;
     wp elapsed() const;
@@ -56,14 +57,15 @@ struct FrameClock {
 // Analyses the selected frames on `threads` threads and calls `handle` for each, in frame-loop order,
 // as soon as it and every frame before it are done (one call at a time). An exception from the
 // analysis or from `handle` ends the loop after the frames before it have been handled, and is
-// rethrown.
+// rethrown; an interrupt (see signals.hpp) ends it after the frames already handled.
 using FrameHandler = std::function<void(const FrameResult& result, const FrameClock& clock)>;
 void runframes(const SearchSetup& setup, const ModeTable& modetable, const AiryZeros& airy, int threads,
                const FrameHandler& handle);
 
 // A whole run: notices and progress lines on `out`, the one-line diagnostic of a failed run on
-// `err`. Returns the exit status: 0 after a normal run, 2 after an input or output error, 1 when
-// memory runs out.
+// `err`. Returns the exit status: 0 after a normal run, 2 after an input or output error (a console
+// that cannot be written included), 1 when memory runs out, 128 + N after the signal N (every frame
+// handled before it is whole in the files).
 int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 // The run of the program without arguments: the legacy files in the working directory.

@@ -454,34 +454,74 @@ TEST_F(EndToEnd, SeveralThreadsWriteWhatOneThreadWrites) {
               "VELMORA_THREADS: 'many' is not a thread count; it must be a positive integer\r\n");
 }
 
-// A run killed at any moment leaves both results files ending at a frame boundary: the header and
-// whole frame blocks, and whole rows.
-TEST_F(EndToEnd, KilledRunLeavesWholeFrames) {
-    // 1200 frames: the example's peaks forty times over.
+// Both results files end at a frame boundary: the header and whole frame blocks, whole rows, and
+// at most one block more than rows (a run ended between the two files of a frame).
+void expectwholeframes(const std::string& main, const std::string& index) {
+    if (main.empty()) return; // ended before the headers
+    const std::string header = main.substr(0, main.find(" Frame:\t"));
+    const std::size_t blocks = split(main, " Frame:\t").size() - 1;
+    EXPECT_TRUE(main.size() == header.size() || (main.compare(main.size() - 4, 4, "\r\n\r\n") == 0 &&
+                                                 main.rfind(" Mean error squared") > main.rfind(" Frame:\t")))
+        << main.substr(main.size() > 300 ? main.size() - 300 : 0);
+    ASSERT_TRUE(index.size() >= 2 && index.compare(index.size() - 2, 2, "\r\n") == 0);
+    const std::size_t rows = split(index, "\r\n").size() - 2;
+    EXPECT_TRUE(rows == blocks || rows + 1 == blocks) << rows << " rows, " << blocks << " blocks";
+}
+
+// The example's peaks `copies` times over, as 30 * copies frames.
+std::string manyframes(int copies) {
     std::string peaks;
     const std::vector<std::string> lines = split(readfile(example / "peaks.txt"), "\n");
-    for (int copy = 0; copy < 40; ++copy)
+    for (int copy = 0; copy < copies; ++copy)
         for (const std::string& line : lines) {
             if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
             const std::size_t tab = line.find_first_of(" \t");
             peaks += std::to_string(copy * 30 + std::stoi(line.substr(0, tab))) + line.substr(tab) + "\n";
         }
-    work.write("peaks.txt", peaks);
+    return peaks;
+}
+
+// A run killed at any moment leaves both results files ending at a frame boundary.
+TEST_F(EndToEnd, KilledRunLeavesWholeFrames) {
+    work.write("peaks.txt", manyframes(40));
     for (const char* after : {"0.05", "0.15", "0.4"}) {
         SCOPED_TRACE(after);
         run("\n", std::string("env VELMORA_THREADS=4 timeout -s KILL ") + after + " ");
-        const std::string main = work.read("droplet.txt"), index = work.read("droplet-IndexAndRadius.txt");
-        if (main.empty()) continue; // killed before the headers
-        const std::string header = main.substr(0, main.find(" Frame:\t"));
-        const std::size_t blocks = split(main, " Frame:\t").size() - 1;
-        EXPECT_TRUE(main.size() == header.size() ||
-                    (main.compare(main.size() - 4, 4, "\r\n\r\n") == 0 &&
-                     main.rfind(" Mean error squared") > main.rfind(" Frame:\t")))
-            << main.substr(main.size() > 300 ? main.size() - 300 : 0);
-        EXPECT_TRUE(index.size() >= 2 && index.compare(index.size() - 2, 2, "\r\n") == 0);
-        // The index file may hold one row fewer than the main file holds blocks.
-        const std::size_t rows = split(index, "\r\n").size() - 2;
-        EXPECT_TRUE(rows == blocks || rows + 1 == blocks) << rows << " rows, " << blocks << " blocks";
+        expectwholeframes(work.read("droplet.txt"), work.read("droplet-IndexAndRadius.txt"));
+    }
+}
+
+// An interrupt, a results file that cannot grow, a console that cannot be written and a console pipe
+// closed early each end the run at a frame boundary, with one line on standard error.
+TEST_F(EndToEnd, FailuresAndInterruptsLeaveWholeFrames) {
+    work.write("peaks.txt", manyframes(40));
+    struct Case {
+        const char* name;
+        std::string wrapper, redirect;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"SIGINT", "env VELMORA_THREADS=4 timeout --preserve-status -s INT 0.3 ", "", 128 + 2,
+         "velmora: ended by signal 2"},
+        {"SIGTERM", "env VELMORA_THREADS=4 timeout --preserve-status -s TERM 0.3 ", "", 128 + 15,
+         "velmora: ended by signal 15"},
+        // 24 blocks of 512 bytes: the file-size limit is reached within the first frames.
+        {"file-size limit", "trap '' XFSZ; ulimit -f 24; ", "", 2,
+         "droplet.txt: cannot write: File too large"},
+        {"full console", "", " > /dev/full", 2, "standard output: cannot write: No space left on device"},
+        {"closed pipe", "", " | head -c 200 > /dev/null", 2, "standard output: cannot write: Broken pipe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string command = c.wrapper + "'" VELMORA_BINARY "'" + c.redirect;
+        const testing::Outcome outcome =
+            testing::runcommand("bash -c \"" + command + "; exit \\${PIPESTATUS[0]}\"", work.path().string());
+        EXPECT_EQ(outcome.status, c.status) << outcome.err;
+        EXPECT_EQ(outcome.err.rfind(c.message, 0), 0u) << outcome.err;
+        EXPECT_EQ(outcome.err.find("\r\n"), outcome.err.size() - 2) << outcome.err;
+        expectwholeframes(work.read("droplet.txt"), work.read("droplet-IndexAndRadius.txt"));
+        std::filesystem::remove(work.path() / "droplet.txt");
+        std::filesystem::remove(work.path() / "droplet-IndexAndRadius.txt");
     }
 }
 
