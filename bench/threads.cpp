@@ -1,0 +1,101 @@
+// Frames per second of the frame loop, and the mode-table build, on 1, 2, 4 and 8 threads and on every
+// core the process may use: the bundled example (30 frames) and the synthetic droplet case of
+// bench/data/synthetic200 (200 frames of about 18 peaks, 501 radii x 26 RI points x 5 dispersion
+// values, orders 1-2; tools/make_benchmark_case.py), and the table of a 50 um sphere with mode orders
+// 1-6. The frame loop includes the legacy writer's formatting but no file: the ratios between thread
+// counts are what the benchmark shows, taken in one run.
+#include "analysis/bounds.hpp"
+#include "analysis/setup.hpp"
+#include "readandwrite/formatinput.hpp"
+#include "readandwrite/results.hpp"
+#include "run/buildmodetable.hpp"
+#include "run/driver.hpp"
+#include "run/threads.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace velmora;
+
+// A run's set-up and table, prepared once per folder.
+struct Prepared {
+    AiryZeros airy{};
+    SearchSetup setup;
+    std::optional<ModeTable> table;
+
+    explicit Prepared(const std::string& folder) {
+        airyroots(airy);
+        RunOptions options;
+        options.folder = folder;
+        const Settings settings = readconfiguration(options);
+        std::ostringstream notices;
+        const PeakList peaks = formatinput(settings.path(settings.peaklistname), false, notices);
+        setup = resolvesetup(settings, peaks, airy);
+        table.emplace(preparemodetable(setup, airy, threadcount(0), notices, false));
+    }
+};
+
+const Prepared& example() {
+    static const Prepared prepared(std::string(VELMORA_SOURCE_DIR) + "/examples/droplet");
+    return prepared;
+}
+
+const Prepared& synthetic() {
+    static const Prepared prepared(std::string(VELMORA_SOURCE_DIR) + "/bench/data/synthetic200");
+    return prepared;
+}
+
+void frameloop(benchmark::State& state, const Prepared& prepared) {
+    const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : threadcount(0);
+    std::size_t bytes = 0;
+    for (auto _ : state)
+        runframes(prepared.setup, *prepared.table, prepared.airy, threads,
+                  [&](const FrameResult& result, const FrameClock&) {
+                      if (result.status == FrameStatus::ok) bytes += legacyrecords(result).block.size();
+                  });
+    benchmark::DoNotOptimize(bytes);
+    state.counters["threads"] = threads;
+    state.SetItemsProcessed(state.iterations() * prepared.setup.passes);
+}
+
+void ExampleFrames(benchmark::State& state) {
+    frameloop(state, example());
+}
+BENCHMARK(ExampleFrames)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SyntheticFrames(benchmark::State& state) {
+    frameloop(state, synthetic());
+}
+BENCHMARK(SyntheticFrames)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A sphere of 50 um radius (49900..50100 nm) and relative RI 1.32..1.345 (26 points) seen between 550
+// and 650 nm, mode orders 1..6: the table build alone.
+void TableBuild50um(benchmark::State& state) {
+    const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : threadcount(0);
+    AiryZeros airy{};
+    airyroots(airy);
+    const wp minri = 1.32, iri = 0.001;
+    const int nri = 26;
+    const wp vexp[2] = {1 / 650.0, 1 / 550.0};
+    const ModeRanges modes = bounds(49900, 50100, minri, minri + (nri - 1) * iri, 1, 6, vexp, airy, "bench");
+    const auto [nlow, nhigh] = modes.span();
+    long long entries = 0;
+    for (int l = 1; l <= 6; ++l) entries += 2LL * (modes.highest(l) - modes.lowest(l) + 1) * (nri + 2);
+    for (auto _ : state) {
+        ModeTable table(nri, 1, 6, nlow, nhigh);
+        std::ostringstream console;
+        buildmodetable(table, minri, iri, modes, airy, threads, console);
+        benchmark::DoNotOptimize(table.elements().data());
+    }
+    state.counters["threads"] = threads;
+    state.counters["mieres_calls"] = static_cast<double>(entries);
+}
+BENCHMARK(TableBuild50um)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+} // namespace
