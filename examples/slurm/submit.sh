@@ -221,7 +221,7 @@ if ((iframe > 0 && finalframe < sframe || iframe < 0 && finalframe > sframe)); t
 fi
 count=$(((finalframe - sframe) / iframe + 1))
 if ((tasks > count)); then
-    echo "$program: the run has $count frames: submitting $count tasks instead of $tasks" >&2
+    echo "$program: the run has $count frames: submitting as many tasks, not $tasks" >&2
     tasks=$count
 fi
 
@@ -321,5 +321,5 @@ submit final --job-name=velmora-merge \
     fail "sbatch refused the merge job"
 trap - EXIT
 
-echo "$program: $count frames in $tasks tasks: table job $table, tasks $array, merge job $final; logs in $jobdir/logs" >&2
+echo "$program: $count frames, $tasks tasks: table job $table, array $array, merge job $final; logs in $jobdir/logs" >&2
 echo "$final"

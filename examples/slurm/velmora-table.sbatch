@@ -15,7 +15,7 @@ threads=${SLURM_CPUS_PER_TASK:-1}
 
 case $mode in
 build)
-    echo "velmora-table: building the mode table on $threads CPUs of $(hostname)"
+    echo "velmora-table: building the mode table on $(hostname), --threads $threads"
     "$velmora" run "$jobdir/table" --frames "$noframes" --output results/table --quiet --threads "$threads"
     status=$?
     # Exit status 3 (frames without a valid result) can only concern the single frame that a

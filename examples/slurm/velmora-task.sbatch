@@ -18,7 +18,7 @@ fi
 count=$(wc -l <"$jobdir/frames")
 piece=$(printf 'piece-%0*d' "${#count}" "$task")
 
-echo "velmora-task: task $task of $count: frames $frames on $threads CPUs of $(hostname)"
+echo "velmora-task: task $task of $count on $(hostname): frames $frames, --threads $threads"
 "$velmora" run "$jobdir/tasks" --frames "$frames" --output "pieces/$piece" --threads "$threads"
 status=$?
 case $status in
