@@ -26,7 +26,6 @@ constexpr dp tth = 2.0 / 3.0;
 constexpr dp c1 = 0.355028053887817239;   // Ai(0)
 constexpr dp c2 = 0.258819403792806798;   // -Ai'(0)
 constexpr dp coef = 0.183776298473930683; // 1/(pi sqrt 3)
-constexpr dp tiny = DBL_MIN;
 // ln Gamma(5/3) and ln Gamma(4/3) as gamln gives them, for the Miller recurrence of order 1/3.
 constexpr dp lngam53 = -0x1.a314e0d762ecap-4;
 constexpr dp lngam43 = -0x1.cfa209f748fffp-4;
@@ -264,7 +263,7 @@ void cacai(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp rl, dp 
     cplx k2 = y[0];
     if (kode == 2) {
         int iuf = 0;
-        const dp ascle = tiny * 1.0e3 / tol;
+        const dp ascle = underflowscale(tol);
         cs1s2(zn, k1, k2, nw, ascle, alim, iuf);
         nz += nw;
     }
@@ -345,7 +344,7 @@ void airypair(cplx z, cplx& ai, cplx& dai) {
         // K exp(zn) is taken back to the I scaling by one factor exp(-2 zn) shared by both orders,
         // which replaces a logarithm and an exponential per order. A rescaled K below exp(-alim)
         // counts as underflowed, and the pair is zero when neither term is above ascle.
-        const dp ascle = tiny * 1.0e3 / tol;
+        const dp ascle = underflowscale(tol);
         const dp ee = std::exp(-2.0 * zn.real());
         const cplx e2(ee * (cy * cy - sy * sy), ee * (2.0 * sy * cy)); // e^(2 i yy) by the double angle
         const dp kmin = std::exp(-mc.alim);

@@ -6,6 +6,8 @@
 
 #include "complexbessel/complexbessel.hpp"
 
+#include <cfloat>
+
 namespace velmora::complexbessel {
 
 // Machine constants derived from the parameters of the double format on every driver call.
@@ -18,6 +20,14 @@ struct MachineConstants {
     dp fnul; // smallest order for the uniform expansions in the order
 };
 MachineConstants machineconstants();
+
+// The smallest normal double, and the bound below which a value carried times 1/tol is tested for
+// underflow (ascle of the underflow tests, 1000 * tiny / tol): multiplying by tol then would leave it
+// within a factor 1000 of the underflow limit.
+constexpr dp tiny = DBL_MIN;
+inline dp underflowscale(dp tol) {
+    return 1.0e3 * tiny / tol;
+}
 
 // Underflow test of a scaled value: nz = 1 when y would lose its phase when multiplied by tol.
 void cuchk(cplx y, int& nz, dp ascle, dp tol);

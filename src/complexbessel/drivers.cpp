@@ -97,7 +97,7 @@ void cbesj(cplx z, dp fnu, int kode, int n, cplx* cy, int& nz, int& ierr) {
     }
     const int nl = n - nz;
     if (nl == 0) return;
-    applyphase(cy, nl, csgn, ci, DBL_MIN * (1.0 / mc.tol) * 1.0e3, mc.tol);
+    applyphase(cy, nl, csgn, ci, underflowscale(mc.tol), mc.tol);
 }
 
 void cbesh(cplx z, dp fnu, int kode, int m, int n, cplx* cy, int& nz, int& ierr) {

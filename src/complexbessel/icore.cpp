@@ -18,7 +18,6 @@ namespace velmora::complexbessel {
 namespace {
 
 constexpr dp pi = 3.14159265358979324;
-constexpr dp tiny = DBL_MIN;
 
 } // namespace
 
@@ -257,7 +256,7 @@ void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol) {
 }
 
 void cmlri(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp lngam2f, dp lngamf) {
-    const dp scle = 1.0e3 * tiny / tol;
+    const dp scle = underflowscale(tol);
     nz = 0;
     const dp az = modulus(z);
     const dp x = z.real();
@@ -387,7 +386,7 @@ void cwrsk(cplx zr, dp fnu, int kode, int n, cplx* y, int& nz, cplx* cw, dp tol,
     if (kode != 1) cinu = cplx(std::cos(zr.imag()), std::sin(zr.imag()));
     // Keep the K values on scale for the product with z.
     const dp acw = modulus(cw[1]);
-    const dp ascle = 1.0e3 * tiny / tol;
+    const dp ascle = underflowscale(tol);
     dp cscl = 1.0;
     if (acw <= ascle) {
         cscl = 1.0 / tol;

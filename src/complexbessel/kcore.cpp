@@ -24,7 +24,6 @@ namespace velmora::complexbessel {
 namespace {
 
 constexpr dp pi = 3.14159265358979324;
-constexpr dp tiny = DBL_MIN;
 constexpr dp huge = DBL_MAX;
 
 // exp(w) formed from the real and imaginary parts, as the scaled tests need it.
@@ -230,7 +229,7 @@ void cbknu(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, dp tol, dp elim, d
     const dp css[3] = {cscl, 1.0, crsc};
     const dp csr[3] = {crsc, 1.0, cscl};
     dp bry[3];
-    bry[0] = 1.0e3 * tiny / tol;
+    bry[0] = underflowscale(tol);
     bry[1] = 1.0 / bry[0];
     bry[2] = huge;
 

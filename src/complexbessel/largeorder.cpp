@@ -28,7 +28,6 @@ namespace {
 constexpr dp pi = 3.14159265358979324;
 constexpr dp hpi = 1.57079632679489662;
 constexpr dp aic = 1.265512123484645396;
-constexpr dp tiny = DBL_MIN;
 constexpr dp huge = DBL_MAX;
 const cplx cr1(1.0, 1.73205080756887729);                                // 2 e^(i pi/3)
 const cplx cr2(-0.5, -0.866025403784438647);                             // e^(-2 i pi/3)
@@ -43,7 +42,7 @@ struct Bands {
 };
 
 Bands bands(dp tol) {
-    const dp b1 = tiny * 1.0e3 / tol;
+    const dp b1 = underflowscale(tol);
     return Bands{{b1, 1.0 / b1, huge}, {1.0 / tol, 1.0, tol}, {tol, 1.0, 1.0 / tol}};
 }
 
@@ -359,7 +358,7 @@ void cbuni(cplx z, dp fnu, int kode, int n, cplx* y, int& nz, int nui, int& nlas
         nlast = n;
         return;
     }
-    const dp bry[3] = {tiny * 1.0e3 / tol, tol / (tiny * 1.0e3), tol / (tiny * 1.0e3)};
+    const dp bry[3] = {underflowscale(tol), tol / (tiny * 1.0e3), tol / (tiny * 1.0e3)};
     const dp ay = fast::abs(cy[0]);
     int iflag = 2;
     dp ax = 1.0;

@@ -123,7 +123,7 @@ void cacon(cplx z, dp fnu, int kode, int mr, int n, cplx* y, int& nz, dp rl, dp 
     if (inu % 2 == 1) cspn = -cspn;
 
     int iuf = 0;
-    const dp ascle = 1.0e3 * DBL_MIN / tol;
+    const dp ascle = underflowscale(tol);
     // y[k] = cspn K-term + csgn I-term; with kode 2 the K term is first brought to the I scaling
     // (cs1s2), and that rescaled term is returned.
     auto combine = [&](int k, cplx kterm) {

@@ -27,7 +27,6 @@ constexpr dp thpi = 4.71238898038468986;
 constexpr dp ex1 = 1.0 / 3.0;
 constexpr dp ex2 = 2.0 / 3.0;
 constexpr dp aic = 1.265512123484645396;
-constexpr dp tiny = DBL_MIN;
 constexpr dp con[2] = {0.398942280401432678, 1.25331413731550025};
 
 dp sumparts(cplx w) {
@@ -350,7 +349,7 @@ void cuoik(cplx z, dp fnu, int kode, int ikflg, int n, cplx* y, int& nuf, dp tol
     const cplx zb = zr;
     const dp yy = zr.imag();
     const int iform = std::abs(yy) > std::abs(x) * 1.73205080756887 ? 2 : 1;
-    const dp ascle = tiny * 1.0e3 / tol;
+    const dp ascle = underflowscale(tol);
 
     // Leading exponent of the member of order gnu; phi (and the Airy argument) enter only the refined
     // tests, through lnfactor().
