@@ -7,7 +7,11 @@
 #include "working_precision/working_precision.hpp"
 
 #include <array>
+#include <cstddef>
+#include <limits>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -31,17 +35,129 @@ using ModeAssignment = std::array<int, 3>;
 // it. Returns true when some grid point had such a finite score; otherwise (also for an empty grid)
 // modeset and p are left untouched.
 //
-// The result is, bit for bit, that of scanning every mode for every peak at every grid point, but
-// found faster: for each RI point, dispersion value and peak, the predicted positions that can be
-// nearest to the peak at some radius (found with a safe bound on the dispersion term among the modes
-// sorted by tabulated position) are sorted once, and the nearest one to each observed size
-// parameter is found by a walk that follows the radius. Only the best point's assignment is found
-// by the full scan, which also settles its ties.
+// The result is, bit for bit, that of scanning every mode for every peak at every grid point; the
+// search runs as ModeSearch below describes, one RI point after the other.
 //
-// The table must hold the points mlow .. mlow + nri - 1 and the mode numbers of every l.
+// The table must hold the points mlow .. mlow + nri - 1 and the mode numbers of every l; vexp and
+// modeset must have at least cmodes elements and p at least two (std::out_of_range otherwise).
 bool assignmodes(int cmodes, int minl, int maxl, std::span<const int> minn, std::span<const int> maxn,
                  std::span<const wp> vexp, wp v0, const ModeTable& modetable, std::span<wp> p, int nrad,
                  wp irad, wp minrad, int nri, wp iri, wp minri, int ndis, wp idis, wp mindis,
                  std::span<ModeAssignment> modeset, int mlow);
+
+// The modes a search may assign: orders minl .. maxl and, for order l, the mode numbers
+// minn[l - minl] .. maxn[l - minl] (an order whose minn exceeds its maxn has none).
+struct ModeRanges {
+    int minl = 1, maxl = 0;
+    std::span<const int> minn, maxn;
+};
+
+// The grid of trial spheres, as in assignmodes.
+struct SearchGrid {
+    int nrad = 0;
+    wp irad = 0, minrad = 0;
+    int nri = 0;
+    wp iri = 0, minri = 0;
+    int ndis = 0;
+    wp idis = 0, mindis = 0;
+    int mlow = 1;
+};
+
+// The best grid point of part of a search: its score and its grid indices r, m (table RI point) and d.
+// found is false while no point has a score below the largest double.
+struct GridBest {
+    bool found = false;
+    wp score = std::numeric_limits<wp>::max();
+    int r = 0, m = 0, d = 0;
+};
+
+// The better of two partial results in the tie order of the whole search: the lower score, then the
+// smaller r, then m, then d; a result without a point loses. The merge is commutative and
+// associative, so partial results may be merged in any grouping and order.
+GridBest mergebest(const GridBest& a, const GridBest& b);
+
+// Scratch arrays of ModeSearch::searchpoint, reused from one call to the next. One thread needs one.
+class SearchWork {
+  private:
+    friend class ModeSearch;
+    struct Segment {
+        int first;       // first radius index of the run
+        wp below, above; // the nearest predictions below (or at) and above its size parameters
+    };
+    std::vector<std::pair<wp, wp>> modes; // (position, slope) of the finite modes of an RI point
+    std::vector<wp> tabx, tabq;           // the same, sorted by position
+    wp xmax = 0, qmax = 0;                // their largest magnitudes
+    std::vector<wp> positions;            // the predictions of each peak, sorted
+    std::vector<Segment> segments;        // the runs of radii of each peak
+    std::vector<std::size_t> positionstart, segmentstart, cursor; // per peak
+    std::vector<wp> score;                                        // the scores of a block of radii
+};
+
+// The search of one frame, taken apart so that the RI points can be searched in any order (or at
+// the same time, each thread with its own SearchWork) and the partial results merged by mergebest:
+//
+//   const ModeSearch search(vexp.first(cmodes), v0, modetable, modes, grid);
+//   GridBest best;
+//   SearchWork work;
+//   for (int m = search.firstpoint(); m <= search.lastpoint(); ++m)
+//       best = mergebest(best, search.searchpoint(m, work));
+//   search.assign(best, p, modeset);
+//
+// gives what assignmodes gives. The constructor does what all RI points share: the reference
+// wavenumber, the modes in loop order and, per peak, the observed size parameters over the radius
+// grid. The object is read-only afterwards; vexp and modetable must outlive it.
+//
+// Method of searchpoint. For one RI point the finite modes are sorted by tabulated position once.
+// For each dispersion value and peak the predictions that can be nearest at some radius are
+// gathered: those within the span of the peak's observed size parameters, found from the sorted
+// modes with a safe bound on the dispersion term, and the nearest one outside the span on either
+// side. Rounding is monotonic, so at a given radius the smallest computed distance belongs to one of
+// the two predictions that enclose the observed size parameter; and since that size parameter
+// grows with the radius (it is linear in it), the enclosing pair changes only at breakpoints, the
+// first radius at which the size parameter reaches a prediction. Each breakpoint is estimated from
+// the linear relation and then settled by comparing the size parameters as computed, so the runs
+// of radii between breakpoints are exact. Over each run the squared distance to the nearer of its
+// two predictions is added into the scores of a block of radii by a branch-free loop, peak after
+// peak, which gives every score in peak order as the plain sum does. A peak whose size parameters
+// do not grow monotonically with the radius (a negative step or wavenumber, or values that are not
+// finite) finds the enclosing pair at each radius by bisection instead.
+class ModeSearch {
+  public:
+    ModeSearch(std::span<const wp> vexp, wp v0, const ModeTable& modetable, const ModeRanges& modes,
+               const SearchGrid& grid);
+
+    int firstpoint() const { return grid_.mlow; }
+    int lastpoint() const { return grid_.mlow + grid_.nri - 1; }
+
+    // The best grid point with table RI point m (firstpoint() <= m <= lastpoint()).
+    GridBest searchpoint(int m, SearchWork& work) const;
+
+    // When best.found, writes the assignment of the best point (found by the scan over all modes in
+    // loop order, which settles its ties) to modeset and its radius, m0 and (when p has more than
+    // two elements) m1 to p. Returns best.found; otherwise nothing is written.
+    bool assign(const GridBest& best, std::span<wp> p, std::span<ModeAssignment> modeset) const;
+
+  private:
+    struct Peak {
+        wp low = 0, high = 0;    // the span of the finite observed size parameters (low > high if none)
+        bool monotonic = false;  // finite and non-decreasing over the radius grid
+        wp first = 0, slope = 0; // r - 1 is about (xexp - first) * slope (the breakpoint estimate)
+    };
+    wp xexp(std::size_t i, int r) const { return scale_[static_cast<std::size_t>(r - 1)] * vexp_[i]; }
+    void gathermodes(int m, SearchWork& work) const;
+    void nearpredictions(std::size_t i, wp m1exp, SearchWork& work) const;
+    int breakpoint(std::size_t i, wp position) const;
+    void segmentpeak(std::size_t i, SearchWork& work) const;
+    void addpeakscores(std::size_t i, int r0, int r1, SearchWork& work) const;
+
+    std::span<const wp> vexp_;
+    const ModeTable& modetable_;
+    SearchGrid grid_;
+    wp v0t_ = 0;
+    std::vector<ModeAssignment> modes_; // in loop order
+    std::vector<std::size_t> place_;    // offset of each mode's position within an RI point
+    std::vector<wp> scale_;             // 2 pi crad for r = 1 .. nrad
+    std::vector<Peak> peaks_;
+};
 
 } // namespace velmora
