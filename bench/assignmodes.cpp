@@ -1,8 +1,8 @@
-// The mode assignment search, side by side in one run: the search as it is (breakpoints along the
-// radius and branch-free runs), the search it replaced (predictions sorted per RI point, dispersion
-// value and peak and walked along the radius at every radius) and the plain loop nest, on two
-// synthetic frames:
-//   droplet  a droplet of about 5 um radius seen between 600 and 650 nm: 501 radii, 26 RI points,
+// The mode assignment search, side by side in one run: the search as it is (runs of radii between
+// crossovers filled by a branch-free loop, radii dropped once their partial score is too high), the
+// search it replaced (predictions sorted per RI point, dispersion value and peak and walked along
+// the radius at every radius) and the plain loop nest, on two synthetic frames:
+//   droplet  a droplet of about 5 um radius seen between 605 and 660 nm: 501 radii, 26 RI points,
 //            5 dispersion values, mode orders 1 and 2 with 66 modes, 20 peaks;
 //   wide     the same sphere with a wider grid: 400 radii, 150 RI points, 5 dispersion values, mode
 //            orders 1 to 3 with 600 modes, 12 peaks.
@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-// The search as it was before the breakpoints: kept here as the baseline of the comparison.
+// The search as it was before the runs of radii: kept here as the baseline of the comparison.
 namespace {
 
 using namespace velmora;

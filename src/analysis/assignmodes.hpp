@@ -80,17 +80,21 @@ GridBest mergebest(const GridBest& a, const GridBest& b);
 class SearchWork {
   private:
     friend class ModeSearch;
-    struct Segment {
-        int first;       // first radius index of the run
-        wp below, above; // the nearest predictions below (or at) and above its size parameters
+    struct Window {
+        std::size_t ia, ib; // the sorted modes ia .. ib - 1 can predict within a peak's span
+        wp bound;           // a bound on the dispersion term and the rounding
     };
-    std::vector<std::pair<wp, wp>> modes; // (position, slope) of the finite modes of an RI point
-    std::vector<wp> tabx, tabq;           // the same, sorted by position
-    wp xmax = 0, qmax = 0;                // their largest magnitudes
-    std::vector<wp> positions;            // the predictions of each peak, sorted
-    std::vector<Segment> segments;        // the runs of radii of each peak
-    std::vector<std::size_t> positionstart, segmentstart, cursor; // per peak
-    std::vector<wp> score;                                        // the scores of a block of radii
+    struct Segment {
+        int first;   // first radius index of the run
+        wp position; // the prediction nearest to its size parameters
+    };
+    std::vector<std::pair<wp, std::size_t>> sorted; // (position, mode) by position, non-finite last
+    std::vector<wp> tabx, tabq;                     // position and slope of the finite modes, sorted
+    wp xmax = 0, qmax = 0;                          // their largest magnitudes
+    std::vector<Window> windows;                    // per peak
+    std::vector<wp> positions;                      // the predictions of one peak, sorted
+    std::vector<Segment> segments;                  // the runs of radii of one peak
+    std::vector<wp> score;                          // the scores of a block of radii
 };
 
 // The search of one frame, taken apart so that the RI points can be searched in any order (or at
@@ -100,27 +104,31 @@ class SearchWork {
 //   GridBest best;
 //   SearchWork work;
 //   for (int m = search.firstpoint(); m <= search.lastpoint(); ++m)
-//       best = mergebest(best, search.searchpoint(m, work));
+//       best = mergebest(best, search.searchpoint(m, work, best));
 //   search.assign(best, p, modeset);
 //
-// gives what assignmodes gives. The constructor does what all RI points share: the reference
-// wavenumber, the modes in loop order and, per peak, the observed size parameters over the radius
-// grid. The object is read-only afterwards; vexp and modetable must outlive it.
+// gives what assignmodes gives, whatever the order of m. vexp holds the frame's peaks (cmodes of
+// them). The constructor does what all RI points share: the reference wavenumber, the modes in loop
+// order and, per peak, the observed size parameters over the radius grid; it throws
+// std::out_of_range when the RI points or the modes lie beyond the table. The object is read-only
+// afterwards; vexp and modetable must outlive it.
 //
 // Method of searchpoint. For one RI point the finite modes are sorted by tabulated position once.
-// For each dispersion value and peak the predictions that can be nearest at some radius are
-// gathered: those within the span of the peak's observed size parameters, found from the sorted
-// modes with a safe bound on the dispersion term, and the nearest one outside the span on either
-// side. Rounding is monotonic, so at a given radius the smallest computed distance belongs to one of
-// the two predictions that enclose the observed size parameter; and since that size parameter
-// grows with the radius (it is linear in it), the enclosing pair changes only at breakpoints, the
-// first radius at which the size parameter reaches a prediction. Each breakpoint is estimated from
-// the linear relation and then settled by comparing the size parameters as computed, so the runs
-// of radii between breakpoints are exact. Over each run the squared distance to the nearer of its
-// two predictions is added into the scores of a block of radii by a branch-free loop, peak after
-// peak, which gives every score in peak order as the plain sum does. A peak whose size parameters
-// do not grow monotonically with the radius (a negative step or wavenumber, or values that are not
-// finite) finds the enclosing pair at each radius by bisection instead.
+// For each dispersion value, block of radii and peak, the predictions that can be nearest at one of
+// the radii are gathered: those within the span of the peak's size parameters there, found among
+// the sorted modes with a safe bound on the dispersion term, and the nearest one outside the span
+// on either side. Rounding is monotonic, so at a given radius the smallest computed distance belongs
+// to one of the two predictions that enclose the size parameter; and since the size parameter
+// 2 pi crad vexp grows linearly with the radius, the nearest prediction changes only at crossovers,
+// the first radius at which the size parameter is as near to the next prediction up as to the one
+// below. Each crossover is estimated from the linear relation and then settled by comparing the
+// distances as computed, so the runs of radii between crossovers are exact. Over each run the
+// squared distance to its prediction is added into the scores of the block by a branch-free loop,
+// peak after peak, which sums every score in peak order from 0 as the plain loop does. Partial
+// scores only grow, so the radii at the ends of the block whose partial score is already above the
+// best score known (from this RI point or from known) are dropped before the next peak. A peak
+// whose size parameters do not grow with the radius (a negative step or wavenumber, or values that
+// are not finite) finds the enclosing pair at each radius by bisection instead.
 class ModeSearch {
   public:
     ModeSearch(std::span<const wp> vexp, wp v0, const ModeTable& modetable, const ModeRanges& modes,
@@ -129,8 +137,14 @@ class ModeSearch {
     int firstpoint() const { return grid_.mlow; }
     int lastpoint() const { return grid_.mlow + grid_.nri - 1; }
 
-    // The best grid point with table RI point m (firstpoint() <= m <= lastpoint()).
-    GridBest searchpoint(int m, SearchWork& work) const;
+    // The best grid point with table RI point m (firstpoint() <= m <= lastpoint()) among those that
+    // can beat known, a result found elsewhere (by default none): points whose score is above
+    // known.score may be skipped, so the result is exact once merged with known.
+    GridBest searchpoint(int m, SearchWork& work, const GridBest& known = {}) const;
+
+    // The score of every radius at RI point m and dispersion index d (1 .. ndis), as searchpoint
+    // computes them but with none dropped; for tests and diagnostics.
+    std::vector<wp> radiusscores(int m, int d, SearchWork& work) const;
 
     // When best.found, writes the assignment of the best point (found by the scan over all modes in
     // loop order, which settles its ties) to modeset and its radius, m0 and (when p has more than
@@ -139,16 +153,20 @@ class ModeSearch {
 
   private:
     struct Peak {
-        wp low = 0, high = 0;    // the span of the finite observed size parameters (low > high if none)
+        // The span of the finite observed size parameters (low > high if there is none).
+        wp low = std::numeric_limits<wp>::infinity(), high = -std::numeric_limits<wp>::infinity();
         bool monotonic = false;  // finite and non-decreasing over the radius grid
-        wp first = 0, slope = 0; // r - 1 is about (xexp - first) * slope (the breakpoint estimate)
+        wp first = 0, slope = 0; // r - 1 is about (xexp - first) * slope (the crossover estimate)
     };
     wp xexp(std::size_t i, int r) const { return scale_[static_cast<std::size_t>(r - 1)] * vexp_[i]; }
     void gathermodes(int m, SearchWork& work) const;
-    void nearpredictions(std::size_t i, wp m1exp, SearchWork& work) const;
-    int breakpoint(std::size_t i, wp position) const;
-    void segmentpeak(std::size_t i, SearchWork& work) const;
-    void addpeakscores(std::size_t i, int r0, int r1, SearchWork& work) const;
+    void modewindow(std::size_t i, SearchWork& work) const;
+    void nearpredictions(std::size_t i, wp m1exp, wp low, wp high, SearchWork& work) const;
+    int crossover(std::size_t i, wp below, wp above, int lo, int hi) const;
+    void segmentpeak(std::size_t i, int lo, int hi, SearchWork& work) const;
+    void addpeakscores(std::size_t i, int r0, int lo, int hi, SearchWork& work) const;
+    void preparepoint(int m, SearchWork& work) const;
+    std::pair<int, int> scoreblock(wp m1, int r0, int r1, wp bound, SearchWork& work) const;
 
     std::span<const wp> vexp_;
     const ModeTable& modetable_;
