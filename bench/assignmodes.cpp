@@ -1,11 +1,13 @@
 // The mode assignment search, side by side in one run: the search as it is (runs of radii between
 // crossovers filled by a branch-free loop, radii dropped once their partial score is too high), the
 // search it replaced (predictions sorted per RI point, dispersion value and peak and walked along
-// the radius at every radius) and the plain loop nest, on two synthetic frames:
-//   droplet  a droplet of about 5 um radius seen between 605 and 660 nm: 501 radii, 26 RI points,
-//            5 dispersion values, mode orders 1 and 2 with 66 modes, 20 peaks;
-//   wide     the same sphere with a wider grid: 400 radii, 150 RI points, 5 dispersion values, mode
-//            orders 1 to 3 with 600 modes, 12 peaks.
+// the radius at every radius) and the plain loop nest, on three synthetic frames:
+//   droplet    a droplet of about 5 um radius seen between 605 and 660 nm: 501 radii, 26 RI points,
+//              5 dispersion values, mode orders 1 and 2 with 66 modes, 20 peaks;
+//   scattered  the same with the peaks moved by up to 0.1 in size parameter (a quarter of the
+//              spacing of the modes), so that no grid point fits well and few radii are dropped;
+//   wide       the same sphere on a wider grid: 400 radii, 150 RI points, 5 dispersion values, mode
+//              orders 1 to 3 with 600 modes, 12 peaks.
 // Before timing, each frame checks that the three give the same result bit for bit.
 #include "analysis/assignmodes.hpp"
 
@@ -292,10 +294,10 @@ struct Frame {
     std::vector<wp> vexp;
 
     // The table over the grid, and the peaks of the given modes of a sphere of radius 5012.3 and
-    // relative RI 1.3331, with a little noise.
+    // relative RI 1.3331, moved by up to noise in size parameter.
     Frame(int minl_, int maxl_, std::vector<int> minn_, std::vector<int> maxn_, int nrad_, wp minrad_,
           wp irad_, int nri_, wp minri_, wp iri_, int ndis_, wp mindis_, wp idis_,
-          const std::vector<Mode>& peaks)
+          const std::vector<Mode>& peaks, wp noise)
         : minl(minl_), maxl(maxl_), minn(std::move(minn_)), maxn(std::move(maxn_)), nrad(nrad_),
           minrad(minrad_), irad(irad_), nri(nri_), minri(minri_), iri(iri_), ndis(ndis_), mindis(mindis_),
           idis(idis_), table(nri, minl, maxl, *std::min_element(minn.begin(), minn.end()),
@@ -315,8 +317,8 @@ struct Frame {
                     }
         const wp radius = 5012.3, ri = 1.3331;
         for (std::size_t i = 0; i < peaks.size(); ++i) {
-            const wp noise = 1e-4 * (static_cast<int>((i * 7919) % 13) - 6) / 6.0;
-            vexp.push_back((position(peaks[i].n, peaks[i].l, ri, peaks[i].t) + noise) /
+            const wp offset = noise * (static_cast<int>((i * 7919) % 13) - 6) / 6.0;
+            vexp.push_back((position(peaks[i].n, peaks[i].l, ri, peaks[i].t) + offset) /
                            (6.283185307179586 * radius));
         }
     }
@@ -365,33 +367,32 @@ const Frame& checked(const Frame& f, const char* name) {
     return f;
 }
 
+const std::vector<Mode> dropletpeaks{{49, 1, 0}, {49, 1, 1}, {50, 1, 0}, {50, 1, 1}, {51, 1, 0},
+                                     {51, 1, 1}, {52, 1, 0}, {52, 1, 1}, {53, 1, 0}, {53, 1, 1},
+                                     {39, 2, 0}, {39, 2, 1}, {40, 2, 0}, {40, 2, 1}, {41, 2, 0},
+                                     {41, 2, 1}, {42, 2, 0}, {42, 2, 1}, {43, 2, 0}, {43, 2, 1}};
+const std::vector<Mode> widepeaks{{50, 1, 0}, {51, 1, 1}, {52, 1, 0}, {53, 1, 1}, {54, 1, 0}, {55, 1, 0},
+                                  {40, 2, 0}, {41, 2, 1}, {42, 2, 0}, {43, 2, 1}, {33, 3, 0}, {34, 3, 1}};
+
 const Frame& droplet() {
-    static const Frame& instance = checked(
-        *new Frame(1, 2, {44, 36}, {60, 51}, 501, 4900, 0.4, 26, 1.323, 0.0008, 5, 0, 4,
-                   {{49, 1, 0}, {49, 1, 1}, {50, 1, 0}, {50, 1, 1}, {51, 1, 0}, {51, 1, 1}, {52, 1, 0},
-                    {52, 1, 1}, {53, 1, 0}, {53, 1, 1}, {39, 2, 0}, {39, 2, 1}, {40, 2, 0}, {40, 2, 1},
-                    {41, 2, 0}, {41, 2, 1}, {42, 2, 0}, {42, 2, 1}, {43, 2, 0}, {43, 2, 1}}),
-        "droplet");
-    return instance;
+    static const Frame instance(1, 2, {44, 36}, {60, 51}, 501, 4900, 0.4, 26, 1.323, 0.0008, 5, 0, 4,
+                                dropletpeaks, 1e-4);
+    static const Frame& checkedinstance = checked(instance, "droplet");
+    return checkedinstance;
+}
+
+const Frame& scattered() {
+    static const Frame instance(1, 2, {44, 36}, {60, 51}, 501, 4900, 0.4, 26, 1.323, 0.0008, 5, 0, 4,
+                                dropletpeaks, 0.1);
+    static const Frame& checkedinstance = checked(instance, "scattered");
+    return checkedinstance;
 }
 
 const Frame& wide() {
-    static const Frame& instance =
-        checked(*new Frame(1, 3, {20, 15, 10}, {119, 114, 109}, 400, 4800, 1, 150, 1.30, 0.001, 5, -40, 20,
-                           {{50, 1, 0},
-                            {51, 1, 1},
-                            {52, 1, 0},
-                            {53, 1, 1},
-                            {54, 1, 0},
-                            {55, 1, 0},
-                            {40, 2, 0},
-                            {41, 2, 1},
-                            {42, 2, 0},
-                            {43, 2, 1},
-                            {33, 3, 0},
-                            {34, 3, 1}}),
-                "wide");
-    return instance;
+    static const Frame instance(1, 3, {20, 15, 10}, {119, 114, 109}, 400, 4800, 1, 150, 1.30, 0.001, 5, -40,
+                                20, widepeaks, 1e-4);
+    static const Frame& checkedinstance = checked(instance, "wide");
+    return checkedinstance;
 }
 
 void searchbench(benchmark::State& state, const Frame& (*frame)(), Kernel kernel) {
@@ -408,6 +409,8 @@ void searchbench(benchmark::State& state, const Frame& (*frame)(), Kernel kernel
 BENCHMARK_CAPTURE(searchbench, droplet_current, droplet, Kernel::current)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(searchbench, droplet_walk, droplet, Kernel::walk)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(searchbench, droplet_loopnest, droplet, Kernel::loopnest)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(searchbench, scattered_current, scattered, Kernel::current)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(searchbench, scattered_walk, scattered, Kernel::walk)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(searchbench, wide_current, wide, Kernel::current)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(searchbench, wide_walk, wide, Kernel::walk)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(searchbench, wide_loopnest, wide, Kernel::loopnest)
