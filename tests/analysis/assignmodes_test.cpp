@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 namespace velmora {
@@ -135,6 +137,31 @@ TEST(Assignmodes, WithoutAFiniteScoreNothingIsWritten) {
     }
 }
 
+TEST(Assignmodes, CallsBeyondTheTableOrTheArraysThrow) {
+    struct Case {
+        const char* what;
+        int cmodes, maxn, nri, mlow;
+        std::size_t psize, modesetsize;
+    } cases[] = {
+        {"RI points beyond the table", 1, 2, 2, 3, 3, 1},
+        {"a mode number beyond the table", 1, 3, 1, 1, 3, 1},
+        {"more peaks than wavenumbers", 2, 2, 1, 1, 3, 2},
+        {"modeset shorter than the peaks", 1, 2, 1, 1, 3, 0},
+        {"p with one element", 1, 2, 1, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        Search s; // a table of RI points 0 .. 3 and mode numbers 1 .. 2
+        s.table(1, 2, 1, 0, 1) = twopi;
+        std::vector<wp> p(c.psize);
+        std::vector<ModeAssignment> modeset(c.modesetsize);
+        const std::vector<int> maxn{c.maxn};
+        EXPECT_THROW(assignmodes(c.cmodes, 1, 1, s.minn, maxn, s.vexp, s.v0, s.table, p, 1, 1, 1, c.nri, 0.5,
+                                 1, 1, 1, 0, modeset, c.mlow),
+                     std::out_of_range)
+            << c.what;
+    }
+}
+
 // Bitwise equality, so that -0 and 0 differ and NaNs of equal bits agree.
 bool samebits(const std::vector<wp>& a, const std::vector<wp>& b) {
     if (a.size() != b.size()) return false;
@@ -143,79 +170,119 @@ bool samebits(const std::vector<wp>& a, const std::vector<wp>& b) {
     return true;
 }
 
-TEST(Assignmodes, FastSearchMatchesTheLoopNestOnRandomSearches) {
-    std::mt19937_64 random(20261222);
+// A random search for the comparison with the loop nest. Coarse values make exact ties in
+// distances and scores common; some searches have NaN, infinite or huge table entries, peaks that
+// are NaN, zero or negative, a negative or overflowing radius step, or a radius grid longer than
+// the blocks the search scores at once; and some have planted ties: grid points that score alike,
+// and predictions at, or within rounding of, an observed size parameter or the same distance on
+// either side of it, where the runs of radii with one nearest prediction begin and end.
+Search randomsearch(std::mt19937_64& random, int trial) {
     auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    // Coarse values make exact ties in distances and scores common.
     auto coarse = [&](int low, int high) { return uniform(low, high) * 0.25; };
-    int assigned = 0, unassigned = 0;
-    for (int trial = 0; trial < 4000; ++trial) {
-        Search s;
-        const int tablenri = uniform(1, 5);
-        s.minl = uniform(1, 3), s.maxl = s.minl + uniform(0, 2);
-        // Every other trial has many modes spread finely over a wide range and little dispersion,
-        // so that only a few modes lie near each peak.
-        const bool dense = trial % 2 == 1;
-        const int nlow = uniform(2, 20), nhigh = nlow + uniform(0, dense ? 60 : 12);
-        s.minn.clear(), s.maxn.clear();
-        for (int l = s.minl; l <= s.maxl; ++l) {
-            const int low = uniform(nlow, nhigh);
-            s.minn.push_back(low);
-            s.maxn.push_back(uniform(0, 5) == 0 ? low - 1 : uniform(low, nhigh)); // sometimes empty
-        }
-        s.table = ModeTable(tablenri, s.minl, s.maxl, nlow, nhigh);
-        const bool wild = uniform(0, 3) == 0;
-        for (int m = 0; m <= tablenri + 1; ++m)
-            for (int n = nlow; n <= nhigh; ++n)
-                for (int l = s.minl; l <= s.maxl; ++l)
-                    for (int t = 0; t <= 1; ++t) {
-                        wp x = uniform(0, 3) == 0 ? coarse(0, 40) : uniform(0, 1 << 20) * (20.0 / (1 << 20));
-                        if (dense) x *= 4;
-                        wp q = m == 0 || m == tablenri + 1 ? 0.0 : coarse(-8, 8);
-                        if (wild) {
-                            const wp odd[] = {nan, inf, -inf, 1e300, -0.0};
-                            if (uniform(0, 9) == 0) x = odd[uniform(0, 4)];
-                            if (uniform(0, 9) == 0) q = odd[uniform(0, 4)];
-                        }
-                        s.table(m, n, l, t, 1) = x;
-                        s.table(m, n, l, t, 2) = q;
+    Search s;
+    const int tablenri = uniform(1, 5);
+    s.minl = uniform(1, 3), s.maxl = s.minl + uniform(0, 2);
+    // Every other search has many modes spread finely over a wide range and little dispersion, so
+    // that only a few modes lie near each peak; but one in forty has strong dispersion, which
+    // scrambles the order of the predictions. One in twenty has a long radius grid and few modes.
+    const bool dense = trial % 2 == 1, scrambled = trial % 40 == 7, long_ = trial % 20 == 4;
+    const int nlow = uniform(2, 20), nhigh = nlow + uniform(0, long_ ? 4 : dense ? 60 : 12);
+    s.minn.clear(), s.maxn.clear();
+    for (int l = s.minl; l <= s.maxl; ++l) {
+        const int low = uniform(nlow, nhigh);
+        s.minn.push_back(low);
+        s.maxn.push_back(uniform(0, 5) == 0 ? low - 1 : uniform(low, nhigh)); // sometimes empty
+    }
+    s.table = ModeTable(tablenri, s.minl, s.maxl, nlow, nhigh);
+    const bool wild = uniform(0, 3) == 0;
+    for (int m = 0; m <= tablenri + 1; ++m)
+        for (int n = nlow; n <= nhigh; ++n)
+            for (int l = s.minl; l <= s.maxl; ++l)
+                for (int t = 0; t <= 1; ++t) {
+                    wp x = uniform(0, 3) == 0 ? coarse(0, 40) : uniform(0, 1 << 20) * (20.0 / (1 << 20));
+                    if (dense) x *= 4;
+                    wp q = m == 0 || m == tablenri + 1 ? 0.0 : coarse(-8, 8);
+                    if (wild) {
+                        const wp odd[] = {nan, inf, -inf, 1e300, -0.0};
+                        if (uniform(0, 9) == 0) x = odd[uniform(0, 4)];
+                        if (uniform(0, 9) == 0) q = odd[uniform(0, 4)];
                     }
-        s.vexp.resize(static_cast<std::size_t>(uniform(1, 6)));
-        for (wp& v : s.vexp) {
-            v = uniform(1, 64) / 64.0;
-            if (wild && uniform(0, 19) == 0) v = uniform(0, 1) ? nan : 0.0;
-        }
-        const wp v0s[] = {-1, 0, 0.5};
-        s.v0 = v0s[uniform(0, 2)];
-        s.nrad = uniform(0, 12) == 0 ? 0 : uniform(1, 6);
-        s.nri = uniform(1, tablenri);
-        s.mlow = uniform(1, tablenri + 2 - s.nri); // up to the outer point nri + 1
-        s.ndis = uniform(1, 3);
-        s.irad = coarse(0, 4), s.minrad = coarse(1, 12);
-        s.iri = 0.125, s.minri = 1.0 + coarse(0, 4);
-        s.idis = coarse(0, 8), s.mindis = coarse(-8, 0);
-        if (dense) s.idis /= 64, s.mindis /= 64;
+                    s.table(m, n, l, t, 1) = x;
+                    s.table(m, n, l, t, 2) = q;
+                }
+    s.vexp.resize(static_cast<std::size_t>(trial % 100 == 9 ? 0 : uniform(1, 6))); // no peak: every score 0
+    for (wp& v : s.vexp) {
+        v = uniform(1, 64) / 64.0;
+        if (wild && uniform(0, 19) == 0) v = uniform(0, 1) ? nan : 0.0;
+        if (uniform(0, 49) == 0) v = -v;
+    }
+    const wp v0s[] = {-1, 0, 0.5};
+    s.v0 = v0s[uniform(0, 2)];
+    s.nrad = uniform(0, 12) == 0 ? 0 : uniform(1, 6);
+    s.nri = uniform(1, tablenri);
+    s.mlow = uniform(1, tablenri + 2 - s.nri); // up to the outer point nri + 1
+    s.ndis = uniform(1, 3);
+    s.irad = coarse(0, 4), s.minrad = coarse(1, 12);
+    if (long_) s.nrad = uniform(500, 1300), s.irad = uniform(1, 8) / 1024.0;
+    if (uniform(0, 29) == 0) s.irad = -s.irad;
+    if (uniform(0, 49) == 0) s.irad = 0x1p1020; // 2 pi crad overflows from the second radius on
+    s.iri = 0.125, s.minri = 1.0 + coarse(0, 4);
+    s.idis = coarse(0, 8), s.mindis = coarse(-8, 0);
+    if (dense && !scrambled) s.idis /= 64, s.mindis /= 64;
 
-        // Planted near-ties: at some RI points every peak gets a mode at the same offset from its
-        // prediction at one grid point of that RI, so that several grid points score (almost) alike.
-        std::vector<wp> offset(s.vexp.size());
-        for (wp& o : offset) o = coarse(-4, 4) / 16;
-        const wp v0t = midpoint(s.v0, s.vexp, static_cast<int>(s.vexp.size()));
-        for (int m = s.mlow; m <= s.mlow + s.nri - 1 && s.nrad > 0; ++m) {
-            if (uniform(0, 1) == 0) continue;
-            const wp crad = uniform(0, s.nrad - 1) * s.irad + s.minrad;
-            const wp m1 = uniform(0, s.ndis - 1) * s.idis + s.mindis;
-            for (std::size_t i = 0; i < s.vexp.size(); ++i) {
-                const int l = uniform(s.minl, s.maxl);
-                const int low = s.minn[l - s.minl], high = s.maxn[l - s.minl];
-                if (low > high) continue;
-                const int n = uniform(low, high), t = uniform(0, 1);
-                const wp shift = (s.vexp[i] - v0t) * m1 * s.table(m, n, l, t, 2);
-                s.table(m, n, l, t, 1) = ((twopi * crad) * s.vexp[i] + offset[i]) - shift;
+    const wp v0t = midpoint(s.v0, s.vexp, static_cast<int>(s.vexp.size()));
+    auto randommode = [&](int& n, int& l, int& t) {
+        l = uniform(s.minl, s.maxl);
+        const int low = s.minn[l - s.minl], high = s.maxn[l - s.minl];
+        if (low > high) return false;
+        n = uniform(low, high), t = uniform(0, 1);
+        return true;
+    };
+    // Planted near-ties of scores: at some RI points every peak gets a mode at the same offset from
+    // its prediction at one grid point of that RI, so that several grid points score (almost) alike.
+    std::vector<wp> offset(s.vexp.size());
+    for (wp& o : offset) o = coarse(-4, 4) / 16;
+    for (int m = s.mlow; m <= s.mlow + s.nri - 1 && s.nrad > 0; ++m) {
+        if (uniform(0, 1) == 0) continue;
+        const wp crad = uniform(0, s.nrad - 1) * s.irad + s.minrad;
+        const wp m1 = uniform(0, s.ndis - 1) * s.idis + s.mindis;
+        for (std::size_t i = 0; i < s.vexp.size(); ++i) {
+            int n, l, t;
+            if (!randommode(n, l, t)) continue;
+            const wp shift = (s.vexp[i] - v0t) * m1 * s.table(m, n, l, t, 2);
+            s.table(m, n, l, t, 1) = ((twopi * crad) * s.vexp[i] + offset[i]) - shift;
+        }
+    }
+    // Planted ties of distances: modes without slope (so that the prediction is the tabulated
+    // position at every dispersion) at an observed size parameter, one step of rounding from it, or
+    // both the same distance from it.
+    for (int m = s.mlow; m <= s.mlow + s.nri - 1 && s.nrad > 0 && !s.vexp.empty(); ++m) {
+        if (uniform(0, 1) == 0) continue;
+        for (int k = uniform(1, 3); k > 0; --k) {
+            const std::size_t i = static_cast<std::size_t>(uniform(0, static_cast<int>(s.vexp.size()) - 1));
+            const wp x = (twopi * (uniform(0, s.nrad - 1) * s.irad + s.minrad)) * s.vexp[i];
+            const wp gaps[] = {0, std::nextafter(x, inf) - x, coarse(1, 4) / 64, x * 0x1p-50};
+            const wp gap = gaps[uniform(0, 3)];
+            const wp places[][2] = {
+                {x, x}, {x - gap, x + gap}, {std::nextafter(x, -inf), std::nextafter(x, inf)}};
+            const int which = uniform(0, 2);
+            for (int side = 0; side < 2; ++side) {
+                int n, l, t;
+                if (!randommode(n, l, t)) continue;
+                s.table(m, n, l, t, 1) = places[which][side];
+                s.table(m, n, l, t, 2) = 0;
             }
         }
+    }
+    return s;
+}
 
-        const std::size_t psize = static_cast<std::size_t>(uniform(2, 3));
+TEST(Assignmodes, FastSearchMatchesTheLoopNestOnRandomSearches) {
+    std::mt19937_64 random(20261222);
+    int assigned = 0, unassigned = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
+        const Search s = randomsearch(random, trial);
+        const std::size_t psize = std::uniform_int_distribution<std::size_t>(2, 3)(random);
         std::vector<wp> pfast(psize, -7), pplain(psize, -7);
         std::vector<ModeAssignment> fast(s.vexp.size(), {0, 0, 0}), plain(fast);
         const bool foundfast = s.run(pfast, fast);
@@ -224,6 +291,44 @@ TEST(Assignmodes, FastSearchMatchesTheLoopNestOnRandomSearches) {
         ASSERT_TRUE(samebits(pfast, pplain)) << "trial " << trial;
         ASSERT_EQ(fast, plain) << "trial " << trial;
         ++(foundplain ? assigned : unassigned);
+
+        // The RI points searched one by one in a random order, each knowing the best of those before
+        // it or nothing, and merged, give the same.
+        if (s.nrad < 1 || s.nri < 1 || s.ndis < 1) continue;
+        const ModeSearch search(
+            s.vexp, s.v0, s.table, ModeRanges{s.minl, s.maxl, s.minn, s.maxn},
+            SearchGrid{s.nrad, s.irad, s.minrad, s.nri, s.iri, s.minri, s.ndis, s.idis, s.mindis, s.mlow});
+        std::vector<int> points;
+        for (int m = search.firstpoint(); m <= search.lastpoint(); ++m) points.push_back(m);
+        std::shuffle(points.begin(), points.end(), random);
+        SearchWork work;
+        GridBest best;
+        for (int m : points) {
+            const GridBest point = search.searchpoint(m, work, random() % 2 ? best : GridBest{});
+            best = random() % 2 ? mergebest(best, point) : mergebest(point, best);
+        }
+        // And so does the score of every grid point.
+        const wp v0t = midpoint(s.v0, s.vexp, static_cast<int>(s.vexp.size()));
+        std::vector<wp> modeer(s.vexp.size());
+        std::vector<ModeAssignment> currset(s.vexp.size());
+        for (int m = search.firstpoint(); m <= search.lastpoint(); ++m)
+            for (int d = 1; d <= s.ndis; ++d) {
+                std::vector<wp> scores = search.radiusscores(m, d, work), plainscores;
+                for (int r = 1; r <= s.nrad; ++r) {
+                    testing::nearestmodes(static_cast<int>(s.vexp.size()), s.minl, s.maxl, s.minn, s.maxn,
+                                          s.vexp, v0t, s.table, (r - 1) * s.irad + s.minrad, m,
+                                          (d - 1) * s.idis + s.mindis, modeer, currset);
+                    plainscores.push_back(testing::gridscore(modeer));
+                }
+                ASSERT_TRUE(samebits(scores, plainscores))
+                    << "trial " << trial << ", RI point " << m << ", d " << d;
+            }
+
+        std::vector<wp> pparts(psize, -7);
+        std::vector<ModeAssignment> parts(s.vexp.size(), {0, 0, 0});
+        ASSERT_EQ(search.assign(best, pparts, parts), foundplain) << "trial " << trial;
+        ASSERT_TRUE(samebits(pparts, pplain)) << "trial " << trial;
+        ASSERT_EQ(parts, plain) << "trial " << trial;
     }
     // Both outcomes must have been exercised.
     EXPECT_GT(assigned, 1000);
