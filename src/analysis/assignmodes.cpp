@@ -412,7 +412,9 @@ bool assignmodes(int cmodes, int minl, int maxl, std::span<const int> minn, std:
     if (nrad < 1 || nri < 1 || ndis < 1) return false;
     const auto peaks = static_cast<std::size_t>(std::max(cmodes, 0));
     if (vexp.size() < peaks) throw std::out_of_range("assignmodes: fewer wavenumbers than peaks");
-    const ModeSearch search(vexp.first(peaks), v0, modetable, ModeRanges{minl, maxl, minn, maxn},
+    const ModeSearch search(vexp.first(peaks), v0, modetable,
+                            ModeRanges{minl, maxl, std::vector<int>(minn.begin(), minn.end()),
+                                       std::vector<int>(maxn.begin(), maxn.end())},
                             SearchGrid{nrad, irad, minrad, nri, iri, minri, ndis, idis, mindis, mlow});
     SearchWork work;
     GridBest best;

@@ -43,13 +43,6 @@ bool assignmodes(int cmodes, int minl, int maxl, std::span<const int> minn, std:
                  wp irad, wp minrad, int nri, wp iri, wp minri, int ndis, wp idis, wp mindis,
                  std::span<ModeAssignment> modeset, int mlow);
 
-// The modes a search may assign: orders minl .. maxl and, for order l, the mode numbers
-// minn[l - minl] .. maxn[l - minl] (an order whose minn exceeds its maxn has none).
-struct ModeRanges {
-    int minl = 1, maxl = 0;
-    std::span<const int> minn, maxn;
-};
-
 // The grid of trial spheres, as in assignmodes.
 struct SearchGrid {
     int nrad = 0;
