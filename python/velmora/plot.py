@@ -26,12 +26,14 @@ def _pyplot():
 
 
 def _mark_failed(ax, frames):
-    """Frames whose status is not ok: a shaded band at frames without values, an open marker in
-    the panels for frames with values (drawn by the caller)."""
+    """Frames whose status is not ok: a red band at each, one legend entry per status."""
     failed = frames[frames["status"] != _OK]
-    for i, (frame, status) in enumerate(zip(failed["frame"], failed["status"])):
-        ax.axvspan(frame - 0.4, frame + 0.4, color="tab:red", alpha=0.15, lw=0,
-                   label="status not ok" if i == 0 else None)
+    labelled = set()
+    for frame, status in zip(failed["frame"], failed["status"]):
+        count = int((failed["status"] == status).sum())
+        label = None if status in labelled else f"{status} ({count})"
+        labelled.add(status)
+        ax.axvspan(frame - 0.4, frame + 0.4, color="tab:red", alpha=0.15, lw=0, label=label)
 
 
 def _panel(ax, frames, column, sd, ylabel):
@@ -42,7 +44,7 @@ def _panel(ax, frames, column, sd, ylabel):
     yerr = None if err is None or np.all(np.isnan(err)) else np.nan_to_num(err)
     ax.errorbar(x[good], y[good], yerr=None if yerr is None else yerr[good], fmt="o", ms=3.5,
                 color="tab:blue", ecolor="tab:blue", elinewidth=1, capsize=2, label="ok")
-    if (~good).any():
+    if np.isfinite(y[~good]).any():
         ax.errorbar(x[~good], y[~good], yerr=None if yerr is None else yerr[~good], fmt="o", ms=4.5,
                     mfc="none", color="tab:red", elinewidth=1, capsize=2, label="not ok (has values)")
     _mark_failed(ax, frames)
