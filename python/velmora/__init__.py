@@ -76,8 +76,12 @@ def _polarizations(pol):
     """0 (TE) or 1 (TM) from the texts "TE"/"TM" (any case) or the numbers 0/1."""
     array = np.asarray(pol)
     if array.dtype.kind in "USO":
-        text = np.char.upper(array.astype(str))
-        codes = np.where(text == "TE", 0, np.where(text == "TM", 1, -1))
+        codes = np.where(array == "TE", 0, np.where(array == "TM", 1, -1))
+        other = codes < 0
+        if other.any():
+            # Texts in other cases: the slower elementwise conversion, only where needed.
+            text = np.char.upper(array[other].astype(str))
+            codes[other] = np.where(text == "TE", 0, np.where(text == "TM", 1, -1))
         if np.any(codes < 0):
             bad = array[codes < 0].flat[0]
             raise ValueError(f'pol is {bad!r}, but it must be "TE" or "TM" (or 0, 1)')
