@@ -14,6 +14,7 @@ import pytest  # noqa: E402
 
 import velmora  # noqa: E402
 import velmora.plot  # noqa: E402
+from conftest import SOURCE  # noqa: E402
 from test_analysis import DROPLET, droplet_peaks  # noqa: E402
 
 PNG = b"\x89PNG\r\n\x1a\n"
@@ -75,3 +76,17 @@ def test_module_command_writes_the_summary_beside_the_results(command_run):
     missing = subprocess.run([sys.executable, "-m", "velmora.plot", str(command_run / "nothing")],
                              capture_output=True, text=True, env=environment, timeout=120)
     assert missing.returncode == 2 and missing.stderr.startswith("velmora.plot: ")
+
+
+def test_the_example_script_runs_and_fits_the_evaporation_rate(tmp_path):
+    environment = dict(os.environ, MPLBACKEND="Agg")
+    script = SOURCE / "examples" / "python" / "droplet.py"
+    done = subprocess.run([sys.executable, str(script), str(tmp_path)], capture_output=True, text=True,
+                          env=environment, timeout=120)
+    assert done.returncode == 0, done.stderr
+    for name in ("droplet-summary.png", "droplet-frame1.png", "droplet-evaporation.png"):
+        assert_png(tmp_path / name)
+    # The example's droplet loses about 2 nm of radius per frame from 5010 nm: d(a^2)/dt of about
+    # 2 * 5000 * 2 nm^2 per 0.5 s.
+    rate = float(done.stdout.split("K = ")[1].split()[0])
+    assert 38000 < rate < 42000
