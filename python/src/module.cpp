@@ -252,9 +252,6 @@ py::dict tables(const Session& session) {
     py::dict result;
     result["frames"] = f;
     result["peaks"] = p;
-    result["k"] = session.setup.k;
-    result["medium"] = session.setup.medri;
-    result["results"] = py::make_tuple(session.setup.outputname, session.setup.altoutputname);
     return result;
 }
 

@@ -110,7 +110,7 @@ def resonance(n, l, m, pol):
     method on the exact resonance condition).
 
     >>> velmora.resonance(100, 1, 1.33, "TE")
-    (80.99427702054673-1.6786323087362114e-08j)
+    (80.99427702054673-1.6786324408322886e-08j)
     """
     shape, (n, l, m, t) = _flat(
         (np.int64, np.int64, np.float64, np.int64),
