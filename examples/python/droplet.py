@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""velmora from Python on the bundled droplet (examples/droplet): run it, plot the frames, and fit
+the evaporation law radius^2 = a0^2 - K t.
+
+The synthetic example has no clock of its own; this script takes one frame every FRAME_INTERVAL
+seconds, so that the time of frame f is t = f * FRAME_INTERVAL. K then comes out in nm^2/s (the
+radius is in nm, as the peak list's wavelengths are).
+
+    python3 examples/python/droplet.py [OUTPUT_FOLDER]
+
+writes droplet-summary.png, droplet-frame1.png and droplet-evaporation.png to OUTPUT_FOLDER (by
+default the working directory) and prints the fit. Nothing is written into examples/droplet.
+"""
+
+import sys
+from pathlib import Path
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+import numpy as np  # noqa: E402
+
+import velmora  # noqa: E402
+import velmora.plot  # noqa: E402
+
+FRAME_INTERVAL = 0.5  # seconds from one frame to the next (an assumption: the example has no clock)
+EXAMPLE = Path(__file__).resolve().parents[1] / "droplet"
+
+
+def main(output="."):
+    output = Path(output)
+    output.mkdir(parents=True, exist_ok=True)
+
+    # The run of examples/droplet/parameters.in, in memory (write=True would also write the
+    # results files there, as the velmora command does).
+    results = velmora.run(EXAMPLE)
+    print(results)
+    velmora.plot.summary(results, filename=output / "droplet-summary.png")
+    velmora.plot.residuals(results, 1, filename=output / "droplet-frame1.png")
+
+    # The evaporation law from the frames with a valid result.
+    ok = results.ok
+    time = ok["frame"].to_numpy() * FRAME_INTERVAL
+    square = ok["radius"].to_numpy() ** 2
+    (slope, intercept), covariance = np.polyfit(time, square, 1, cov=True)
+    rate, rate_sd = -slope, np.sqrt(covariance[0, 0])
+    print(f"radius^2 = a0^2 - K t with t = frame * {FRAME_INTERVAL} s:")
+    print(f"  a0 = {np.sqrt(intercept):.3f} nm, K = {rate:.1f} +- {rate_sd:.1f} nm^2/s")
+
+    figure, ax = plt.subplots(figsize=(6.5, 4), constrained_layout=True)
+    ax.plot(time, square / 1e6, "o", ms=4, label="fitted radius$^2$")
+    ax.plot(time, (intercept + slope * time) / 1e6, "-", label=f"$a_0^2 - Kt$, K = {rate:.0f} nm$^2$/s")
+    ax.set_xlabel(f"time (s), frame x {FRAME_INTERVAL} s")
+    ax.set_ylabel("radius$^2$ (µm$^2$)")
+    ax.legend()
+    ax.grid(True, alpha=0.3)
+    figure.savefig(output / "droplet-evaporation.png", dpi=120)
+    return rate
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:2])

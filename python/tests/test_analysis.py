@@ -1,0 +1,177 @@
+"""Runs, in-memory analyses and the reading of results: the package's tables are the command's
+results, value for value, and its refusals are the command's messages."""
+
+import shutil
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import velmora
+from conftest import EXAMPLE, run_command
+
+# The settings of examples/droplet/parameters.in and advanced.in under their names.
+DROPLET = dict(minrad=4900, maxrad=5100, irad=2, minri=1.323, maxri=1.343, iri=0.002, mindis=0, maxdis=16,
+               idis=2, minl=1, maxl=2, k=1, lambda0=625, medri=[1.00027], jsw=0, tableshort=595, tablelong=655)
+
+
+def droplet_peaks():
+    table = pd.read_csv(EXAMPLE / "peaks.txt", sep=r"\s+", header=None, names=["frame", "wavelength"])
+    return table
+
+
+def assert_same_results(a, b):
+    pd.testing.assert_frame_equal(a.frames, b.frames, check_exact=True)
+    pd.testing.assert_frame_equal(a.peaks, b.peaks, check_exact=True)
+
+
+def test_run_writes_what_the_command_writes_and_nothing_without_write(command_run, example):
+    before = sorted(p.name for p in example.iterdir())
+    quiet = velmora.run(example)
+    assert sorted(p.name for p in example.iterdir()) == before
+    written = velmora.run(example / "parameters.in", threads=2, write=True)
+    for name in ("droplet.txt", "droplet-IndexAndRadius.txt"):
+        assert (example / name).read_bytes() == (command_run / name).read_bytes(), name
+    assert_same_results(quiet, written)
+
+    frames = quiet.frames
+    assert list(frames.columns[:len(velmora.FRAME_COLUMNS)]) == velmora.FRAME_COLUMNS
+    assert list(quiet.peaks.columns[:len(velmora.PEAK_COLUMNS)]) == velmora.PEAK_COLUMNS
+    assert frames["frame"].tolist() == list(range(1, 31)) and (frames["status"] == "ok").all()
+    # Every fitted radius within 1 nm of the example's truth, and the observed wavelengths listed.
+    truth = np.loadtxt(EXAMPLE / "truth.txt")
+    np.testing.assert_allclose(frames["radius"], truth[:, 1], atol=1.0)
+    np.testing.assert_allclose(quiet.peaks["wavelength_obs"], droplet_peaks()["wavelength"], rtol=1e-5)
+    np.testing.assert_allclose(quiet.peaks["residual_nm"],
+                               quiet.peaks["wavelength_obs"] - quiet.peaks["wavelength_calc"], rtol=0)
+
+
+def test_a_stored_mode_table_only_with_write(example):
+    advanced = example / "advanced.in"
+    advanced.write_text(advanced.read_text().replace("0, 595, 655", "1, 595, 655"))
+    velmora.run(example)
+    assert not (example / "mode-table.dat").exists()
+    velmora.run(example, write=True)
+    assert (example / "mode-table.dat").stat().st_size > 0
+
+
+def test_console_text_only_when_not_quiet(example, capsys):
+    velmora.run(example)
+    assert capsys.readouterr().out == ""
+    velmora.run(example, quiet=False)
+    lines = capsys.readouterr().out.splitlines()
+    assert lines[0] == "Constructing table of modes." and lines[1] == "Table of modes is built."
+    assert lines[2].startswith("Frame: 1 of 30 was completed in ") and len(lines) == 32
+
+
+def test_read_results_of_the_command_equals_run(command_run):
+    expected = velmora.run(command_run)
+    for path in (command_run, command_run / "droplet.txt", command_run / "droplet-IndexAndRadius.txt",
+                 command_run / "droplet", command_run / "parameters.in"):
+        assert_same_results(velmora.read_results(path), expected)
+
+
+def test_read_results_takes_any_line_end(command_run, tmp_path):
+    text = (command_run / "droplet.txt").read_bytes()
+    for name, lineend in (("lf", b"\n"), ("cr", b"\r")):
+        (tmp_path / f"{name}.txt").write_bytes(text.replace(b"\r\n", lineend))
+        assert_same_results(velmora.read_results(tmp_path / f"{name}.txt"), velmora.read_results(command_run))
+
+
+def test_read_results_prefers_the_tidy_tables(command_run, tmp_path):
+    expected = velmora.run(command_run)
+    base = tmp_path / "droplet"
+    expected.frames.to_csv(f"{base}-frames.csv", index=False, na_rep="")
+    expected.peaks.to_csv(f"{base}-peaks.csv", index=False, na_rep="")
+    shutil.copy(command_run / "droplet.txt", tmp_path / "droplet.txt")
+    got = velmora.read_results(f"{base}-frames.csv")
+    pd.testing.assert_frame_equal(got.frames, expected.frames, rtol=1e-15)
+    pd.testing.assert_frame_equal(got.peaks, expected.peaks, rtol=1e-15)
+
+
+@pytest.mark.parametrize("form", ["dataframe", "arrays", "modes"])
+def test_analyse_equals_run(command_run, form):
+    expected = velmora.run(command_run)
+    peaks = droplet_peaks()
+    if form == "dataframe":
+        got = velmora.analyse(peaks, **DROPLET)
+    elif form == "arrays":
+        got = velmora.analyse((peaks["frame"].to_numpy(), peaks["wavelength"].to_list()), threads=3, **DROPLET)
+    else:
+        # Given modes (those the search found) are used as the peak list's known assignments.
+        known = peaks.assign(n=expected.peaks["n"], l=expected.peaks["l"], pol=expected.peaks["pol"])
+        got = velmora.analyse(known, **DROPLET)
+        pd.testing.assert_frame_equal(got.peaks[["n", "l", "pol"]], expected.peaks[["n", "l", "pol"]])
+        np.testing.assert_allclose(got.frames["radius"], expected.frames["radius"], rtol=1e-9)
+        return
+    assert_same_results(got, expected)
+
+
+def test_analyse_reports_frames_without_a_result():
+    peaks = droplet_peaks()
+    # Frame 2 keeps one peak, fewer than the two parameters of a constant RI function.
+    peaks = peaks[(peaks["frame"] != 2) | (peaks.index == peaks.index[peaks["frame"] == 2][0])]
+    results = velmora.analyse(peaks, **{**DROPLET, "fframe": 3})
+    assert results.frames["status"].tolist() == ["ok", "too_few_peaks", "ok"]
+    row = results.frames.iloc[1]
+    assert row["peaks"] == 1 and np.isnan(row["radius"]) and (results.peaks["frame"] != 2).all()
+
+
+def bad_parameters(example, line, text):
+    path = example / "parameters.in"
+    lines = path.read_text().split("\n")
+    lines[line - 1] = text
+    path.write_text("\n".join(lines))
+
+
+@pytest.mark.parametrize("line, text", [(13, "1, 101"), (9, "4900, 5100, 0"), (6, "0, -1, 1")])
+def test_bad_settings_raise_the_message_the_command_prints(example, line, text, monkeypatch):
+    bad_parameters(example, line, text)
+    done = run_command(example)
+    assert done.returncode == 2
+    message = done.stderr.decode().strip()
+    # Run in the folder, the command's message; run from elsewhere, the same naming the folder.
+    monkeypatch.chdir(example)
+    with pytest.raises(ValueError) as raised:
+        velmora.run()
+    assert str(raised.value) == message
+    monkeypatch.chdir(example.parent)
+    with pytest.raises(ValueError) as raised:
+        velmora.run("droplet")
+    assert str(raised.value) == "droplet/" + message
+
+
+@pytest.mark.parametrize("settings, message", [
+    ({"maxl": 101}, "velmora.analyse: maxl is 101, but mode orders must lie within 1..100"),
+    ({"irad": 0}, "velmora.analyse: irad is 0, but a grid step must be positive"),
+    ({"minrd": 4900}, "velmora.analyse: minrd is not a setting of a run"),
+    ({"maxl": 2.5}, "velmora.analyse: maxl is 2.5, but an integer is needed"),
+    ({"maxrad": None}, "velmora.analyse: maxrad is missing, but a run needs it"),
+    ({"ks": 2}, "velmora.analyse: ks is 2, but medri has 1 terms"),
+    ({"fknown": 1}, "velmora.analyse: fknown is 1, but the peaks carry no modes"),
+])
+def test_bad_keyword_settings_raise(settings, message):
+    values = {name: value for name, value in {**DROPLET, **settings}.items() if value is not None}
+    with pytest.raises(ValueError) as raised:
+        velmora.analyse(droplet_peaks(), **values)
+    assert str(raised.value).startswith(message)
+
+
+@pytest.mark.parametrize("change, message", [
+    (lambda p: p.assign(frame=p["frame"] - 1), "peak 1: frame number 0 is below 1"),
+    (lambda p: p.iloc[::-1], "frame numbers must not decrease"),
+    (lambda p: p.assign(wavelength=-p["wavelength"]), "is not a positive finite number"),
+    (lambda p: p.iloc[:0], "the peak list holds no peak"),
+])
+def test_bad_peaks_raise(change, message):
+    with pytest.raises(ValueError, match=message):
+        velmora.analyse(change(droplet_peaks()), **DROPLET)
+
+
+def test_missing_paths_raise_file_errors(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        velmora.run(tmp_path / "nowhere")
+    with pytest.raises(FileNotFoundError):
+        velmora.read_results(tmp_path / "nothing")
+    with pytest.raises(ValueError, match="parameters.in"):
+        velmora.run(tmp_path)

@@ -1,0 +1,411 @@
+"""velmora: whispering-gallery resonances of a single sphere, from numpy and pandas.
+
+The package runs velmora's own C++ core (the module ``velmora._core``); nothing here computes a
+resonance or fits a frame a second time.
+
+Resonances and special functions, vectorised over numpy arrays (broadcasting like ufuncs):
+    resonance(n, l, m, pol)          complex resonance positions (size parameters)
+    modes(radius, ri, window, ...)   the modes a sphere shows in a wavelength window (DataFrame)
+    besselj(nu, z, n=1), hankel(kind, nu, z, n=1)   J and H(1), H(2) of complex argument
+
+The analysis, as tidy tables:
+    run(path)                        a run of a configuration (a folder or its file) -> Results
+    analyse(peaks, **settings)       the same from peaks in memory -> Results
+    read_results(path)               the files of a command-line run -> Results
+
+Plots are in velmora.plot.
+"""
+
+import math
+import os
+import warnings
+from numbers import Integral, Real
+
+import numpy as np
+import pandas as pd
+
+from . import _core
+
+__version__ = _core.version
+
+__all__ = [
+    "resonance",
+    "modes",
+    "besselj",
+    "hankel",
+    "Results",
+    "run",
+    "analyse",
+    "read_results",
+    "FRAME_COLUMNS",
+    "PEAK_COLUMNS",
+]
+
+# The columns of the tidy tables, in order (the files BASE-frames.csv and BASE-peaks.csv have the
+# same, and may have more after them).
+FRAME_COLUMNS = [
+    "frame", "status", "peaks", "orders",
+    "radius", "radius_sd", "m0", "m0_sd", "m1", "m1_sd", "m2", "m2_sd", "m3", "m3_sd",
+    "ri_absolute", "ri_absolute_sd", "lambda_ref", "radius_m0_corr", "rms_residual_nm", "margin",
+]
+PEAK_COLUMNS = [
+    "frame", "peak", "wavelength_obs", "n", "l", "pol",
+    "wavelength_calc", "residual_nm", "linewidth_nm", "q",
+]
+_INTEGER_COLUMNS = {"frame", "peaks", "orders", "peak", "n", "l"}
+_TEXT_COLUMNS = {"status", "pol"}
+
+
+# ---------------------------------------------------------------------------------------------
+# Resonances and special functions
+
+
+def _integers(values, name):
+    """An integer array from integers, or from reals that are whole numbers."""
+    array = np.asarray(values)
+    if array.dtype.kind in "iub":
+        return array.astype(np.int64)
+    if array.dtype.kind == "f":
+        if not np.all(np.isfinite(array) & (array == np.round(array))):
+            raise ValueError(f"{name} must hold whole numbers")
+        return array.astype(np.int64)
+    raise TypeError(f"{name} must be integers, not {array.dtype}")
+
+
+def _polarizations(pol):
+    """0 (TE) or 1 (TM) from the texts "TE"/"TM" (any case) or the numbers 0/1."""
+    array = np.asarray(pol)
+    if array.dtype.kind in "USO":
+        codes = np.where(array == "TE", 0, np.where(array == "TM", 1, -1))
+        other = codes < 0
+        if other.any():
+            # Texts in other cases: the slower elementwise conversion, only where needed.
+            text = np.char.upper(array[other].astype(str))
+            codes[other] = np.where(text == "TE", 0, np.where(text == "TM", 1, -1))
+        if np.any(codes < 0):
+            bad = array[codes < 0].flat[0]
+            raise ValueError(f'pol is {bad!r}, but it must be "TE" or "TM" (or 0, 1)')
+        return codes.astype(np.int64)
+    codes = _integers(array, "pol")
+    if np.any((codes != 0) & (codes != 1)):
+        raise ValueError(f"pol is {codes[(codes != 0) & (codes != 1)].flat[0]}, but it must be 0 (TE) or 1 (TM)")
+    return codes
+
+
+def _flat(dtype, *arrays):
+    """The arrays broadcast against each other, as contiguous flat arrays, and the shape."""
+    broadcast = np.broadcast_arrays(*arrays)
+    shape = broadcast[0].shape
+    return shape, [np.ascontiguousarray(a.reshape(-1), dtype=t) for a, t in zip(broadcast, dtype)]
+
+
+def resonance(n, l, m, pol):
+    """Complex resonance positions (size parameters x = 2 pi a n_medium / lambda) of a sphere.
+
+    n: mode number, l: mode order (1..100), m: the sphere's RI relative to the medium, pol: "TE" or
+    "TM" (or 0, 1). The arguments broadcast against each other like a ufunc's; the result has the
+    broadcast shape. The real part is the resonance size parameter, the imaginary part minus half
+    the full linewidth in size parameter. A mode number below 2 or a relative RI of 1 or less gives
+    NaN. Accuracy about 1e-12 (the model of velmora's mieres: an asymptotic start refined by Newton's
+    method on the exact resonance condition).
+
+    >>> velmora.resonance(100, 1, 1.33, "TE")
+    (80.99427702054673-1.6786324408322886e-08j)
+    """
+    shape, (n, l, m, t) = _flat(
+        (np.int64, np.int64, np.float64, np.int64),
+        _integers(n, "n"), _integers(l, "l"), np.asarray(m, dtype=np.float64), _polarizations(pol),
+    )
+    result = _core.resonance(n, l, m, t).reshape(shape)
+    return result[()] if shape == () else result
+
+
+def _bessel(name, evaluate, n, scaled, return_status):
+    if not isinstance(n, Integral) or n < 1:
+        raise ValueError(f"{name}: n is {n!r}, but it must be a whole number of orders, at least 1")
+    values, nz, ierr = evaluate(int(n), 2 if scaled else 1)
+    if np.any(ierr == 3):
+        warnings.warn(
+            f"{name}: |z| or the highest order is above 32768; those values have reduced accuracy (ierr 3)",
+            RuntimeWarning,
+            stacklevel=3,
+        )
+    return (values, nz, ierr) if return_status else values
+
+
+def besselj(nu, z, n=1, scaled=False, return_status=False):
+    """Bessel functions J(nu + k, z), k = 0..n-1, of complex argument z and real order nu >= 0.
+
+    nu and z broadcast against each other; the result has their broadcast shape and a trailing axis
+    of the n orders (result[..., k] is J(nu + k, z)). scaled gives J * exp(-|Im z|). Members that
+    are not computed (a negative order, a NaN or infinite input, |z| or the order above about 1.07e9,
+    an overflow) are NaN; values for |z| or orders above 32768 have reduced accuracy and raise a
+    RuntimeWarning. With return_status, also the arrays nz (members set to zero by underflow) and
+    ierr (0 normal, 1 input error, 2 overflow, 3 reduced accuracy, 4 too large, 5 no convergence) of
+    the broadcast shape.
+    """
+    shape, (nu, z) = _flat((np.float64, np.complex128), np.asarray(nu, dtype=np.float64),
+                           np.asarray(z, dtype=np.complex128))
+
+    def evaluate(count, kode):
+        values, nz, ierr = _core.besselj(nu, z, count, kode)
+        return values.reshape(shape + (count,)), nz.reshape(shape), ierr.reshape(shape)
+
+    return _bessel("besselj", evaluate, n, scaled, return_status)
+
+
+def hankel(kind, nu, z, n=1, scaled=False, return_status=False):
+    """Hankel functions H(kind)(nu + k, z), k = 0..n-1, kind 1 or 2, of complex z and real nu >= 0.
+
+    As besselj: kind, nu and z broadcast, a trailing axis of n orders, NaN for members not computed,
+    a RuntimeWarning for reduced accuracy, return_status for nz and ierr. scaled gives
+    H(1) * exp(-iz) or H(2) * exp(iz). z = 0 is an input error (NaN).
+    """
+    shape, (kind, nu, z) = _flat(
+        (np.int64, np.float64, np.complex128),
+        _integers(kind, "kind"), np.asarray(nu, dtype=np.float64), np.asarray(z, dtype=np.complex128),
+    )
+
+    def evaluate(count, kode):
+        values, nz, ierr = _core.hankel(kind, nu, z, count, kode)
+        return values.reshape(shape + (count,)), nz.reshape(shape), ierr.reshape(shape)
+
+    return _bessel("hankel", evaluate, n, scaled, return_status)
+
+
+def _terms(value, name):
+    terms = np.atleast_1d(np.asarray(value, dtype=np.float64))
+    if terms.ndim != 1 or terms.size == 0:
+        raise ValueError(f"{name} must be a number or a sequence of terms")
+    return [float(t) for t in terms]
+
+
+def modes(radius, ri, window, medium=1.0, lmax=3, lambda0=None):
+    """The resonances of a sphere in a window of vacuum wavelengths, as a DataFrame.
+
+    radius: the sphere's radius, in the length unit of the wavelengths. ri: the sphere's absolute RI,
+    a number, or terms (m0, m1, ...) of m0 + m1*(v - 1/lambda0) + m2*(v - 1/lambda0)**2 + ... with
+    v = 1/wavelength the vacuum wavenumber and lambda0 the reference wavelength. medium: the
+    medium's RI, a number or the coefficients (c0, c1, ...) of c0 + c1*v + ... (as the run settings'
+    medri). window: (shortest, longest) wavelength. lmax: mode orders 1..lmax.
+
+    Columns: n, l, pol ("TE"/"TM"), wavelength, linewidth (full width, in wavelength), q
+    (wavelength/linewidth), resolved (False where the linewidth is below what double precision
+    resolves, about 2e-12 in size parameter: linewidth is then an upper bound and q a lower one).
+    Sorted by wavelength. Each mode lies where its size parameter 2 pi radius medium(v) v equals
+    the resonance position at the relative RI of its own wavelength.
+    """
+    sphere = _terms(ri, "ri")
+    if len(sphere) > 1 and lambda0 is None:
+        raise ValueError("modes: ri has dispersion terms, but no reference wavelength lambda0")
+    lo, hi = (float(w) for w in window)
+    if not isinstance(lmax, Integral):
+        raise TypeError(f"modes: lmax must be an integer, not {lmax!r}")
+    try:
+        columns = _core.modes(float(radius), sphere, float(lambda0 or 0.0), _terms(medium, "medium"), lo, hi, int(lmax))
+    except ValueError as error:
+        raise ValueError(f"modes: {error}") from None
+    table = pd.DataFrame(columns)
+    table["pol"] = table["pol"].astype(object)
+    return table
+
+
+# ---------------------------------------------------------------------------------------------
+# The analysis
+
+
+class Results:
+    """The results of a run: the tidy tables frames (one row per selected frame) and peaks (one row
+    per peak of a frame with a fit).
+
+    frames columns: frame, status (ok, or why the frame has no valid result: too_few_peaks,
+    no_assignment, ...), peaks, orders (distinct mode orders assigned), radius, m0 .. m3 (the RI
+    relative to the medium; NaN beyond the RI function's degree k), their standard deviations *_sd,
+    ri_absolute (the sphere's absolute RI at the reference wavelength lambda_ref) and its _sd,
+    radius_m0_corr, rms_residual_nm, margin. peaks columns: frame, peak (from 1 in the frame),
+    wavelength_obs, n, l, pol, wavelength_calc, residual_nm (observed - calculated), linewidth_nm,
+    q. A value not available is NaN.
+    """
+
+    def __init__(self, frames, peaks, source=None):
+        self.frames = frames
+        self.peaks = peaks
+        self.source = source
+
+    def frame(self, number):
+        """The peaks of one frame."""
+        return self.peaks[self.peaks["frame"] == number].reset_index(drop=True)
+
+    @property
+    def ok(self):
+        """The frames whose status is ok."""
+        return self.frames[self.frames["status"] == "ok"].reset_index(drop=True)
+
+    def __repr__(self):
+        statuses = self.frames["status"].value_counts().to_dict() if len(self.frames) else {}
+        where = f" from {self.source}" if self.source else ""
+        return f"<velmora.Results{where}: {len(self.frames)} frames {statuses}, {len(self.peaks)} peaks>"
+
+
+def _table(columns, order):
+    """A DataFrame with the tidy tables' types: whole numbers as int64, texts as objects, reals as
+    float64; the listed columns first (missing ones as NaN), further columns after them."""
+    table = pd.DataFrame(columns)
+    for name in order:
+        if name not in table:
+            table[name] = np.nan
+    table = table[order + [c for c in table.columns if c not in order]]
+    for name in table.columns:
+        if name in _TEXT_COLUMNS:
+            table[name] = table[name].astype(object)
+        elif name in _INTEGER_COLUMNS and not table[name].isna().any():
+            table[name] = table[name].astype(np.int64)
+        elif name in order:
+            table[name] = table[name].astype(np.float64)
+    return table.reset_index(drop=True)
+
+
+def _results(tables, source):
+    return Results(_table(tables["frames"], FRAME_COLUMNS), _table(tables["peaks"], PEAK_COLUMNS), source)
+
+
+def _threads(threads):
+    if threads is None:
+        return 0
+    if not isinstance(threads, Integral) or threads < 1:
+        raise ValueError(f"threads is {threads!r}, but it must be a whole number, at least 1 (None: every core)")
+    return int(threads)
+
+
+def _configuration(path):
+    """(folder, configuration file) of a run given as a folder or as its configuration file."""
+    path = os.fspath(path)
+    if os.path.isdir(path):
+        return path, ""
+    if os.path.isfile(path):
+        return os.path.dirname(path) or ".", path
+    raise FileNotFoundError(f"{path}: no such folder or configuration file")
+
+
+def run(path=".", threads=None, write=False, quiet=True):
+    """Runs the configuration of a folder (velmora.toml, or the legacy parameters.in and advanced.in
+    there) or the configuration file `path`, as the command `velmora run` does, and returns its
+    Results.
+
+    threads: the number of threads (None: the VELMORA_THREADS environment variable, else every core;
+    the results do not depend on it). write: also write the results files and, with jsw 1, the
+    stored mode table, as the command does; without it nothing is written. quiet: no console text;
+    otherwise the command's notices and per-frame lines go to sys.stdout. Settings the run cannot
+    work with raise ValueError with the command's message; Ctrl-C ends the run between frames.
+    """
+    folder, config = _configuration(path)
+    tables = _core.run(folder, config, _threads(threads), bool(write), bool(quiet))
+    return _results(tables, os.fspath(path))
+
+
+def _setting(name, value):
+    """A keyword setting as the core takes it: int, float, str, or a list of floats."""
+    if isinstance(value, (bool, np.bool_)):
+        return int(value)
+    if isinstance(value, Integral):
+        return int(value)
+    if isinstance(value, Real):
+        return float(value)
+    if isinstance(value, (str, os.PathLike)):
+        return os.fspath(value)
+    try:
+        return [float(v) for v in np.asarray(value, dtype=np.float64).reshape(-1)]
+    except (TypeError, ValueError):
+        raise ValueError(f"velmora.analyse: {name} is {value!r}, which is not a setting's value") from None
+
+
+def _peakcolumns(peaks):
+    """frame, wavelength and (or None) the modes of peaks given as a DataFrame, a mapping, or a
+    sequence of arrays (frame, wavelength[, n, l, pol])."""
+    if isinstance(peaks, pd.DataFrame) or isinstance(peaks, dict):
+        get = (lambda name: peaks[name]) if isinstance(peaks, dict) else (lambda name: peaks[name].to_numpy())
+        missing = [name for name in ("frame", "wavelength") if name not in peaks]
+        if missing:
+            raise ValueError(f"velmora.analyse: the peaks have no column {missing[0]!r}")
+        frame, wavelength = get("frame"), get("wavelength")
+        modes = [get(name) for name in ("n", "l", "pol") if name in peaks]
+        if 0 < len(modes) < 3:
+            raise ValueError("velmora.analyse: the peaks' modes need all three columns n, l and pol")
+    else:
+        columns = list(peaks) if not isinstance(peaks, np.ndarray) else list(np.asarray(peaks).T)
+        if len(columns) not in (2, 5):
+            raise ValueError("velmora.analyse: peaks must be frame, wavelength[, n, l, pol]")
+        frame, wavelength, modes = columns[0], columns[1], columns[2:]
+    frame = np.trunc(np.asarray(frame, dtype=np.float64))
+    if np.any(~np.isfinite(frame)):
+        raise ValueError("velmora.analyse: the frame numbers must be finite")
+    known = None
+    if modes:
+        known = np.stack([_integers(modes[0], "n"), _integers(modes[1], "l"), _polarizations(modes[2])], axis=1)
+    return (np.ascontiguousarray(frame, dtype=np.int64),
+            np.ascontiguousarray(np.asarray(wavelength, dtype=np.float64)), known)
+
+
+def analyse(peaks, threads=None, quiet=True, **settings):
+    """Analyses peaks in memory with the settings as keyword arguments, and returns the Results.
+
+    peaks: a DataFrame (or a mapping) with the columns frame and wavelength, and optionally n, l and
+    pol (the modes, given: used when fknown is 1, the default when they are there), or a sequence
+    of arrays (frame, wavelength[, n, l, pol]). The frame number is the integer part of the value.
+
+    settings: the run settings by name, as in the parameter files: minrad, maxrad, irad, minri,
+    maxri, iri (required: the radius and absolute-RI search ranges and steps), mindis, maxdis, idis
+    (dispersion grid, default 0, 0, 1), minl, maxl (mode orders, default 1, 3), k (degree of the RI
+    function, default 1), lambda0 (reference wavelength, default -1: each frame's mean), medri
+    (medium RI, a number or the polynomial's coefficients, default 1.0), sframe, fframe, iframe
+    (frames, default 1, -1, 1), fred, radfact, rifact, fcau, jsw, tableshort, tablelong, fknown,
+    grdsearch, modetablename. Nothing is written (a stored mode table is read with jsw 2).
+    Settings the analysis cannot work with raise ValueError with the program's message.
+    """
+    frame, wavelength, known = _peakcolumns(peaks)
+    values = {name: _setting(name, value) for name, value in settings.items()}
+    if known is not None and "fknown" not in values:
+        values["fknown"] = 1
+    if values.get("fknown") == 1 and known is None:
+        raise ValueError("velmora.analyse: fknown is 1, but the peaks carry no modes (n, l, pol)")
+    tables = _core.analyse(frame, wavelength, known, values, _threads(threads), bool(quiet))
+    return _results(tables, None)
+
+
+# ---------------------------------------------------------------------------------------------
+# Reading the files of a command-line run
+
+
+def _resultsbase(path):
+    """The base name of the results files a path names: a folder or a configuration file (its
+    configuration's base name), one of the results files, or the base name itself."""
+    path = os.fspath(path)
+    if os.path.isdir(path):
+        return _core.resultsbase(path, "")
+    for ending in ("-frames.csv", "-peaks.csv", "-IndexAndRadius.txt", ".txt"):
+        if path.endswith(ending) and os.path.isfile(path):
+            return path[: -len(ending)]
+    if os.path.isfile(path) and (path.endswith(".toml") or path.endswith(".in")):
+        return _core.resultsbase(os.path.dirname(path) or ".", path)
+    return path
+
+
+def read_results(path):
+    """Reads the results of a command-line run into Results: the tidy tables BASE-frames.csv and
+    BASE-peaks.csv, or, where those are missing, the legacy files BASE.txt (and the columns that
+    can be derived from it; the others are NaN). path: the run's folder, its configuration file, a
+    results file, or the base name."""
+    base = _resultsbase(path)
+    frames, peaks = base + "-frames.csv", base + "-peaks.csv"
+    if os.path.isfile(frames):
+        frametable = pd.read_csv(frames, keep_default_na=False, na_values=[""])
+        peaktable = (pd.read_csv(peaks, keep_default_na=False, na_values=[""])
+                     if os.path.isfile(peaks) else pd.DataFrame({c: [] for c in PEAK_COLUMNS}))
+        return Results(_table(frametable, FRAME_COLUMNS), _table(peaktable, PEAK_COLUMNS), base)
+    legacy = base + ".txt"
+    if not os.path.isfile(legacy):
+        raise FileNotFoundError(f"{base}: neither {os.path.basename(frames)} nor {os.path.basename(legacy)} is there")
+    from ._legacy import readlegacy
+
+    tables = readlegacy(legacy)
+    return Results(_table(tables["frames"], FRAME_COLUMNS), _table(tables["peaks"], PEAK_COLUMNS), base)

@@ -1,0 +1,125 @@
+// A session in memory: the run of a folder collects the frames the command writes, and writes
+// nothing unless asked; the same peaks and settings given in code give the same frames; named
+// settings are refused by name.
+#include "readandwrite/formatinput.hpp"
+#include "readandwrite/keywordsettings.hpp"
+#include "readandwrite/readinput.hpp"
+#include "run/session.hpp"
+
+#include "support/tempdir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path example = fs::path(VELMORA_SOURCE_DIR) / "examples" / "droplet";
+
+class SessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"parameters.in", "advanced.in", "peaks.txt"})
+            fs::copy_file(example / name, work.path() / name);
+    }
+    RunOptions folder() const {
+        RunOptions options;
+        options.folder = work.path().string();
+        return options;
+    }
+    testing::TempDir work;
+};
+
+TEST_F(SessionTest, RunCollectsEveryFrameAndWritesOnlyWhenAsked) {
+    std::ostringstream out;
+    const Session quiet = runsession(folder(), SessionOptions{2, true, false, {}}, out);
+    EXPECT_EQ(out.str(), "Constructing table of modes.\r\nTable of modes is built.\r\n");
+    EXPECT_FALSE(fs::exists(work.path() / "droplet.txt"));
+    ASSERT_EQ(quiet.frames.size(), 30u);
+
+    const Session written = runsession(folder(), SessionOptions{1, true, true, {}}, out);
+    EXPECT_TRUE(fs::exists(work.path() / "droplet.txt"));
+    for (std::size_t i = 0; i < quiet.frames.size(); ++i) {
+        EXPECT_EQ(quiet.frames[i].frame, static_cast<int>(i) + 1);
+        EXPECT_EQ(quiet.frames[i].p, written.frames[i].p) << "frame " << i + 1;
+    }
+}
+
+TEST_F(SessionTest, SettingsAndPeaksInCodeGiveTheRunsFrames) {
+    std::ostringstream out;
+    const Session run = runsession(folder(), SessionOptions{}, out);
+    const PeakList peaks = formatinput((work.path() / "peaks.txt").string(), false, out);
+    const Session code = analysesession(
+        readinput((work.path() / "parameters.in").string(), (work.path() / "advanced.in").string()), peaks,
+        SessionOptions{3, true, false, {}}, out);
+    ASSERT_EQ(code.frames.size(), run.frames.size());
+    for (std::size_t i = 0; i < run.frames.size(); ++i) EXPECT_EQ(code.frames[i].p, run.frames[i].p);
+
+    // The rows: the fitted terms, NaN beyond k and for what the frame result does not carry, and
+    // the signed residuals.
+    const TidyRows rows = tidyrows(run.setup, run.frames[0]);
+    EXPECT_EQ(rows.frame.status, "ok");
+    EXPECT_EQ(rows.frame.orders, 2);
+    EXPECT_EQ(rows.frame.radius, run.frames[0].p[0]);
+    EXPECT_EQ(rows.frame.m1, run.frames[0].p[2]);
+    EXPECT_TRUE(std::isnan(rows.frame.m2) && std::isnan(rows.frame.radius_sd));
+    // The reference wavenumber 1/625 is on the medium scale: in a medium of RI 1.00027 it is the
+    // vacuum wavelength 625 * 1.00027, and the absolute RI there m0 times 1.00027.
+    EXPECT_DOUBLE_EQ(rows.frame.lambda_ref, 625 * 1.00027);
+    EXPECT_DOUBLE_EQ(rows.frame.ri_absolute, run.frames[0].p[1] * 1.00027);
+    ASSERT_EQ(rows.peaks.size(),
+              static_cast<std::size_t>(std::count(peaks.frame.begin(), peaks.frame.end(), 1)));
+    for (const PeakRow& peak : rows.peaks)
+        EXPECT_EQ(peak.residual_nm, peak.wavelength_obs - peak.wavelength_calc);
+}
+
+TEST(KeywordSettings, RefusalsNameTheSetting) {
+    const std::map<std::string, KeywordValue> needed = {{"minrad", 1.0}, {"maxrad", 2.0}, {"irad", 1.0},
+                                                        {"minri", 1.3},  {"maxri", 1.4},  {"iri", 0.01}};
+    const struct {
+        std::map<std::string, KeywordValue> change;
+        std::string message;
+    } cases[] = {
+        {{{"maxlx", 1LL}}, "code: maxlx is not a setting of a run"},
+        {{{"maxl", 2.5}}, "code: maxl is 2.5, but an integer is needed"},
+        {{{"minrad", std::string("a")}}, "code: minrad is \"a\", but a real number is needed"},
+        {{{"ks", 1LL}}, "code: ks is 1, but medri has 1 terms (degree 0)"},
+        {{{"medri", std::vector<wp>{}}}, "code: medri is [], but at least one term is needed"},
+        {{{"maxl", 3000000000LL}}, "code: maxl is 3000000000, but it lies beyond the integers"},
+    };
+    for (const auto& c : cases) {
+        std::map<std::string, KeywordValue> values = needed;
+        for (const auto& [name, value] : c.change) values[name] = value;
+        try {
+            settingsfromkeywords(values, "code");
+            ADD_FAILURE() << c.message;
+        } catch (const InputOutputError& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+    std::map<std::string, KeywordValue> missing = needed;
+    missing.erase("iri");
+    EXPECT_THROW(settingsfromkeywords(missing, "code"), InputOutputError);
+
+    // Values are checked by the resolve step, through the names given.
+    std::map<std::string, KeywordValue> bad = needed;
+    bad["maxl"] = 101LL;
+    bad["medri"] = std::vector<wp>{1.0, 0.5};
+    const Settings settings = settingsfromkeywords(bad, "code");
+    EXPECT_EQ(settings.ks, 1);
+    try {
+        validatesettings(settings);
+        ADD_FAILURE();
+    } catch (const InputOutputError& error) {
+        EXPECT_STREQ(error.what(), "code: maxl is 101, but mode orders must lie within 1..100");
+    }
+}
+
+} // namespace
+} // namespace velmora
