@@ -30,14 +30,14 @@ std::string includedmodule(const std::string& line) {
     return line.substr(open + 1, slash - open - 1);
 }
 
-TEST(Layering, NoIncludePointsUpTheLayers) {
-    const fs::path src = fs::path(VELMORA_SOURCE_DIR) / "src";
-    int files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+// Checks every file below `root`; `module` names its module, or is empty when the first folder below
+// root does.
+void checkfiles(const fs::path& root, const std::string& module, int& files) {
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file()) continue;
-        const std::string module = fs::relative(entry.path(), src).begin()->string();
-        const auto own = layers.find(module);
-        ASSERT_NE(own, layers.end()) << "module " << module << " has no layer";
+        const std::string own = module.empty() ? fs::relative(entry.path(), root).begin()->string() : module;
+        const auto ownlayer = layers.find(own);
+        ASSERT_NE(ownlayer, layers.end()) << "module " << own << " has no layer";
         std::ifstream in(entry.path());
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
@@ -46,12 +46,19 @@ TEST(Layering, NoIncludePointsUpTheLayers) {
             const auto layer = layers.find(used);
             ASSERT_NE(layer, layers.end())
                 << entry.path() << ":" << number << " includes unknown module " << used;
-            EXPECT_TRUE(used == module || layer->second < own->second)
-                << entry.path().lexically_relative(src) << ":" << number << ": " << module << " (layer "
-                << own->second << ") includes " << used << " (layer " << layer->second << ")";
+            EXPECT_TRUE(used == own || layer->second < ownlayer->second)
+                << entry.path().lexically_relative(VELMORA_SOURCE_DIR) << ":" << number << ": " << own
+                << " (layer " << ownlayer->second << ") includes " << used << " (layer " << layer->second
+                << ")";
         }
         ++files;
     }
+}
+
+TEST(Layering, NoIncludePointsUpTheLayers) {
+    int files = 0;
+    checkfiles(fs::path(VELMORA_SOURCE_DIR) / "src", "", files);
+    checkfiles(fs::path(VELMORA_SOURCE_DIR) / "python" / "src", "python", files);
     EXPECT_GT(files, 0);
 }
 
