@@ -16,7 +16,7 @@ threads=${SLURM_CPUS_PER_TASK:-1}
 case $mode in
 build)
     echo "velmora-table: building the mode table on $(hostname), --threads $threads"
-    "$velmora" run "$jobdir/table" --frames "$noframes" --output results/table --quiet --threads "$threads"
+    "$velmora" run "$jobdir/table" --frames "$noframes" --output "$jobdir/table/results/table" --quiet --threads "$threads"
     status=$?
     # Exit status 3 (frames without a valid result) can only concern the single frame that a
     # one-frame peak list makes this job run; the table is stored before any frame.

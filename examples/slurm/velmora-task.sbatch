@@ -19,7 +19,7 @@ count=$(wc -l <"$jobdir/frames")
 piece=$(printf 'piece-%0*d' "${#count}" "$task")
 
 echo "velmora-task: task $task of $count on $(hostname): frames $frames, --threads $threads"
-"$velmora" run "$jobdir/tasks" --frames "$frames" --output "pieces/$piece" --threads "$threads"
+"$velmora" run "$jobdir/tasks" --frames "$frames" --output "$jobdir/tasks/pieces/$piece" --threads "$threads"
 status=$?
 case $status in
 0) ;;

@@ -35,7 +35,8 @@ class Checker {
         finite(stepname, step, "a grid step");
         if (!(step > 0)) reject(stepname, step, "a grid step must be positive");
         if (max < min)
-            reject(maxname, max, std::string("it must not be below ") + minname + " (" + shown(min) + ")");
+            reject(maxname, max,
+                   "it must not be below " + settings_.label(minname) + " (" + shown(min) + ")");
     }
 
   private:
@@ -138,7 +139,8 @@ void validatesettings(const Settings& settings) {
     if (settings.maxl < 1 || settings.maxl > 100)
         check.reject("maxl", settings.maxl, "mode orders must lie within 1..100");
     if (settings.minl > settings.maxl)
-        check.reject("minl", settings.minl, "it must not exceed maxl (" + shown(settings.maxl) + ")");
+        check.reject("minl", settings.minl,
+                     "it must not exceed " + settings.label("maxl") + " (" + shown(settings.maxl) + ")");
     if (r.k < 0) check.reject("k", r.k, "the degree of the RI function must not be negative");
     check.finite("lambda0", settings.lambda0, "the reference wavelength");
     if (settings.ks < 0)

@@ -77,6 +77,13 @@ struct Settings {
         return (std::filesystem::path(folder) / name).string();
     }
 
+    // The name under which the source holds the setting `name` ("maxl", "mode_order_max"), for
+    // messages that mention one setting while refusing another.
+    std::string label(const std::string& name) const {
+        const auto found = origin.find(name);
+        return found == origin.end() ? name : found->second.name;
+    }
+
     // Refuses the setting `name`, shown with `value`: throws InputOutputError with the line
     // "<file>: line <n>: <name> is <value>, but <reason>".
     [[noreturn]] void reject(const std::string& name, const std::string& value,

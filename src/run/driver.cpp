@@ -263,7 +263,10 @@ int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream&
 }
 
 int runvelmora(std::ostream& out, std::ostream& err) {
-    return runconfiguration(RunOptions{}, out, err);
+    // The legacy files only, whatever else the working directory holds.
+    RunOptions options;
+    options.config = "parameters.in";
+    return runconfiguration(options, out, err);
 }
 
 } // namespace velmora

@@ -1,11 +1,341 @@
-// velmora: mode assignment and fit of the resonance spectra of a single spherical particle. Takes
-// no arguments; reads "parameters.in" in the working directory.
+// velmora: mode assignment and fit of the resonance spectra of a single spherical particle.
+//
+// Without arguments it runs the legacy parameter files of the working directory, as it always has.
+// Otherwise the first argument is a subcommand: run (a folder's configuration), init and convert
+// (write a folder's keyword configuration), merge (join the results of pieces of a run). The run's
+// console records end with CR LF; help, usage and the messages of the command line with LF.
+#include "core/errors.hpp"
+#include "core/inputs.hpp"
+#include "core/version.hpp"
+#include "run/configfiles.hpp"
 #include "run/driver.hpp"
+#include "run/merge.hpp"
 #include "run/signals.hpp"
 
-#include <iostream>
+#include <CLI/CLI.hpp>
 
-int main() {
+#include <charconv>
+#include <filesystem>
+#include <iostream>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const description =
+    "velmora assigns whispering-gallery modes to the peaks of a single sphere's spectra and fits its\n"
+    "radius and refractive index, frame by frame.";
+
+const char* const footer =
+    "Without arguments velmora runs parameters.in (and advanced.in) in the working directory, the\n"
+    "legacy format. \"velmora COMMAND --help\" describes each command.\n"
+    "Exit status: 0 done; 1 out of memory; 2 bad input, a refused file or a bad command line;\n"
+    "3 done, but some frames have no valid result.";
+
+// A description for the help, its lines broken at words to fit beside the option names.
+std::string wrapped(const std::string& text, std::size_t width = 66) {
+    std::string out, line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    return out + line;
+}
+
+// A name as the user would type it again in a shell.
+std::string shellword(const std::string& word) {
+    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                "0123456789-_./+:=@%,") == std::string::npos)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// "velmora run" with the folder when it is not the working directory.
+std::string runcommand(const std::string& folder, const std::string& more = "") {
+    return "velmora run" + (folder == "." ? "" : " " + shellword(folder)) + more;
+}
+
+// A mistake on the command line: its message, a pointer to the help, exit status 2.
+int usage(const std::string& command, const std::string& problem) {
+    std::cerr << command << ": " << problem << "\n"
+              << "Run \"" << command << " --help\" for its usage.\n";
+    return 2;
+}
+
+// The arguments CLI11 found no place for: unknown options, subcommands and surplus arguments.
+std::optional<std::string> leftover(const CLI::App& app, bool subcommands) {
+    const std::vector<std::string> extras = app.remaining();
+    if (extras.empty()) return std::nullopt;
+    const std::string& first = extras.front();
+    std::string problem = first.size() > 1 && first[0] == '-' ? "unknown option "
+                          : subcommands                       ? "unknown subcommand "
+                                                              : "unexpected argument ";
+    problem += shellword(first);
+    if (extras.size() > 1) {
+        problem += " (and";
+        for (std::size_t i = 1; i < extras.size(); ++i) problem += " " + shellword(extras[i]);
+        problem += ")";
+    }
+    return problem;
+}
+
+// "FIRST:LAST" or "FIRST:LAST:STEP", integers; the values themselves are checked with the settings.
+std::optional<velmora::FrameSelection> frameselection(const std::string& text) {
+    velmora::FrameSelection frames;
+    int* fields[] = {&frames.first, &frames.last, &frames.step};
+    const char* at = text.data();
+    const char* const end = text.data() + text.size();
+    for (int i = 0; i < 3; ++i) {
+        const auto [next, error] = std::from_chars(at, end, *fields[i]);
+        if (error != std::errc() || next == at) return std::nullopt;
+        at = next;
+        if (at == end) return i >= 1 ? std::optional(frames) : std::nullopt;
+        if (*at != ':' || i == 2) return std::nullopt;
+        ++at;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> positive(const std::string& text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
+    return value;
+}
+
+struct RunArguments {
+    std::string folder = ".", config, frames, output, threads;
+    bool quiet = false;
+};
+
+int run(const RunArguments& arguments) {
+    const char* command = "velmora run";
+    velmora::RunOptions options;
+    options.folder = arguments.folder;
+    std::error_code error;
+    if (!fs::is_directory(arguments.folder, error))
+        return usage(command, shellword(arguments.folder) + " is not a folder");
+    if (!arguments.frames.empty()) {
+        options.frames = frameselection(arguments.frames);
+        if (!options.frames)
+            return usage(command,
+                         "--frames is " + shellword(arguments.frames) +
+                             ", but it must be FIRST:LAST or FIRST:LAST:STEP, integers (LAST -1: the "
+                             "last frame of the peak list)");
+    }
+    if (!arguments.threads.empty()) {
+        const std::optional<int> threads = positive(arguments.threads);
+        if (!threads)
+            return usage(command, "--threads is " + shellword(arguments.threads) +
+                                      ", but it must be a positive integer");
+        options.threads = *threads;
+    }
+    if (!arguments.config.empty()) {
+        // A configuration file named from the run's folder, as the folder's own files are.
+        const fs::path config(arguments.config);
+        options.config = config.is_absolute() || arguments.folder == "."
+                             ? config.string()
+                             : (fs::path(arguments.folder) / config).string();
+    } else if (!fs::exists(fs::path(arguments.folder) / "velmora.toml", error) &&
+               !fs::exists(fs::path(arguments.folder) / "parameters.in", error)) {
+        std::cerr << (arguments.folder == "." ? "The working directory" : shellword(arguments.folder))
+                  << " holds neither velmora.toml nor parameters.in; write a velmora.toml to edit with:\n"
+                  << "    velmora init" << (arguments.folder == "." ? "" : " " + shellword(arguments.folder))
+                  << "\n";
+        return 2;
+    }
+    if (!arguments.output.empty()) options.output = arguments.output;
+    options.quiet = arguments.quiet;
+    return velmora::runconfiguration(options, std::cout, std::cerr);
+}
+
+int init(const std::string& folder) {
+    const velmora::WrittenConfiguration written = velmora::writetemplate(folder);
+    std::cout
+        << "Wrote " << written.file << ": every setting, with its unit and an example value.\n"
+        << "Put your peak list beside it (peak_list), set the search ranges for your particle, and run:\n"
+        << "    " << runcommand(folder, written.legacybeside ? " --config velmora.toml" : "") << "\n";
+    if (written.legacybeside)
+        std::cout
+            << "(The folder also holds parameters.in, so velmora run there needs --config to choose.)\n";
+    return 0;
+}
+
+int convert(const std::string& folder) {
+    const velmora::WrittenConfiguration written = velmora::convertlegacy(folder);
+    std::cout << "Wrote " << written.file << " with the settings of the legacy files beside it.\n";
+    for (const std::string& note : written.notes) std::cout << "Note: " << note << "\n";
+    std::cout << "The folder now holds both formats. Run the keyword file with:\n"
+              << "    " << runcommand(folder, " --config velmora.toml") << "\n"
+              << "or move parameters.in and advanced.in away, and " << runcommand(folder)
+              << " reads velmora.toml alone.\n";
+    return 0;
+}
+
+int merge(const std::string& outbase, const std::vector<std::string>& pieces) {
+    const velmora::MergedResults merged = velmora::mergeresults(outbase, pieces);
+    std::cout << "Joined " << pieces.size() << (pieces.size() == 1 ? " piece" : " pieces") << ", "
+              << merged.frames << (merged.frames == 1 ? " frame" : " frames") << ", into";
+    for (std::size_t i = 0; i < merged.files.size(); ++i)
+        std::cout << (i == 0 ? " " : i + 1 == merged.files.size() ? " and " : ", ") << merged.files[i];
+    std::cout << ".\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
     velmora::catchinterrupts();
-    return velmora::runvelmora(std::cout, std::cerr);
+    if (argc == 1) {
+        std::error_code error;
+        if (!fs::exists("parameters.in", error) && fs::exists("velmora.toml", error)) {
+            std::cerr << "velmora: without arguments velmora runs parameters.in, which is not here; run this "
+                         "folder's velmora.toml with:\n    velmora run\n";
+            return 2;
+        }
+        return velmora::runvelmora(std::cout, std::cerr);
+    }
+
+    CLI::App app(description, "velmora");
+    app.set_help_flag("-h,--help", "Show this help and exit");
+    app.set_version_flag("--version", std::string("velmora ") + velmora::velmoraversion,
+                         "Show the version and exit");
+    app.footer(footer);
+    app.require_subcommand(0, 1);
+    app.allow_extras();
+
+    RunArguments runarguments;
+    CLI::App* runapp =
+        app.add_subcommand("run", "Run the configuration of a folder: velmora.toml, or the legacy "
+                                  "parameters.in");
+    runapp
+        ->add_option(
+            "DIR", runarguments.folder,
+            wrapped("The run's folder: its configuration and peak list are read there and its results "
+                    "written there (default: the working directory)"))
+        ->type_name("");
+    runapp
+        ->add_option(
+            "--config", runarguments.config,
+            wrapped("The configuration file to use, a path from DIR: a .toml keyword file, or a legacy "
+                    "parameter file with advanced.in beside it; its folder is the run's folder"))
+        ->type_name("FILE");
+    runapp
+        ->add_option(
+            "--frames", runarguments.frames,
+            wrapped("Analyse the frames FIRST, FIRST+STEP, ... up to LAST (-1: the last frame of the peak "
+                    "list) in place of the configuration's selection: one piece of a long run"))
+        ->type_name("FIRST:LAST[:STEP]");
+    runapp
+        ->add_option(
+            "--output", runarguments.output,
+            wrapped("The base name of the results files in place of the configuration's, a path from the "
+                    "working directory, so that pieces of a run do not overwrite each other"))
+        ->type_name("BASE");
+    runapp
+        ->add_option(
+            "--threads", runarguments.threads,
+            wrapped("The number of threads (default: VELMORA_THREADS, else every core the process may "
+                    "use)"))
+        ->type_name("N");
+    runapp->add_flag(
+        "--quiet", runarguments.quiet,
+        wrapped("No per-frame lines and no progress bar; notices, errors and the summary remain"));
+    runapp->footer("The results do not depend on --threads, byte for byte. Exit status as for velmora.");
+    runapp->allow_extras();
+
+    std::string initfolder = ".";
+    CLI::App* initapp =
+        app.add_subcommand("init", "Write a commented velmora.toml with every setting, its unit "
+                                   "and an example value");
+    initapp
+        ->add_option("DIR", initfolder,
+                     wrapped("The folder to write it into, created when missing (default: the working "
+                             "directory); an existing velmora.toml is never replaced"))
+        ->type_name("");
+    initapp->footer("");
+    initapp->allow_extras();
+
+    std::string convertfolder = ".";
+    CLI::App* convertapp = app.add_subcommand("convert", "Write the velmora.toml equivalent to the legacy "
+                                                         "parameters.in and advanced.in of a folder");
+    convertapp
+        ->add_option("DIR", convertfolder,
+                     wrapped("The folder of the legacy files (default: the working directory); an existing "
+                             "velmora.toml is never replaced"))
+        ->type_name("");
+    convertapp->footer(
+        "The run of the written file gives the legacy run's results byte for byte. What the keyword\n"
+        "file states otherwise (advanced.in unread with adv other than 1, results names cut at\n"
+        "100 characters) is said in its opening comment.");
+    convertapp->allow_extras();
+
+    std::string outbase;
+    std::vector<std::string> pieces;
+    CLI::App* mergeapp =
+        app.add_subcommand("merge", "Join the results of pieces of one run (run with --frames and "
+                                    "--output) into the files of the whole run");
+    mergeapp->add_option("OUTBASE", outbase, "The base name of the joined results, with its folder")
+        ->required()
+        ->type_name("");
+    mergeapp
+        ->add_option(
+            "PIECEBASE", pieces,
+            wrapped("The base names of the pieces' results, with their folders, as --output gave them"))
+        ->required()
+        ->type_name("");
+    mergeapp->footer("Every piece must hold BASE.txt and BASE-IndexAndRadius.txt; BASE-frames.csv and\n"
+                     "BASE-peaks.csv are joined when the pieces hold them. The headers must agree and no\n"
+                     "frame may be in two pieces; the frames are joined in the order of the whole run.");
+    mergeapp->allow_extras();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e, std::cout, std::cerr);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e, std::cout, std::cerr);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e, std::cout, std::cerr);
+    } catch (const CLI::ParseError& e) {
+        const std::vector<CLI::App*> chosen = app.get_subcommands();
+        return usage(chosen.empty() ? "velmora" : "velmora " + chosen.front()->get_name(), e.what());
+    }
+
+    if (std::optional<std::string> problem = leftover(app, true)) {
+        const std::string first = app.remaining().front();
+        if (first[0] == '-' && runapp->get_option_no_throw(first.substr(0, first.find('='))))
+            *problem += " (an option of velmora run: velmora run " + shellword(first) + " ...)";
+        return usage("velmora", *problem);
+    }
+    for (CLI::App* sub : {runapp, initapp, convertapp, mergeapp})
+        if (const std::optional<std::string> problem = leftover(*sub, false))
+            return usage("velmora " + sub->get_name(), *problem);
+
+    try {
+        if (runapp->parsed()) return run(runarguments);
+        if (initapp->parsed()) return init(initfolder);
+        if (convertapp->parsed()) return convert(convertfolder);
+        if (mergeapp->parsed()) return merge(outbase, pieces);
+    } catch (const velmora::InputOutputError& error) {
+        std::cerr << error.what() << "\n";
+        return 2;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "velmora: out of memory\n";
+        return 1;
+    }
+    return usage("velmora", "no subcommand given; the subcommands are run, init, convert and merge");
 }

@@ -1,0 +1,255 @@
+// The keyword file velmora.toml: the settings it gives (the same as those of the legacy files), the
+// text velmora writes for them, and the message of every kind of fault, named by file, line, key
+// and value.
+#include "readandwrite/keywordfile.hpp"
+
+#include "analysis/setup.hpp"
+#include "core/errors.hpp"
+#include "readandwrite/readinput.hpp"
+#include "support/parameterfiles.hpp"
+#include "support/tempdir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+// The settings of testing::ParameterFiles as a keyword file, one entry per line (index = line).
+std::vector<std::string> fixture() {
+    return {
+        "",                                // (no line 0)
+        "[files]",                         // 1
+        "peak_list = \"peaks.txt\"",       // 2
+        "results = \"results\"",           // 3
+        "",                                // 4
+        "[frames]",                        // 5
+        "first_frame = 2",                 // 6
+        "last_frame = 9",                  // 7
+        "frame_step = 1",                  // 8
+        "",                                // 9
+        "[search]",                        // 10
+        "radius_min = 3000",               // 11
+        "radius_max = 4000.0",             // 12
+        "radius_step = 2",                 // 13
+        "ri_min = 1.40",                   // 14
+        "ri_max = 1.50",                   // 15
+        "ri_step = 0.001",                 // 16
+        "dispersion_min = -20",            // 17
+        "dispersion_max = 20",             // 18
+        "dispersion_step = 2 # m1",        // 19
+        "mode_order_min = 1",              // 20
+        "mode_order_max = 3",              // 21
+        "",                                // 22
+        "[ri_function]",                   // 23
+        "ri_degree = 2",                   // 24
+        "reference_wavelength = 600",      // 25
+        "",                                // 26
+        "[medium]",                        // 27
+        "medium_ri = [1.33, 1e-3]",        // 28
+        "",                                // 29
+        "[options]",                       // 30
+        "reduced_search = true",           // 31
+        "reduced_radius_halfwidth = 0.02", // 32
+        "reduced_ri_halfwidth = 0.03",     // 33
+        "",                                // 34
+        "[mode_table]",                    // 35
+        "mode_table = \"store\"",          // 36
+        "mode_table_wavelength_min = 550", // 37
+        "mode_table_wavelength_max = 650", // 38
+    };
+}
+
+std::string text(const std::vector<std::string>& lines, const char* end = "\n") {
+    std::string all;
+    for (std::size_t i = 1; i < lines.size(); ++i) all += lines[i] + end;
+    return all;
+}
+
+// Every setting a run uses, equal in both.
+void expectsame(const Settings& a, const Settings& b) {
+    EXPECT_EQ(a.peaklistname, b.peaklistname);
+    EXPECT_EQ(a.basename, b.basename);
+    EXPECT_EQ(std::vector<int>({a.sframe, a.fframe, a.iframe, a.minl, a.maxl, a.k, a.ks, a.fred, a.fcau,
+                                a.jsw, a.fknown, a.grdsearch}),
+              std::vector<int>({b.sframe, b.fframe, b.iframe, b.minl, b.maxl, b.k, b.ks, b.fred, b.fcau,
+                                b.jsw, b.fknown, b.grdsearch}));
+    EXPECT_EQ(std::vector<wp>({a.minrad, a.maxrad, a.irad, a.minri, a.maxri, a.iri, a.mindis, a.maxdis,
+                               a.idis, a.lambda0, a.radfact, a.rifact, a.tableshort, a.tablelong}),
+              std::vector<wp>({b.minrad, b.maxrad, b.irad, b.minri, b.maxri, b.iri, b.mindis, b.maxdis,
+                               b.idis, b.lambda0, b.radfact, b.rifact, b.tableshort, b.tablelong}));
+    EXPECT_EQ(a.medri, b.medri);
+    EXPECT_EQ(a.modetablename, b.modetablename);
+}
+
+TEST(KeywordFile, GivesTheSettingsOfTheLegacyFiles) {
+    testing::TempDir dir;
+    const testing::ParameterFiles legacy;
+    dir.write("parameters.in", testing::ParameterFiles::text(legacy.parameters));
+    dir.write("advanced.in", testing::ParameterFiles::text(legacy.advanced));
+    const Settings expected = readinput(dir.file("parameters.in"), dir.file("advanced.in"));
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        const Settings read = readkeywordtext(text(fixture(), end), "data/velmora.toml");
+        expectsame(read, expected);
+        EXPECT_EQ(read.adv, 1);
+        EXPECT_EQ(read.namewidth, 0u); // names are never cut
+        // Relative names are taken from the file's folder.
+        EXPECT_EQ(read.folder, "data");
+        EXPECT_EQ(read.path(read.peaklistname), "data/peaks.txt");
+    }
+}
+
+// Keys left out take the values of their absence: every frame, the options off, the table built.
+TEST(KeywordFile, OptionalKeysLeftOut) {
+    std::vector<std::string> lines = fixture();
+    lines.resize(30);
+    for (int line : {5, 6, 7, 8, 17, 18, 19}) lines[static_cast<std::size_t>(line)] = "";
+    lines[24] = "ri_degree = 0";
+    lines[28] = "medium_ri = 1";
+    const Settings read = readkeywordtext(text(lines), "velmora.toml");
+    EXPECT_EQ(std::vector<int>({read.sframe, read.fframe, read.iframe, read.k, read.ks}),
+              std::vector<int>({1, -1, 1, 0, 0}));
+    EXPECT_EQ(std::vector<int>({read.fred, read.fcau, read.jsw, read.fknown, read.grdsearch}),
+              std::vector<int>({0, 0, 0, 0, 0}));
+    EXPECT_EQ(read.medri, std::vector<wp>{1.0});
+    EXPECT_EQ(read.modetablename, "mode-table.dat");
+    EXPECT_EQ(read.folder, "");
+    EXPECT_NO_THROW(validatesettings(read));
+}
+
+// The text velmora writes reads back to the very settings, and is written again unchanged.
+TEST(KeywordFile, WrittenTextReadsBackUnchanged) {
+    Settings odd = templatesettings();
+    odd.basename = "with \"quotes\", a \\ and\ta tab";
+    odd.medri = {1.00027, -0.0, 5e-324, 1e+300};
+    odd.ks = 3;
+    odd.minrad = 9223372036854775808.0; // written as a float, not an integer beyond int64
+    odd.fcau = 1;
+    odd.jsw = 2;
+    odd.grdsearch = 1;
+    for (const Settings& settings : {templatesettings(), odd}) {
+        const std::string written = keywordtext(settings, {"a note"});
+        const Settings read = readkeywordtext(written, "velmora.toml");
+        expectsame(read, settings);
+        for (std::size_t j = 0; j < settings.medri.size(); ++j)
+            EXPECT_EQ(std::signbit(read.medri[j]), std::signbit(settings.medri[j]));
+        EXPECT_EQ(keywordtext(read, {"a note"}), written);
+        EXPECT_NE(written.find("\n# a note\n"), std::string::npos);
+        EXPECT_EQ(written.find('\r'), std::string::npos);
+    }
+    // Keys that only serve a switch that is off are left out at 0, their value when absent.
+    Settings off = templatesettings();
+    off.radfact = off.rifact = off.tableshort = off.tablelong = 0;
+    const std::string written = keywordtext(off);
+    for (const char* key :
+         {"\nreduced_radius_halfwidth =", "\nreduced_ri_halfwidth =", "\nmode_table_wavelength_min ="})
+        EXPECT_EQ(written.find(key), std::string::npos) << key;
+    EXPECT_NE(written.find("\nreduced_search = false\n"), std::string::npos);
+    expectsame(readkeywordtext(written, "velmora.toml"), off);
+}
+
+TEST(KeywordFile, FaultsNameTheFileTheLineTheKeyAndTheValue) {
+    const struct {
+        int line;
+        const char* replacement; // "" removes the line's key; a line end inserts lines
+        const char* message;     // after "data/velmora.toml: "
+    } cases[] = {
+        // Missing keys.
+        {11, "", "missing key radius_min in section [search]"},
+        {28, "", "missing key medium_ri in section [medium]"},
+        {33, "", "missing key reduced_ri_halfwidth in section [options]; reduced_search = true needs it"},
+        {38, "",
+         "missing key mode_table_wavelength_max in section [mode_table]; mode_table = \"store\" needs it"},
+        {17, "", "missing key dispersion_min in section [search]; it is needed unless ri_degree is 0"},
+        // Unknown keys and sections, and keys out of their section.
+        {12, "radius_mx = 4000",
+         "line 12: unknown key radius_mx in section [search] (did you mean radius_max?)"},
+        {33, "reduced_ri_halfwidth = 0.03\nverbose = true",
+         "line 34: unknown key verbose in section [options]"},
+        {30, "[option]", "line 30: unknown section [option] (did you mean options?)"},
+        {8, "frame_step = 1\nri_degree = 1",
+         "line 9: ri_degree belongs in section [ri_function], not [frames]"},
+        {1, "peak_list = \"a.txt\"\n[files]", "line 1: peak_list belongs in section [files]"},
+        // Values of the wrong type.
+        {11, "radius_min = \"3000\"", "line 11: radius_min is \"3000\", but it must be a number"},
+        {6, "first_frame = 2.0", "line 6: first_frame is 2.0, but it must be an integer"},
+        {7, "last_frame = 3000000000",
+         "line 7: last_frame is 3000000000, but it must lie within -2147483648..2147483647"},
+        {31, "reduced_search = 1", "line 31: reduced_search is 1, but it must be true or false"},
+        {2, "peak_list = 5", "line 2: peak_list is 5, but it must be a text in quotes"},
+        {28, "medium_ri = \"1.33\"",
+         "line 28: medium_ri is \"1.33\", but it must be a number or an array of numbers"},
+        {28, "medium_ri = [1.33, \"x\"]",
+         "line 28: medium_ri[1] is \"x\", but a coefficient must be a number"},
+        // Values the key cannot take.
+        {36, "mode_table = \"keep\"",
+         "line 36: mode_table is \"keep\", but it must be \"build\", \"store\" or \"load\""},
+        {24, "ri_degree = 1\nri_form = \"Cauchy\"",
+         "line 25: ri_form is \"Cauchy\", but it must be \"series\" or \"cauchy\""},
+        {28, "medium_ri = []", "line 28: medium_ri is [], but it must hold at least one coefficient"},
+        {2, "peak_list = \"\"", "line 2: peak_list is \"\", but it must name a file"},
+        // The checks of the resolve step, named as the keyword file names them.
+        {21, "mode_order_max = 101",
+         "line 21: mode_order_max is 101, but mode orders must lie within 1..100"},
+        {20, "mode_order_min = 5", "line 20: mode_order_min is 5, but it must not exceed mode_order_max (3)"},
+        {12, "radius_max = 2000", "line 12: radius_max is 2000, but it must not be below radius_min (3000)"},
+        {16, "ri_step = -0.001", "line 16: ri_step is -0.001, but a grid step must be positive"},
+        {8, "frame_step = 0", "line 8: frame_step is 0, but the frame step must not be 0"},
+        {24, "ri_degree = -1",
+         "line 24: ri_degree is -1, but the degree of the RI function must not be negative"},
+        {28, "medium_ri = [1.33, -inf]",
+         "line 28: medium_ri[1] is -Infinity, but a medium RI coefficient must be a finite number"},
+        {25, "reference_wavelength = nan",
+         "line 25: reference_wavelength is NaN, but the reference wavelength must be a finite number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> lines = fixture();
+        lines[static_cast<std::size_t>(c.line)] = c.replacement;
+        try {
+            validatesettings(readkeywordtext(text(lines), "data/velmora.toml"));
+            ADD_FAILURE() << "accepted";
+        } catch (const InputOutputError& error) {
+            EXPECT_EQ(std::string(error.what()), std::string("data/velmora.toml: ") + c.message);
+        }
+    }
+}
+
+// TOML syntax errors name the line and column; toml++ words the reason.
+TEST(KeywordFile, SyntaxErrorsNameLineAndColumn) {
+    const struct {
+        int line;
+        const char* replacement;
+        const char* where;
+    } cases[] = {
+        {12, "radius_max = ", "data/velmora.toml: line 12, column "},
+        {13, "radius_max = 5", "data/velmora.toml: line 13, column "}, // a key given twice
+        {6, "first_frame = 1.5D-3", "data/velmora.toml: line 6, column "},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = fixture();
+        lines[static_cast<std::size_t>(c.line)] = c.replacement;
+        try {
+            readkeywordtext(text(lines), "data/velmora.toml");
+            ADD_FAILURE() << c.replacement << ": accepted";
+        } catch (const InputOutputError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.where, 0), 0u) << error.what();
+        }
+    }
+}
+
+TEST(KeywordFile, MissingFile) {
+    try {
+        readkeywordfile("no-such-folder/velmora.toml");
+        ADD_FAILURE() << "read";
+    } catch (const InputOutputError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "no-such-folder/velmora.toml: cannot open: No such file or directory");
+    }
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,122 @@
+// Joining results files of pieces: small pieces written by hand in the layouts of the legacy files
+// and the CSV tables, joined in the whole run's frame order; every refusal names its file.
+#include "run/merge.hpp"
+
+#include "core/errors.hpp"
+#include "support/workingdir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+// One piece's files, by suffix, for the frames given: a block in the main file, a row in the index
+// file, a row in frames.csv for every frame and two peak rows for every fitted frame (a frame
+// number above 100 stands for a frame without results).
+std::map<std::string, std::string> piece(const std::vector<int>& frames, const std::string& header = "H") {
+    std::map<std::string, std::string> files = {
+        {".txt", " " + header + " line 1\r\n Mode range\r\n\r\n"},
+        {"-IndexAndRadius.txt", " Frame\tRadius\r\n"},
+        {"-frames.csv", "frame,status\n"},
+        {"-peaks.csv", "frame,n,l\n"},
+    };
+    for (int f : frames) {
+        const std::string n = std::to_string(f % 100);
+        files["-frames.csv"] += n + (f > 100 ? ",too_few_peaks\n" : ",ok\n");
+        if (f > 100) continue;
+        files[".txt"] += " Frame:\t" + n + "\r\n Parameters\r\n 50" + n + "\r\n\r\n";
+        files["-IndexAndRadius.txt"] += " " + n + "\t50" + n + "\t\r\n";
+        files["-peaks.csv"] += n + ",63,1\n" + n + ",57,2\n";
+    }
+    return files;
+}
+
+class Merge : public ::testing::Test {
+  protected:
+    std::string write(const std::string& base, const std::map<std::string, std::string>& files,
+                      const std::vector<std::string>& only = {}) const {
+        for (const auto& [suffix, text] : files)
+            if (only.empty() || std::find(only.begin(), only.end(), suffix) != only.end())
+                dir.write(base + suffix, text);
+        return base;
+    }
+
+    std::string failure(const std::vector<std::string>& pieces) const {
+        try {
+            mergeresults("out", pieces);
+        } catch (const InputOutputError& error) {
+            EXPECT_FALSE(std::filesystem::exists(dir.file("out.txt")));
+            return error.what();
+        }
+        ADD_FAILURE() << "joined";
+        return "";
+    }
+
+    testing::WorkingDir dir;
+};
+
+TEST_F(Merge, JoinsEveryFileInTheWholeRunsOrder) {
+    const struct {
+        std::vector<std::vector<int>> pieces; // in the order given
+        std::vector<int> whole;
+    } cases[] = {
+        {{{7, 8, 109}, {1, 102, 3}, {4, 5, 6}}, {1, 102, 3, 4, 5, 6, 7, 8, 109}},
+        {{{4, 101}, {9, 6}}, {9, 6, 4, 101}}, // downward, from the second piece's frames
+        {{{3}, {5}, {}}, {3, 5}},             // single frames: the order given
+        {{{5}, {3}}, {5, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.whole));
+        std::vector<std::string> bases;
+        for (std::size_t i = 0; i < c.pieces.size(); ++i)
+            bases.push_back(write("piece" + std::to_string(i), piece(c.pieces[i])));
+        const MergedResults merged = mergeresults("out", bases);
+        EXPECT_EQ(merged.frames, c.whole.size());
+        EXPECT_EQ(merged.files.size(), 4u);
+        for (const auto& [suffix, text] : piece(c.whole)) EXPECT_EQ(dir.read("out" + suffix), text) << suffix;
+    }
+}
+
+TEST_F(Merge, LegacyFilesAloneAndHeadersOnly) {
+    const std::vector<std::string> legacy = {".txt", "-IndexAndRadius.txt"};
+    const std::string a = write("a", piece({101, 102}), legacy), b = write("b", piece({3, 4}), legacy);
+    const MergedResults merged = mergeresults("out", {a, b});
+    EXPECT_EQ(merged.files, (std::vector<std::string>{"out.txt", "out-IndexAndRadius.txt"}));
+    EXPECT_EQ(dir.read("out.txt"), piece({3, 4})[".txt"]);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out-frames.csv")));
+}
+
+TEST_F(Merge, RefusesPiecesThatAreNotOfOneRun) {
+    const std::string a = write("a", piece({1, 2})), b = write("b", piece({3, 4}));
+    EXPECT_EQ(failure({a, write("c", piece({2, 5}))}),
+              "c.txt: holds frame 2, which a.txt holds too; the pieces overlap");
+    EXPECT_EQ(failure({a, write("d", piece({3}, "other"))}),
+              "d.txt: its header differs from that of a.txt at line 1; the pieces are not of one run");
+    EXPECT_EQ(failure({a, write("e", piece({6, 5}))}),
+              "e.txt: its frames run downward, those of a.txt the other way");
+    EXPECT_EQ(failure({a, write("f", piece({5, 8, 6}))}), "f.txt: its frames are not in the order of a run");
+    EXPECT_EQ(
+        failure({a, write("g", piece({5}), {".txt", "-IndexAndRadius.txt"})}),
+        "g-frames.csv: is missing, but a-frames.csv is there; every piece must hold the same results files");
+    EXPECT_EQ(failure({a, write("h", piece({5}), {".txt", "-frames.csv", "-peaks.csv"})}),
+              "h-IndexAndRadius.txt: cannot open: No such file or directory");
+    dir.write("i.txt", " H line 1\r\n Frame:\tx\r\n");
+    dir.write("i-IndexAndRadius.txt", "");
+    EXPECT_EQ(failure({a, "i"}), "i.txt: line 2: a frame block must begin with the frame's number");
+    EXPECT_EQ(failure({a, b, a}), "a: is given twice as a piece");
+    try {
+        mergeresults(a, {a, b});
+        ADD_FAILURE() << "joined into a piece";
+    } catch (const InputOutputError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  a + ": is one of the pieces; give the joined results a base name of their own");
+    }
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,395 @@
+// The command lines of velmora and velmora-calc as a user types them: help and version that never
+// run, refused command lines, a run of a folder from elsewhere, init and convert with the runs of
+// the files they write, and pieces of a run joined by merge, compared byte for byte with the whole
+// run of the bundled example.
+#include "core/version.hpp"
+#include "support/command.hpp"
+#include "support/tempdir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Outcome;
+using testing::split;
+
+const fs::path example = fs::path(VELMORA_SOURCE_DIR) / "examples" / "droplet";
+
+std::string readfile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writefile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The console records of a run with the times of the frames masked, which vary from run to run.
+std::string masked(const std::string& out) {
+    std::string result;
+    for (const std::string& line : split(out, "\r\n")) {
+        const std::size_t in = line.find(" was completed in ");
+        result += (in == std::string::npos ? line : line.substr(0, in) + " was completed") + "\r\n";
+    }
+    return result;
+}
+
+// The names in a folder.
+std::set<std::string> names(const fs::path& folder) {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) found.insert(entry.path().filename().string());
+    return found;
+}
+
+class CommandLine : public ::testing::Test {
+  protected:
+    // `folder` (under the test's directory) with the example's input files, the parameter files
+    // with line `number` (from 1) replaced as given.
+    fs::path example(const std::string& folder,
+                     const std::vector<std::pair<int, std::string>>& parameters = {},
+                     const std::vector<std::pair<int, std::string>>& advanced = {}) const {
+        const fs::path path = work.path() / folder;
+        fs::create_directories(path);
+        fs::copy_file(velmora::example / "peaks.txt", path / "peaks.txt",
+                      fs::copy_options::overwrite_existing);
+        for (const auto& [name, edits] :
+             {std::pair{"parameters.in", parameters}, std::pair{"advanced.in", advanced}}) {
+            std::vector<std::string> lines = split(readfile(velmora::example / name), "\n");
+            for (const auto& [number, text] : edits) lines[static_cast<std::size_t>(number) - 1] = text;
+            std::string all;
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                all += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+            writefile(path / name, all);
+        }
+        return path;
+    }
+
+    Outcome velmora(const std::string& arguments, const std::string& folder = "") const {
+        return testing::runcommand("'" VELMORA_BINARY "' " + arguments, (work.path() / folder).string());
+    }
+
+    testing::TempDir work;
+};
+
+// Help, version and refused command lines: each answers at once, starts no run and writes nothing.
+TEST_F(CommandLine, AnswersWithoutRunning) {
+    const std::string usage = "\nRun \"velmora --help\" for its usage.\n";
+    const std::string runusage = "\nRun \"velmora run --help\" for its usage.\n";
+    const struct {
+        const char* program; // "calc" for velmora-calc
+        const char* arguments;
+        int status;
+        const char* out; // the beginning of standard output
+        std::string err; // standard error, whole
+    } cases[] = {
+        {"", "--help", 0, "velmora assigns whispering-gallery modes", ""},
+        {"", "-h", 0, "velmora assigns whispering-gallery modes", ""},
+        {"", "--version", 0, "velmora " VELMORA_VERSION "\n", ""},
+        {"", "run --help", 0, "Run the configuration of a folder", ""},
+        {"", "init --help", 0, "Write a commented velmora.toml", ""},
+        {"", "convert --help", 0, "Write the velmora.toml equivalent", ""},
+        {"", "merge --help", 0, "Join the results of pieces", ""},
+        {"", "frob", 2, "", "velmora: unknown subcommand frob" + usage},
+        {"", "--frob", 2, "", "velmora: unknown option --frob" + usage},
+        {"", "--quiet", 2, "",
+         "velmora: unknown option --quiet (an option of velmora run: velmora run --quiet ...)" + usage},
+        {"", "run --frob", 2, "", "velmora run: unknown option --frob" + runusage},
+        {"", "run . extra", 2, "", "velmora run: unexpected argument extra" + runusage},
+        {"", "run missing", 2, "", "velmora run: missing is not a folder" + runusage},
+        {"", "run --frames 1-5", 2, "",
+         "velmora run: --frames is 1-5, but it must be FIRST:LAST or FIRST:LAST:STEP, integers (LAST -1: the "
+         "last "
+         "frame of the peak list)" +
+             runusage},
+        {"", "run --frames 1:2:3:4", 2, "",
+         "velmora run: --frames is 1:2:3:4, but it must be FIRST:LAST or FIRST:LAST:STEP, integers (LAST -1: "
+         "the "
+         "last frame of the peak list)" +
+             runusage},
+        {"", "run --threads 0", 2, "",
+         "velmora run: --threads is 0, but it must be a positive integer" + runusage},
+        {"", "merge out", 2, "",
+         "velmora merge: PIECEBASE is required\nRun \"velmora merge --help\" for its usage.\n"},
+        {"calc", "--help", 0, "velmora-calc evaluates", ""},
+        {"calc", "--version", 0, "velmora-calc " VELMORA_VERSION "\n", ""},
+        {"calc", "modes --help", 0, "Every resonance of a sphere", ""},
+        {"calc", "", 2, "",
+         "velmora-calc: no subcommand given; use one of: besselj hankel airy mieres modes\nRun "
+         "\"velmora-calc "
+         "--help\" for its usage.\n"},
+        {"calc", "frob", 2, "",
+         "velmora-calc: unknown subcommand frob\nRun \"velmora-calc --help\" for its usage.\n"},
+    };
+    const fs::path data = example("data");
+    const std::set<std::string> before = names(data);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
+        const std::string binary = std::string(c.program) == "calc" ? VELMORA_CALC_BINARY : VELMORA_BINARY;
+        const Outcome o = testing::runcommand("'" + binary + "' " + c.arguments, data.string());
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.out.rfind(c.out, 0), 0u) << o.out;
+        EXPECT_EQ(o.err, c.err);
+        // Help and usage text end their lines with LF alone.
+        EXPECT_EQ((o.out + o.err).find('\r'), std::string::npos);
+        EXPECT_EQ(names(data), before);
+    }
+}
+
+// A run of a folder from elsewhere reads its files and writes its results there, as the legacy run
+// started in that folder does.
+TEST_F(CommandLine, RunsAFolderFromElsewhere) {
+    const fs::path legacy = example("legacy");
+    const Outcome reference = velmora("", "legacy");
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const std::string main = readfile(legacy / "droplet.txt"),
+                      index = readfile(legacy / "droplet-IndexAndRadius.txt");
+
+    const struct {
+        const char* arguments;
+        const char* results; // the base name written, from the test's directory
+    } cases[] = {
+        {"run data", "data/droplet"},
+        {"run --config data/parameters.in --threads 3", "data/droplet"},
+        {"run data --config parameters.in --output out/whole", "out/whole"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        fs::remove_all(work.path() / "data");
+        example("data");
+        fs::create_directories(work.path() / "out");
+        const Outcome o = velmora(c.arguments);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(masked(o.out), masked(reference.out));
+        EXPECT_EQ(readfile(work.path() / (std::string(c.results) + ".txt")), main);
+        EXPECT_EQ(readfile(work.path() / (std::string(c.results) + "-IndexAndRadius.txt")), index);
+    }
+
+    // --quiet keeps the notices and drops the frames' lines.
+    const Outcome quiet = velmora("run data --quiet");
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "Constructing table of modes.\r\nTable of modes is built.\r\n");
+}
+
+TEST_F(CommandLine, ChoosingTheFormat) {
+    const fs::path data = example("data");
+    ASSERT_EQ(velmora("init data").status, 0);
+    std::set<std::string> before = names(data);
+
+    // Both formats: a run must be told which.
+    Outcome o = velmora("run data");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err,
+              "data: holds both velmora.toml and parameters.in; choose one with --config velmora.toml or "
+              "--config parameters.in\r\n");
+    EXPECT_EQ(names(data), before);
+    o = velmora("run data --config velmora.toml --quiet");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(fs::exists(data / "results.txt"));
+    // Without arguments velmora runs the legacy files alone, whatever else is there.
+    o = velmora("", "data");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(fs::exists(data / "droplet.txt"));
+
+    // The keyword file alone is the folder's configuration for velmora run, but not for velmora.
+    fs::remove(data / "parameters.in");
+    fs::remove(data / "results.txt");
+    before = names(data);
+    o = velmora("", "data");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "velmora: without arguments velmora runs parameters.in, which is not here; run this "
+                     "folder's velmora.toml with:\n    velmora run\n");
+    EXPECT_EQ(names(data), before);
+    o = velmora("run", "data");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(fs::exists(data / "results.txt"));
+
+    // Neither format.
+    fs::create_directories(work.path() / "empty");
+    o = velmora("run empty");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err,
+              "empty holds neither velmora.toml nor parameters.in; write a velmora.toml to edit with:\n"
+              "    velmora init empty\n");
+}
+
+// The template of velmora init holds the bundled example's settings: beside the example's peaks it
+// gives the example's results.
+TEST_F(CommandLine, InitWritesTheTemplateOnce) {
+    Outcome o = velmora("init new/project");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out,
+              "Wrote new/project/velmora.toml: every setting, with its unit and an example value.\n"
+              "Put your peak list beside it (peak_list), set the search ranges for your particle, and run:\n"
+              "    velmora run new/project\n");
+    const fs::path project = work.path() / "new" / "project";
+    const std::string written = readfile(project / "velmora.toml");
+    EXPECT_EQ(written.find('\r'), std::string::npos);
+
+    writefile(project / "velmora.toml", "# edited\n" + written);
+    o = velmora("init new/project");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err,
+              "new/project/velmora.toml: already exists; velmora init does not replace it (remove it first "
+              "to write a new one)\n");
+    EXPECT_EQ(readfile(project / "velmora.toml"), "# edited\n" + written);
+
+    fs::copy_file(velmora::example / "peaks.txt", project / "peaks.txt");
+    o = velmora("run new/project");
+    EXPECT_EQ(o.status, 0) << o.err;
+    const fs::path legacy = example("legacy");
+    ASSERT_EQ(velmora("", "legacy").status, 0);
+    EXPECT_EQ(readfile(project / "results.txt"), readfile(legacy / "droplet.txt"));
+    EXPECT_EQ(readfile(project / "results-IndexAndRadius.txt"),
+              readfile(legacy / "droplet-IndexAndRadius.txt"));
+}
+
+// The run of a converted file gives the legacy run's console records and files byte for byte.
+TEST_F(CommandLine, ConvertedFilesRunAsTheLegacyFiles) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, std::string>> parameters, advanced;
+        std::vector<const char*> files; // the results compared
+        const char* note;               // in the output of convert, or ""
+    } cases[] = {
+        {"the bundled example", {}, {}, {"droplet.txt", "droplet-IndexAndRadius.txt"}, ""},
+        // A dispersive medium, k 2 about each frame's mean, the reduced search and a stored table.
+        {"dispersive medium",
+         {{3, "'peaks.txt'"},
+          {4, "'dispersive run'"},
+          {6, "3, 14, 1"},
+          {15, "2"},
+          {16, "-1"},
+          {19, "2"},
+          {20, "1.00027, 0.2, 30"}},
+         {{6, "1"}, {7, "0.004"}, {8, "0.003"}, {14, "1, 595, 655"}},
+         {"dispersive run.txt", "dispersive run-IndexAndRadius.txt", "mode-table.dat"},
+         ""},
+        // k above 3 and the grid search, with their notices, and a backward frame loop.
+        {"grid search",
+         {{6, "12, 3, -3"}, {15, "7"}},
+         {{20, "1"}},
+         {"droplet.txt", "droplet-IndexAndRadius.txt"},
+         ""},
+        // adv 0: advanced.in is there but not read (it would turn the grid search on).
+        {"advanced.in unread",
+         {{23, "0"}},
+         {{20, "1"}},
+         {"droplet.txt", "droplet-IndexAndRadius.txt"},
+         "Note: The last value of parameters.in is 0, not 1: advanced.in was not read and every option is "
+         "off, "
+         "as in the legacy run.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work.path() / "data");
+        const fs::path data = example("data", c.parameters, c.advanced);
+        const Outcome legacy = velmora("", "data");
+        ASSERT_EQ(legacy.status, 0) << legacy.err;
+        std::vector<std::string> expected;
+        for (const char* name : c.files) {
+            expected.push_back(readfile(data / name));
+            fs::remove(data / name);
+        }
+
+        Outcome o = velmora("convert data");
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out,
+                  std::string("Wrote data/velmora.toml with the settings of the legacy files beside it.\n") +
+                      c.note +
+                      "The folder now holds both formats. Run the keyword file with:\n"
+                      "    velmora run data --config velmora.toml\n"
+                      "or move parameters.in and advanced.in away, and velmora run data reads velmora.toml "
+                      "alone.\n");
+        const std::string converted = readfile(data / "velmora.toml");
+        o = velmora("convert", "data");
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err,
+                  "velmora.toml: already exists; velmora convert does not replace it (remove it first to "
+                  "write a new one)\n");
+        EXPECT_EQ(readfile(data / "velmora.toml"), converted);
+
+        o = velmora("run data --config velmora.toml");
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(masked(o.out), masked(legacy.out));
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(readfile(data / c.files[i]), expected[i]) << c.files[i];
+    }
+}
+
+TEST_F(CommandLine, ConvertRefusesWhatTheRunWouldRefuse) {
+    example("data", {{13, "1, 101"}});
+    const Outcome o = velmora("convert data");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "data/parameters.in: line 13: maxl is 101, but mode orders must lie within 1..100\n");
+    EXPECT_FALSE(fs::exists(work.path() / "data" / "velmora.toml"));
+}
+
+// Pieces of a run, each with --frames and --output, joined by merge: the files of the whole run, and
+// together the progress lines of the whole run.
+TEST_F(CommandLine, MergedPiecesAreTheWholeRun) {
+    const struct {
+        const char* frames;              // the configuration's selection
+        std::vector<const char*> pieces; // --frames of each piece, in the order given to merge
+    } cases[] = {
+        {"1, -1, 1", {"21:-1", "1:10", "11:20:1"}},
+        {"30, 1, -3", {"30:16:-3", "15:1:-3"}},
+        {"2, 29, 3", {"2:2:3", "5:29:3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        fs::remove_all(work.path() / "data");
+        fs::remove_all(work.path() / "pieces");
+        fs::create_directories(work.path() / "pieces");
+        const fs::path data = example("data", {{6, c.frames}});
+        ASSERT_EQ(velmora("convert data").status, 0);
+        fs::remove(data / "parameters.in");
+        const Outcome whole = velmora("run data --output whole");
+        ASSERT_EQ(whole.status, 0) << whole.err;
+
+        std::string merge = "merge joined";
+        std::vector<std::string> frames;
+        for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+            const std::string base = "pieces/p" + std::to_string(i + 1);
+            merge += " " + base;
+            const Outcome piece =
+                velmora(std::string("run data --threads 2 --frames ") + c.pieces[i] + " --output " + base);
+            ASSERT_EQ(piece.status, 0) << piece.err;
+            for (const std::string& line : split(masked(piece.out), "\r\n"))
+                if (line.rfind("Frame: ", 0) == 0) frames.push_back(line);
+        }
+        const Outcome joined = velmora(merge);
+        ASSERT_EQ(joined.status, 0) << joined.err;
+        EXPECT_EQ(joined.out.rfind("Joined " + std::to_string(c.pieces.size()) + " pieces, ", 0), 0u)
+            << joined.out;
+        for (const char* suffix : {".txt", "-IndexAndRadius.txt"})
+            EXPECT_EQ(readfile(work.path() / ("joined" + std::string(suffix))),
+                      readfile(work.path() / ("whole" + std::string(suffix))))
+                << suffix;
+        std::vector<std::string> wholeframes;
+        for (const std::string& line : split(masked(whole.out), "\r\n"))
+            if (line.rfind("Frame: ", 0) == 0) wholeframes.push_back(line);
+        std::sort(frames.begin(), frames.end());
+        std::sort(wholeframes.begin(), wholeframes.end());
+        EXPECT_EQ(frames, wholeframes);
+    }
+
+    // A refusal writes nothing.
+    const Outcome overlap = velmora("merge again pieces/p2 pieces/p2");
+    EXPECT_EQ(overlap.status, 2);
+    EXPECT_EQ(overlap.err, "pieces/p2: is given twice as a piece\n");
+    EXPECT_FALSE(fs::exists(work.path() / "again.txt"));
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,58 @@
+// The files README.md shows as they are: the bundled example's parameter files and the keyword file
+// velmora init writes.
+#include "support/command.hpp"
+#include "support/tempdir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readfile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The lines after the line holding `marker`: the indented block (its indent removed) or, when the
+// next line opens a fenced block, the fenced block; each line with its LF.
+std::string blockafter(const std::string& readme, const std::string& marker) {
+    std::istringstream in(readme.substr(readme.find(marker)));
+    std::string line, block;
+    std::getline(in, line);
+    std::getline(in, line);
+    if (line.empty()) std::getline(in, line);
+    if (line.rfind("```", 0) == 0) {
+        while (std::getline(in, line) && line != "```") block += line + "\n";
+        return block;
+    }
+    do {
+        if (line.rfind("    ", 0) != 0) break;
+        block += line.substr(4) + "\n";
+    } while (std::getline(in, line));
+    return block;
+}
+
+TEST(Readme, ShowsTheFilesAsTheyAre) {
+    const fs::path source(VELMORA_SOURCE_DIR);
+    const std::string readme = readfile(source / "README.md");
+    for (const char* name : {"parameters.in", "advanced.in"}) {
+        std::string file = readfile(source / "examples" / "droplet" / name);
+        if (file.empty() || file.back() != '\n') file += "\n";
+        EXPECT_EQ(blockafter(readme, std::string("(this is `examples/droplet/") + name + "`"), file) << name;
+    }
+    testing::TempDir dir;
+    ASSERT_EQ(testing::runcommand("'" VELMORA_BINARY "' init", dir.path().string()).status, 0);
+    EXPECT_EQ(blockafter(readme, "This is the file `velmora init` writes:"), dir.read("velmora.toml"));
+}
+
+} // namespace
+} // namespace velmora
