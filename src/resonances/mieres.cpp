@@ -264,21 +264,21 @@ wp polarizationfactor(wp m, int t) {
     return t == 0 ? 1.0 : 1.0 / (m * m);
 }
 
-// Whether the refinement z from the asymptotic start x0 is the root of the order of ar: the step
-// count shows that it converged, the expansion is well inside its range (ar / ((m^2 - 1)
-// nu^(2/3)) <= 0.7, the ratio of its successive terms, about the depth of the mode below the top
-// of the barrier), and z lies within a tenth of the spacing of the orders, 2^(-1/3) nu^(1/3)
-// pi / (sqrt(ar) m), of x0. A root of another order lies a spacing away; over a dense sweep of
-// mode numbers 2..1500, orders 1..8, relative RIs 1.02..2.5 and both polarizations every
-// refinement that ended at another order, at a non-root or at a negative real part was at least
-// 0.23 spacings from x0, and none lay inside the range above. Arithmetic only, so the check costs
-// far less than one Newton step.
+// Whether the refinement z from the asymptotic start x0 is the root of the order of ar. It must
+// have converged to a point of positive real part, and lie close to x0 measured in the spacing of
+// the orders, 2^(-1/3) nu^(1/3) pi / (sqrt(ar) m): within 0.1/d spacings (at most 0.3), where
+// d = ar / ((m^2 - 1) nu^(2/3)) <= 1.2 is the ratio of successive terms of the expansion (the
+// depth of the mode below the top of the barrier, inverted). A root of another order lies a
+// spacing away, and the expansion loses its accuracy as d grows. Over a dense sweep (mode numbers
+// 2..1500, orders 1..8, relative RIs 1.02..2.5, both polarizations) every refinement that ended at
+// another order, at a non-root or at a negative real part lay at least 2.7 times that bound from
+// x0. Arithmetic only, so the check costs far less than one Newton step.
 bool trustedrefinement(cwp z, wp x0, int n, wp ar, wp m, int steps) {
     if (steps >= 999 || !finite(z) || !(z.real() > 0)) return false;
     const wp nu13 = std::cbrt(n + 0.5);
-    const wp depth = ar / ((m * m - 1) * (nu13 * nu13));
+    const wp d = ar / ((m * m - 1) * (nu13 * nu13));
     const wp spacing = 0.7937005259840998 * nu13 * pi / (std::sqrt(ar) * m);
-    return depth <= 0.7 && std::abs(z - x0) <= 0.1 * spacing;
+    return d <= 1.2 && std::abs(z - x0) <= std::fmin(0.3, 0.1 / d) * spacing;
 }
 
 // A confined root of the order of ar at a relative RI above m, from which that root can be followed
@@ -289,8 +289,10 @@ bool trustedrefinement(cwp z, wp x0, int n, wp ar, wp m, int steps) {
 bool confinedstart(int n, wp ar, wp m, int t, wp& mstart, cwp& z, int& steps) {
     const wp nu = n + 0.5;
     const wp nu23 = std::cbrt(nu) * std::cbrt(nu);
-    mstart = std::sqrt(1 + ar / (0.5 * nu23));
-    if (mstart > m && mstart < 4) {
+    // The nearest such RI first (a short way to follow), then one where the mode lies deeper.
+    for (const wp d : {1.0, 0.5}) {
+        mstart = std::sqrt(1 + ar / (d * nu23));
+        if (!(mstart > m && mstart < 4)) continue;
         const wp x0 = asymptoticstart(n, ar, mstart, t);
         z = cwp(x0, 0.0);
         int made = 0;
@@ -327,7 +329,7 @@ cwp followorder(int n, wp ar, wp m, int t, int& steps) {
     const wp utarget = std::log(m - 1);
     wp u = std::log(mstart - 1), uprev = u;
     cwp w = mstart * z, wprev = w;
-    wp du = std::fmax((utarget - u) / 8, -0.2);
+    wp du = std::fmax((utarget - u) / 3, -0.2);
     for (int tries = 0; u > utarget; ++tries) {
         if (tries > 4000 || du > -1e-9) return none;
         const wp unext = u + du <= utarget ? utarget : u + du;
