@@ -247,15 +247,37 @@ wp besselzero(wp mu, wp ar) {
     return nan;
 }
 
-// Newton's method at relative RI m from z until a step is at most 1e-9 |z|; false when it does
-// not settle within limit steps or meets a failed Bessel evaluation. steps counts the steps made.
+// The derivative dz/dm of the root z of the resonance condition phi(z, m) = A(z) - P B(m z) = 0
+// along the relative RI, -phi_m/phi_z, with A = xi_n'/xi_n, B = psi_n'/psi_n (from the cylinder
+// functions of the orders n - 1/2 and n + 1/2), P = p m, and the Riccati equations
+// A' = n(n+1)/z^2 - 1 - A^2, B' = n(n+1)/w^2 - 1 - B^2. False when a Bessel evaluation fails
+// (H(1) overflows far below the turning point at high mode numbers, where no search is needed).
+bool rootslope(cwp z, int n, wp m, int t, cwp& slope) {
+    cwp j[2], h[2];
+    int nz = 0, ierr = 0;
+    const cwp w = m * z;
+    complexbessel::cbesj(w, n - 0.5, 1, 2, j, nz, ierr);
+    if (ierr != 0 && ierr != 3) return false;
+    complexbessel::cbesh(z, n - 0.5, 1, 1, 2, h, nz, ierr);
+    if (ierr != 0 && ierr != 3) return false;
+    const wp nn = n * (n + 1.0);
+    const cwp a = h[0] / h[1] - static_cast<wp>(n) / z, b = j[0] / j[1] - static_cast<wp>(n) / w;
+    const cwp da = nn / (z * z) - 1.0 - a * a, db = nn / (w * w) - 1.0 - b * b;
+    const wp pm = t == 0 ? m : 1 / m, dpm = t == 0 ? 1.0 : -1 / (m * m);
+    slope = (dpm * b + pm * z * db) / (da - pm * m * db);
+    return finite(slope);
+}
+
+// Newton's method at relative RI m from z until a step is at most 1e-6 |z| (the error is then
+// about the square of that, since the convergence is quadratic); false when it does not settle
+// within limit steps or meets a failed Bessel evaluation. steps counts the steps made.
 bool settle(cwp& z, int n, wp m, wp p, int limit, int& steps) {
     for (int i = 0; i < limit; ++i) {
         cwp ratio;
         if (!newtonratio(z, n, m, p, ratio) || !finite(ratio)) return false;
         z -= ratio;
         ++steps;
-        if (std::abs(ratio) <= 1e-9 * std::abs(z)) return true;
+        if (std::abs(ratio) <= 1e-6 * std::abs(z)) return true;
     }
     return false;
 }
@@ -273,12 +295,47 @@ wp polarizationfactor(wp m, int t) {
 // 2..1500, orders 1..8, relative RIs 1.02..2.5, both polarizations) every refinement that ended at
 // another order, at a non-root or at a negative real part lay at least 2.7 times that bound from
 // x0. Arithmetic only, so the check costs far less than one Newton step.
-bool trustedrefinement(cwp z, wp x0, int n, wp ar, wp m, int steps) {
-    if (steps >= 999 || !finite(z) || !(z.real() > 0)) return false;
+bool nearstart(cwp z, wp x0, int n, wp ar, wp m) {
+    if (!finite(z) || !(z.real() > 0)) return false;
     const wp nu13 = std::cbrt(n + 0.5);
     const wp d = ar / ((m * m - 1) * (nu13 * nu13));
     const wp spacing = 0.7937005259840998 * nu13 * pi / (std::sqrt(ar) * m);
     return d <= 1.2 && std::abs(z - x0) <= std::fmin(0.3, 0.1 / d) * spacing;
+}
+
+bool trustedrefinement(cwp z, wp x0, int n, wp ar, wp m, int steps) {
+    return steps < 999 && nearstart(z, x0, n, ar, m);
+}
+
+// Whether a root z at m that the check cannot vouch for (x0 the asymptotic start there) is
+// nevertheless the root of the order of ar: followed in two steps up to the relative RI where the
+// mode lies deeper (the ratio d of the check at most 0.5), each predicted along the slope dz/dm,
+// it must settle each time within a fifth of the spacing of the orders of its prediction, and at
+// the end on a root that the check vouches for. A root of another order lies a spacing away and
+// would settle next to its own prediction. Costs a few Newton steps; false sends the caller on to
+// the full search. Mode numbers below 10, where external resonances may come close to the
+// internal ones, always take the full search.
+bool confirmedupward(cwp z, int n, wp ar, wp m, int t) {
+    const wp nu23 = std::cbrt(n + 0.5) * std::cbrt(n + 0.5);
+    const wp d = ar / ((m * m - 1) * nu23);
+    if (n < 10 || !(d <= 2.5) || !finite(z) || !(z.real() > 0)) return false;
+    const wp spacing = 0.7937005259840998 * std::sqrt(nu23) * pi / std::sqrt(ar);
+    const wp dtop = std::fmin(0.5, 0.6 * d);
+    wp mnow = m;
+    for (int k = 1; k <= 2; ++k) {
+        const wp dk = d * std::pow(dtop / d, k / 2.0);
+        const wp mk = std::sqrt(1 + ar / (dk * nu23));
+        cwp slope;
+        if (!rootslope(z, n, mnow, t, slope)) return false;
+        const cwp predicted = z + slope * (mk - mnow);
+        z = predicted;
+        int made = 0;
+        if (!settle(z, n, mk, polarizationfactor(mk, t), 8, made) ||
+            !(mk * std::abs(z - predicted) <= 0.2 * spacing))
+            return false;
+        mnow = mk;
+    }
+    return nearstart(z, asymptoticstart(n, ar, mnow, t), n, ar, mnow);
 }
 
 // A confined root of the order of ar at a relative RI above m, from which that root can be followed
@@ -289,10 +346,8 @@ bool trustedrefinement(cwp z, wp x0, int n, wp ar, wp m, int steps) {
 bool confinedstart(int n, wp ar, wp m, int t, wp& mstart, cwp& z, int& steps) {
     const wp nu = n + 0.5;
     const wp nu23 = std::cbrt(nu) * std::cbrt(nu);
-    // The nearest such RI first (a short way to follow), then one where the mode lies deeper.
-    for (const wp d : {1.0, 0.5}) {
-        mstart = std::sqrt(1 + ar / (d * nu23));
-        if (!(mstart > m && mstart < 4)) continue;
+    mstart = std::sqrt(1 + ar / (0.5 * nu23));
+    if (mstart > m && mstart < 4) {
         const wp x0 = asymptoticstart(n, ar, mstart, t);
         z = cwp(x0, 0.0);
         int made = 0;
@@ -316,10 +371,11 @@ bool confinedstart(int n, wp ar, wp m, int t, wp& mstart, cwp& z, int& steps) {
 }
 
 // The resonance of the order of ar at relative RI m, carried continuously from a confined start
-// (above) down to m in the parameter log(m - 1): each step a prediction by the secant in m z and a
-// Newton correction that must land within 0.05 pi of it (the internal resonances of one mode
-// number lie about pi apart or more in m z), the step halved otherwise. NaN when no start is
-// found or no step size is accepted. steps counts the Newton steps.
+// (above) down to m in the parameter log(m - 1): each step a prediction by the quadratic in m z
+// through the last point, along its slope, and the point before (the secant where the slope
+// cannot be formed) and a Newton correction that must land within 0.05 pi in m z of it (the internal
+// resonances of one mode number lie about pi apart or more in m z), the step halved otherwise. NaN when no
+// start is found or no step size is accepted. steps counts the Newton steps.
 cwp followorder(int n, wp ar, wp m, int t, int& steps) {
     const cwp none(nan, nan);
     wp mstart = 0;
@@ -330,19 +386,38 @@ cwp followorder(int n, wp ar, wp m, int t, int& steps) {
     wp u = std::log(mstart - 1), uprev = u;
     cwp w = mstart * z, wprev = w;
     wp du = std::fmax((utarget - u) / 3, -0.2);
+    // The slope s = dw/du at the current point, and with the previous point the quadratic
+    // w + s h + c h^2 through both, which predicts the next point to third order in the step.
+    cwp s;
+    bool sloped = false;
     for (int tries = 0; u > utarget; ++tries) {
         if (tries > 4000 || du > -1e-9) return none;
         const wp unext = u + du <= utarget ? utarget : u + du;
         const wp mnext = unext == utarget ? m : 1 + std::exp(unext);
-        const cwp predicted = u == uprev ? w : w + (w - wprev) * ((unext - u) / (u - uprev));
+        const wp mnow = 1 + std::exp(u), h = unext - u;
+        if (!sloped) {
+            cwp slope;
+            sloped = rootslope(w / mnow, n, mnow, t, slope);
+            s = (mnow - 1) * (w / mnow + mnow * slope);
+        }
+        cwp predicted = w + (w - wprev) * (h / (u - uprev));
+        if (sloped) {
+            const wp hp = uprev - u;
+            const cwp c = u == uprev ? cwp(0.0) : (wprev - w - s * hp) / (hp * hp);
+            predicted = w + s * h + c * (h * h);
+        } else if (u == uprev) {
+            predicted = w;
+        }
         cwp znext = predicted / mnext;
         int made = 0;
         const bool settled = settle(znext, n, mnext, polarizationfactor(mnext, t), 8, made);
         steps += made;
-        if (settled && znext.real() > 0 && std::abs(mnext * znext - predicted) <= 0.05 * pi) {
+        const wp miss = std::abs(mnext * znext - predicted);
+        if (settled && znext.real() > 0 && miss <= 0.05 * pi) {
             uprev = u, wprev = w;
             u = unext, w = mnext * znext;
-            if (made <= 3) du = std::fmax(1.5 * du, -0.2);
+            sloped = false;
+            if (miss <= 0.0125 * pi) du = std::fmax(1.5 * du, -0.5);
         } else {
             du /= 2;
         }
@@ -367,7 +442,7 @@ cwp mieres(int n, wp ar, wp m, int t, int* steps) {
     const wp x0 = asymptoticstart(n, ar, m, t);
     cwp z = cwp(x0, 0.0);
     newton(z, n, m, p, &count);
-    if (!trustedrefinement(z, x0, n, ar, m, count)) {
+    if (!trustedrefinement(z, x0, n, ar, m, count) && !(count < 999 && confirmedupward(z, n, ar, m, t))) {
         int more = 0;
         const int l = orderofzero(ar);
         const cwp found = l > 0 ? followorder(n, ar, m, t, more) : cwp(nan, nan);
