@@ -371,11 +371,11 @@ bool confinedstart(int n, wp ar, wp m, int t, wp& mstart, cwp& z, int& steps) {
 }
 
 // The resonance of the order of ar at relative RI m, carried continuously from a confined start
-// (above) down to m in the parameter log(m - 1): each step a prediction by the quadratic in m z
-// through the last point, along its slope, and the point before (the secant where the slope
-// cannot be formed) and a Newton correction that must land within 0.05 pi in m z of it (the internal
-// resonances of one mode number lie about pi apart or more in m z), the step halved otherwise. NaN when no
-// start is found or no step size is accepted. steps counts the Newton steps.
+// (above) down to m in the parameter log(m - 1). Each step predicts m z by the quadratic through
+// the last point, along its slope, and the point before (by the secant where the slope cannot be
+// formed); the Newton correction must land within 0.05 pi of the prediction (the internal
+// resonances of one mode number lie about pi apart or more in m z), or the step is halved. NaN
+// when no start is found or no step size is accepted. steps counts the Newton steps.
 cwp followorder(int n, wp ar, wp m, int t, int& steps) {
     const cwp none(nan, nan);
     wp mstart = 0;
@@ -400,14 +400,12 @@ cwp followorder(int n, wp ar, wp m, int t, int& steps) {
             sloped = rootslope(w / mnow, n, mnow, t, slope);
             s = (mnow - 1) * (w / mnow + mnow * slope);
         }
-        cwp predicted = w + (w - wprev) * (h / (u - uprev));
-        if (sloped) {
-            const wp hp = uprev - u;
-            const cwp c = u == uprev ? cwp(0.0) : (wprev - w - s * hp) / (hp * hp);
-            predicted = w + s * h + c * (h * h);
-        } else if (u == uprev) {
-            predicted = w;
-        }
+        const wp hp = uprev - u;
+        cwp predicted = w;
+        if (sloped)
+            predicted = w + s * h + (u == uprev ? cwp(0.0) : (wprev - w - s * hp) / (hp * hp) * (h * h));
+        else if (u != uprev)
+            predicted = w - (wprev - w) * (h / hp);
         cwp znext = predicted / mnext;
         int made = 0;
         const bool settled = settle(znext, n, mnext, polarizationfactor(mnext, t), 8, made);

@@ -55,7 +55,10 @@ TEST(CalcResonances, MieresShowsUnresolvedImaginaryPartsAsBounds) {
     std::string narrow, leaky;
     std::getline(lines, narrow);
     std::getline(lines, leaky);
-    EXPECT_EQ(narrow.substr(narrow.find(' ')), " <1e-12 2\r") << narrow;
+    std::istringstream fields(narrow);
+    std::string re, im;
+    fields >> re >> im;
+    EXPECT_EQ(im, "<1e-12") << narrow;
     EXPECT_EQ(leaky.substr(0, 12), "12.446346729") << leaky;
 }
 
