@@ -13,25 +13,28 @@
 // of psi_n(m z) xi_n'(z) - P psi_n'(m z) xi_n(z) in the lower half plane (P = m for TE, 1/m for
 // TM). Only the internal resonances count: those that, followed continuously as m grows, become
 // the modes of a perfectly reflecting sphere, m z tending to a real zero of j_(n-1) (TE) or j_n
-// (TM). The external ones tend instead to the zeros of xi_n (TE) or xi_n' (TM), fixed points of
-// Im z about -nu^(1/3) and below, so they lie far below the real axis; only for TM at low mode
-// numbers (n up to about 20 near m = 1.3) does one of them, the one tending to the zero of xi_n'
-// nearest the real axis, lie among the internal resonances, and it is passed over all the same.
-// The mode order l is the rank in increasing Re z among the internal resonances; it is also the
-// index of the zero of j_(n-1) or j_n that the resonance tends to.
+// (TM). The external ones tend instead to the zeros of xi_n (TE) or xi_n' (TM), fixed points with
+// Im z of the order of -nu^(1/3), so they lie far below the real axis (|Im z| large against the
+// internal resonances near them); only for TM at low mode numbers (below about 20 for the
+// first six orders) does one of them, the one tending to the zero of xi_n' nearest the real
+// axis, come up among the internal resonances, and it is passed over all the same. The mode order
+// l is the rank in increasing Re z among the internal resonances; it is also the index of the
+// zero of j_(n-1) or j_n that the resonance tends to.
 //
 // Near and above the top of the potential barrier (low Q, "leaky" modes: m close to 1, low n, high
-// l) the expansion fails and Newton's method from it may end at a resonance of another order, at a
-// mirror image -conj(z) or at no root. mieres therefore checks the result (converged, positive
-// real part, and the root close to the start, measured in the spacing of the orders, the closer
-// the nearer the mode lies to the top of the barrier; arithmetic only, at a cost far below one
-// Newton step); where the check fails it follows the resonance of the asked order
-// continuously in m from a relative RI where it is confined (the checked refinement there, or the
-// perfectly reflecting limit) down to m. A root found that way that is the same as the plain
-// refinement keeps the plain refinement's value, so every case where that refinement already ends
-// at the right root gives the same result bit for bit. Where the resonance cannot be followed, or
-// ar is not one of the program's Airy zeros (then the order is unknown), the result is NaN. The
-// real parts of orders 1, 2, 3, ... are strictly increasing.
+// l) the expansion fails, and Newton's method from it may end at a resonance of another order, at
+// a mirror image -conj(z) or at no root. mieres therefore checks the result: converged, positive
+// real part, and close to the start measured in the spacing of the orders, the closer the nearer
+// the mode lies to the top of the barrier (arithmetic only, far below the cost of one Newton
+// step). A result the check cannot vouch for is followed in two steps along dz/dm up to a
+// relative RI where the mode lies deeper; if it arrives on a root the check vouches for there, it
+// is kept. Otherwise the resonance of the asked order is followed continuously in m from a
+// relative RI where it is confined (the checked refinement there, or the perfectly reflecting
+// limit) down to m. A root found that way that is the same as the plain refinement keeps the plain
+// refinement's value, so every case where that refinement already ends at the right root gives
+// the same result bit for bit. Where the resonance cannot be followed, or ar is not one of the
+// program's Airy zeros (then the order is unknown), the result is NaN. The real parts of orders
+// 1, 2, 3, ... are strictly increasing.
 //
 // Accuracy: against 30-digit roots of the resonance condition for mode numbers 10..1500, mode
 // orders 1..6, relative RIs 1.05..2.5 and both polarizations (tests/data/resonance_roots.txt), the
