@@ -441,9 +441,11 @@ cwp mieres(int n, wp ar, wp m, int t, int* steps) {
     cwp z = cwp(x0, 0.0);
     newton(z, n, m, p, &count);
     if (!trustedrefinement(z, x0, n, ar, m, count) && !(count < 999 && confirmedupward(z, n, ar, m, t))) {
+        // Below m = 1.02 every such mode lies far above the top of the barrier (Q of order 10 and
+        // less), where the search has not been checked against independently ordered roots: NaN.
         int more = 0;
         const int l = orderofzero(ar);
-        const cwp found = l > 0 ? followorder(n, ar, m, t, more) : cwp(nan, nan);
+        const cwp found = l > 0 && m >= 1.02 ? followorder(n, ar, m, t, more) : cwp(nan, nan);
         // The same root as the refinement from the asymptotic start keeps that refinement's value.
         if (!(std::abs(found - z) <= 1e-7 * std::abs(found))) z = found, count += more;
     }

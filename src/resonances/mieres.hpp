@@ -33,7 +33,9 @@
 // limit) down to m. A root found that way that is the same as the plain refinement keeps the plain
 // refinement's value, so every case where that refinement already ends at the right root gives
 // the same result bit for bit. Where the resonance cannot be followed, or ar is not one of the
-// program's Airy zeros (then the order is unknown), the result is NaN. The real parts of orders
+// program's Airy zeros (then the order is unknown), or m < 1.02 (every such mode far above the
+// barrier, a range where the search has not been checked against independently ordered roots),
+// the result is NaN. The real parts of orders
 // 1, 2, 3, ... are strictly increasing.
 //
 // Accuracy: against 30-digit roots of the resonance condition for mode numbers 10..1500, mode
