@@ -138,6 +138,9 @@ TEST(Mieres, UndefinedPositionsAreNaN) {
     }
     for (wp ar : {std::nan(""), inf, -inf})
         EXPECT_TRUE(isnanposition(mieres(40, ar, 1.33, 0))) << "ar = " << ar;
+    // So close to 1 no mode of order 1 at n = 400 is confined (Newton's method from the start ran
+    // to its step limit and ended at -1.3e8 there).
+    EXPECT_TRUE(isnanposition(mieres(400, a1, 1.0001, 0)));
     // An Airy zero so large that the start lies far below the turning point: |H| overflows there,
     // and a value that is none of the table's zeros names no mode order to search for.
     EXPECT_TRUE(isnanposition(mieres(40, 1e6, 1.33, 0)));
