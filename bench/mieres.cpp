@@ -56,11 +56,12 @@ cwp plainrefinement(const Mode& c, const AiryZeros& airy) {
 // The modes of the BM_Mieres mix around mode number n (orders 1..3, both polarizations, relative RIs
 // 1.1 to 1.6), split by whether Newton's method from the asymptotic start alone ends at the root of
 // the asked order (the same root as mieres finds) or not.
-std::vector<Mode> modes(int n0, bool plainright, const AiryZeros& airy) {
+std::vector<Mode> modes(int n0, bool plainright, const AiryZeros& airy,
+                        std::vector<double> ris = {1.1, 1.2, 1.33, 1.45, 1.6}, int lmax = 3) {
     std::vector<Mode> out;
-    for (double m : {1.1, 1.2, 1.33, 1.45, 1.6})
+    for (double m : ris)
         for (int n = n0 - 3; n <= n0 + 3; ++n)
-            for (int l = 1; l <= 3; ++l)
+            for (int l = 1; l <= lmax; ++l)
                 for (int t = 0; t <= 1; ++t) {
                     const Mode c{n, l, m, t};
                     const cwp z = mieres(n, airy[l], m, t);
@@ -78,6 +79,10 @@ void BM_RightRoots(benchmark::State& state) {
     const AiryZeros airy = zeros();
     const std::vector<Mode> cases = modes(static_cast<int>(state.range(0)), true, airy);
     const bool mended = state.range(1) == 1;
+    if (cases.empty()) {
+        state.SkipWithError("no such modes in this mix");
+        return;
+    }
     std::size_t k = 0;
     for (auto _ : state) {
         const Mode& c = cases[k++ % cases.size()];
@@ -88,20 +93,27 @@ void BM_RightRoots(benchmark::State& state) {
 }
 BENCHMARK(BM_RightRoots)->ArgsProduct({{30, 100, 300, 1000}, {0, 1}});
 
-// Where the plain refinement ends at another order, a non-root or a negative real part: the cost
-// of mieres, which follows the asked order from a confined mode.
+// Where the plain refinement ends at another order, a non-root or a negative real part (low-Q
+// modes of orders 1..6 at relative RIs 1.05, 1.1 and 1.2): the cost of mieres, which follows the
+// asked order from a confined mode, against that of the (wrong) plain refinement. Arguments as
+// above.
 void BM_LeakyRoots(benchmark::State& state) {
     const AiryZeros airy = zeros();
-    const std::vector<Mode> cases = modes(static_cast<int>(state.range(0)), false, airy);
+    const std::vector<Mode> cases = modes(static_cast<int>(state.range(0)), false, airy, {1.05, 1.1, 1.2}, 6);
+    const bool mended = state.range(1) == 1;
+    if (cases.empty()) {
+        state.SkipWithError("no such modes in this mix");
+        return;
+    }
     std::size_t k = 0;
     for (auto _ : state) {
         const Mode& c = cases[k++ % cases.size()];
-        benchmark::DoNotOptimize(mieres(c.n, airy[c.l], c.m, c.t));
+        benchmark::DoNotOptimize(mended ? mieres(c.n, airy[c.l], c.m, c.t) : plainrefinement(c, airy));
     }
     state.counters["calls/s"] = benchmark::Counter(static_cast<double>(k), benchmark::Counter::kIsRate);
     state.counters["modes"] = static_cast<double>(cases.size());
 }
-BENCHMARK(BM_LeakyRoots)->Arg(30)->Arg(100)->Arg(300);
+BENCHMARK(BM_LeakyRoots)->ArgsProduct({{10, 30, 100, 300}, {0, 1}});
 
 // A droplet of about 5000 nm radius (search 4950..5050 nm) in water (medium RI 1.333), observed
 // between 500 and 700 nm, relative RI 1.10..1.13 on 150 grid points, mode orders 1..3: the bounds
