@@ -1,5 +1,7 @@
 // Speed of the resonance model: mieres calls per second near mode numbers 30, 100, 300 and 1000
-// (with the average number of Newton steps), and the time to build a realistic mode table.
+// (with the average number of Newton steps), the cost of the check and search of mieres against
+// the plain Newton refinement where that refinement is right, its cost where it is not (low-Q
+// modes), and the time to build a realistic mode table.
 #include "resonances/mieres.hpp"
 #include "analysis/bounds.hpp"
 #include "resonances/airyroots.hpp"
@@ -9,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <complex>
 #include <sstream>
 #include <vector>
 
@@ -37,6 +40,80 @@ void BM_Mieres(benchmark::State& state) {
     state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(calls);
 }
 BENCHMARK(BM_Mieres)->Arg(30)->Arg(100)->Arg(300)->Arg(1000);
+
+struct Mode {
+    int n, l;
+    double m;
+    int t;
+};
+
+cwp plainrefinement(const Mode& c, const AiryZeros& airy) {
+    cwp z(asymptoticstart(c.n, airy[c.l], c.m, c.t), 0.0);
+    newton(z, c.n, c.m, c.t == 0 ? 1.0 : 1.0 / (c.m * c.m));
+    return z;
+}
+
+// The modes of the BM_Mieres mix around mode number n (orders 1..3, both polarizations, relative RIs
+// 1.1 to 1.6), split by whether Newton's method from the asymptotic start alone ends at the root of
+// the asked order (the same root as mieres finds) or not.
+std::vector<Mode> modes(int n0, bool plainright, const AiryZeros& airy,
+                        std::vector<double> ris = {1.1, 1.2, 1.33, 1.45, 1.6}, int lmax = 3) {
+    std::vector<Mode> out;
+    for (double m : ris)
+        for (int n = n0 - 3; n <= n0 + 3; ++n)
+            for (int l = 1; l <= lmax; ++l)
+                for (int t = 0; t <= 1; ++t) {
+                    const Mode c{n, l, m, t};
+                    const cwp z = mieres(n, airy[l], m, t);
+                    const bool same = std::abs(plainrefinement(c, airy) - z) <= 1e-7 * std::abs(z);
+                    if (same == plainright) out.push_back(c);
+                }
+    return out;
+}
+
+// Where the plain refinement is right, mieres (its check included, and the search where the check
+// cannot vouch for the result) against the plain refinement alone, the computation before the
+// check existed: the ratio of the two rates is the cost of mending. Arguments: mode number, and 1
+// for mieres, 0 for the plain refinement.
+void BM_RightRoots(benchmark::State& state) {
+    const AiryZeros airy = zeros();
+    const std::vector<Mode> cases = modes(static_cast<int>(state.range(0)), true, airy);
+    const bool mended = state.range(1) == 1;
+    if (cases.empty()) {
+        state.SkipWithError("no such modes in this mix");
+        return;
+    }
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const Mode& c = cases[k++ % cases.size()];
+        benchmark::DoNotOptimize(mended ? mieres(c.n, airy[c.l], c.m, c.t) : plainrefinement(c, airy));
+    }
+    state.counters["calls/s"] = benchmark::Counter(static_cast<double>(k), benchmark::Counter::kIsRate);
+    state.counters["modes"] = static_cast<double>(cases.size());
+}
+BENCHMARK(BM_RightRoots)->ArgsProduct({{30, 100, 300, 1000}, {0, 1}});
+
+// Where the plain refinement ends at another order, a non-root or a negative real part (low-Q
+// modes of orders 1..6 at relative RIs 1.05, 1.1 and 1.2): the cost of mieres, which follows the
+// asked order from a confined mode, against that of the (wrong) plain refinement. Arguments as
+// above.
+void BM_LeakyRoots(benchmark::State& state) {
+    const AiryZeros airy = zeros();
+    const std::vector<Mode> cases = modes(static_cast<int>(state.range(0)), false, airy, {1.05, 1.1, 1.2}, 6);
+    const bool mended = state.range(1) == 1;
+    if (cases.empty()) {
+        state.SkipWithError("no such modes in this mix");
+        return;
+    }
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const Mode& c = cases[k++ % cases.size()];
+        benchmark::DoNotOptimize(mended ? mieres(c.n, airy[c.l], c.m, c.t) : plainrefinement(c, airy));
+    }
+    state.counters["calls/s"] = benchmark::Counter(static_cast<double>(k), benchmark::Counter::kIsRate);
+    state.counters["modes"] = static_cast<double>(cases.size());
+}
+BENCHMARK(BM_LeakyRoots)->ArgsProduct({{10, 30, 100, 300}, {0, 1}});
 
 // A droplet of about 5000 nm radius (search 4950..5050 nm) in water (medium RI 1.333), observed
 // between 500 and 700 nm, relative RI 1.10..1.13 on 150 grid points, mode orders 1..3: the bounds

@@ -38,7 +38,11 @@ def test_resonance_is_the_core_value_bit_for_bit():
     z = velmora.resonance(n, l, m, t)
     for value, line in zip(z, lines):
         re, im, _ = line.split()
-        np.testing.assert_equal([value.real, value.imag], [float(re), float(im)])
+        np.testing.assert_equal(value.real, float(re))
+        if im.startswith("<"):  # an imaginary part below what double precision resolves
+            assert abs(value.imag) < float(im[1:])
+        else:
+            np.testing.assert_equal(value.imag, float(im))
     assert np.isnan(z[4]) and np.isnan(z[5].real)  # mode number below 2; relative RI of 1
 
 

@@ -48,8 +48,10 @@ void requirefinite(const std::string& source, const char* which, wp x, const cha
                                        ", is " + shown(x) + ", but it must be finite");
 }
 
+// A NaN position means that the mode does not exist (mieres finds no resonance of that order):
+// it does not stop the downward widening, which goes on to the mode numbers below it.
 bool above(int n, wp ar, wp ri, int t, wp x) {
-    return mieres(n, ar, ri, t).real() > x;
+    return !(mieres(n, ar, ri, t).real() <= x);
 }
 bool below(int n, wp ar, wp ri, int t, wp x) {
     return mieres(n, ar, ri, t).real() < x;

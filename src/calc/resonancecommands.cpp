@@ -97,6 +97,11 @@ int eachline(std::istream& in, std::ostream& out, std::ostream& err, const std::
 constexpr int largestorder = 32000;
 constexpr long long largestcount = 20000;
 
+// Below about 1e-12 in size parameter the imaginary part of a position is not resolved (H(1)
+// carries its tiny real part only to about 1e-16 of its modulus): full linewidths below resolved
+// are shown as bounds.
+constexpr double resolved = 2e-12;
+
 AiryZeros zeros() {
     AiryZeros airy{};
     airyroots(airy);
@@ -116,18 +121,17 @@ int mierescommand(std::istream& in, std::ostream& out, std::ostream& err) {
                         }
                         int steps = 0;
                         const cwp z = mieres(n, airy[l], v[2], static_cast<int>(v[3]), &steps);
-                        result = formatted("%.17g", z.real()) + ' ' + formatted("%.17g", z.imag()) + ' ' +
-                                 std::to_string(steps) + "\r\n";
+                        // An imaginary part below what double precision resolves is shown as a
+                        // bound on its modulus, with the threshold of the modes listing.
+                        const bool bound = !std::isnan(z.imag()) && !(-2 * z.imag() >= resolved);
+                        result = formatted("%.17g", z.real()) + ' ' +
+                                 (bound ? formatted("<%.6g", resolved / 2) : formatted("%.17g", z.imag())) +
+                                 ' ' + std::to_string(steps) + "\r\n";
                         return true;
                     });
 }
 
 namespace {
-
-// Below about 1e-12 in size parameter the imaginary part of a position is not resolved (H(1)
-// carries its tiny real part only to about 1e-16 of its modulus); such linewidths are shown as
-// bounds.
-constexpr double resolved = 2e-12;
 
 struct ListedMode {
     double wavelength, linewidth, q;
@@ -332,6 +336,7 @@ int modescommand(std::istream& in, std::ostream& out, std::ostream& err, const M
             for (int l = 1; l <= lmax; ++l)
                 for (int n = ranges.lowest(l); n <= ranges.highest(l); ++n)
                     for (int t = 0; t <= 1; ++t) {
+                        // A NaN position is an order that has no resonance at this mode number.
                         const cwp z = mieres(n, airy[l], relri, t);
                         const double wavelength = scale / z.real();
                         if (!(z.real() > 0) || !(wavelength >= lambdamin && wavelength <= lambdamax))

@@ -9,6 +9,7 @@
 #include "resonances/mieres.hpp"
 
 #include "complexbessel/complexbessel.hpp"
+#include "resonances/airyroots.hpp"
 
 #include <cmath>
 #include <limits>
@@ -111,47 +112,52 @@ bool overflowinghankel(cwp z, wp bord, cwp* hz) {
     }
 }
 
+// The Newton step phi(z)/phi'(z) of the resonance condition at z; false when J or H(1) reports an
+// error without values (ierr 1, 2, 4 or 5), except an overflow of H(1) at high mode numbers, where
+// the five H(1) values are formed up to a common factor by recurrence from lower orders.
+bool newtonratio(cwp z, int n, wp m, wp p, cwp& ratio) {
+    constexpr wp sf = 1.2533141373155001; // sqrt(pi/2)
+    constexpr int order = 5;
+    const wp bord = (n - 2) + 0.5;
+    cwp btmp[order];
+    cwp jmz[order], hz[order];
+    int nout = 0, error = 0;
+    complexbessel::cbesj(m * z, bord, 1, order, btmp, nout, error);
+    if (novalues(error)) return false;
+    const cwp jscale = sf * std::sqrt(1.0 / (m * z));
+    for (int i = 0; i < order; ++i) jmz[i] = jscale * btmp[i];
+    complexbessel::cbesh(z, bord, 1, 1, order, btmp, nout, error);
+    if (error == 2 && overflowinghankel(z, bord, hz)) {
+        // hz holds the five values up to a common factor, which the step does not see.
+    } else if (novalues(error)) {
+        return false;
+    } else {
+        const cwp hscale = sf * std::sqrt(1.0 / z);
+        for (int i = 0; i < order; ++i) hz[i] = hscale * btmp[i];
+    }
+    Step step = newtonstep(jmz, hz, z, m, p);
+    if (unscaledfails(step, jmz[2], hz[2]) && magnitude(jmz[2]) > 0 && magnitude(hz[2]) > 0 &&
+        finite(jmz[2]) && finite(hz[2]))
+        step = scaledstep(jmz, hz, z, m, p);
+    ratio = step.num / step.den;
+    return true;
+}
+
 } // namespace
 
 void newton(cwp& z, int n, wp m, wp p, int* steps) {
     constexpr wp min_diff = 1e-09;
     constexpr int max_cycle = 1000;
-    constexpr wp sf = 1.2533141373155001; // sqrt(pi/2)
-    constexpr int order = 5;
-    const wp bord = (n - 2) + 0.5;
-
-    cwp btmp[order];
-    cwp jmz[order], hz[order];
-    int nout = 0, error = 0;
     cwp z_last = 0.0;
     int cycle = 1;
     while (std::abs(z_last - z) > min_diff && cycle < max_cycle) {
         z_last = z;
-        complexbessel::cbesj(m * z, bord, 1, order, btmp, nout, error);
-        if (novalues(error)) {
+        cwp ratio;
+        if (!newtonratio(z, n, m, p, ratio)) {
             z = cwp(nan, nan);
             ++cycle;
             break;
         }
-        const cwp jscale = sf * std::sqrt(1.0 / (m * z));
-        for (int i = 0; i < order; ++i) jmz[i] = jscale * btmp[i];
-        complexbessel::cbesh(z, bord, 1, 1, order, btmp, nout, error);
-        if (error == 2 && overflowinghankel(z, bord, hz)) {
-            // hz holds the five values up to a common factor, which the step does not see.
-        } else if (novalues(error)) {
-            z = cwp(nan, nan);
-            ++cycle;
-            break;
-        } else {
-            const cwp hscale = sf * std::sqrt(1.0 / z);
-            for (int i = 0; i < order; ++i) hz[i] = hscale * btmp[i];
-        }
-
-        Step step = newtonstep(jmz, hz, z, m, p);
-        if (unscaledfails(step, jmz[2], hz[2]) && magnitude(jmz[2]) > 0 && magnitude(hz[2]) > 0 &&
-            finite(jmz[2]) && finite(hz[2]))
-            step = scaledstep(jmz, hz, z, m, p);
-        const cwp ratio = step.num / step.den;
         z = z - ratio;
         ++cycle;
     }
@@ -195,14 +201,255 @@ wp asymptoticstart(int n, wp ar, wp m, int t) {
     return s / m;
 }
 
+namespace {
+
+constexpr wp pi = 3.141592653589793;
+
+// The mode order l whose Airy zero in the program's table is exactly ar; 0 for any other value.
+int orderofzero(wp ar) {
+    static const AiryZeros table = [] {
+        AiryZeros a{};
+        airyroots(a);
+        return a;
+    }();
+    for (int l = 1; l < static_cast<int>(table.size()); ++l)
+        if (table[l] == ar) return l;
+    return 0;
+}
+
+// The l-th positive zero of J_mu (mu >= 1), given the l-th Airy zero ar: the leading term of the
+// uniform expansion, mu*s with sqrt(s^2-1) - arccos(1/s) = (2/3) ar^(3/2)/mu, is within a small
+// fraction of the spacing (more than pi) for every mu and l, and Newton's method on J_mu at real
+// arguments refines it. NaN when the refinement does not settle within a quarter spacing.
+wp besselzero(wp mu, wp ar) {
+    const wp c = 2.0 / 3.0 * ar * std::sqrt(ar) / mu;
+    wp s = c < 1 ? 1 + std::pow(3 * c / (2 * std::sqrt(2.0)), 2.0 / 3.0) : c + pi / 2;
+    for (int i = 0; i < 60; ++i) {
+        const wp root = std::sqrt(s * s - 1);
+        const wp next = s - (root - std::acos(1 / s) - c) * s / root;
+        const bool done = std::fabs(next - s) <= 1e-15 * s;
+        s = next > 1 ? next : (s + 1) / 2;
+        if (done) break;
+    }
+    const wp start = mu * s;
+    wp x = start;
+    for (int i = 0; i < 40; ++i) {
+        cwp values[2];
+        int nz = 0, ierr = 0;
+        complexbessel::cbesj(cwp(x, 0.0), mu - 1, 1, 2, values, nz, ierr);
+        if (novalues(ierr)) return nan;
+        const wp j = values[1].real(), derivative = values[0].real() - mu / x * j;
+        const wp step = j / derivative;
+        x -= step;
+        if (!(std::fabs(x - start) < pi / 4)) return nan;
+        if (std::fabs(step) <= 1e-13 * x) return x;
+    }
+    return nan;
+}
+
+// The derivative dz/dm of the root z of the resonance condition phi(z, m) = A(z) - P B(m z) = 0
+// along the relative RI, -phi_m/phi_z, with A = xi_n'/xi_n, B = psi_n'/psi_n (from the cylinder
+// functions of the orders n - 1/2 and n + 1/2), P = p m, and the Riccati equations
+// A' = n(n+1)/z^2 - 1 - A^2, B' = n(n+1)/w^2 - 1 - B^2. False when a Bessel evaluation fails
+// (H(1) overflows far below the turning point at high mode numbers, where no search is needed).
+bool rootslope(cwp z, int n, wp m, int t, cwp& slope) {
+    cwp j[2], h[2];
+    int nz = 0, ierr = 0;
+    const cwp w = m * z;
+    complexbessel::cbesj(w, n - 0.5, 1, 2, j, nz, ierr);
+    if (ierr != 0 && ierr != 3) return false;
+    complexbessel::cbesh(z, n - 0.5, 1, 1, 2, h, nz, ierr);
+    if (ierr != 0 && ierr != 3) return false;
+    const wp nn = n * (n + 1.0);
+    const cwp a = h[0] / h[1] - static_cast<wp>(n) / z, b = j[0] / j[1] - static_cast<wp>(n) / w;
+    const cwp da = nn / (z * z) - 1.0 - a * a, db = nn / (w * w) - 1.0 - b * b;
+    const wp pm = t == 0 ? m : 1 / m, dpm = t == 0 ? 1.0 : -1 / (m * m);
+    slope = (dpm * b + pm * z * db) / (da - pm * m * db);
+    return finite(slope);
+}
+
+// Newton's method at relative RI m from z until a step is at most 1e-6 |z| (the error is then
+// about the square of that, since the convergence is quadratic); false when it does not settle
+// within limit steps or meets a failed Bessel evaluation. steps counts the steps made.
+bool settle(cwp& z, int n, wp m, wp p, int limit, int& steps) {
+    for (int i = 0; i < limit; ++i) {
+        cwp ratio;
+        if (!newtonratio(z, n, m, p, ratio) || !finite(ratio)) return false;
+        z -= ratio;
+        ++steps;
+        if (std::abs(ratio) <= 1e-6 * std::abs(z)) return true;
+    }
+    return false;
+}
+
+wp polarizationfactor(wp m, int t) {
+    return t == 0 ? 1.0 : 1.0 / (m * m);
+}
+
+// Whether the refinement z from the asymptotic start x0 is the root of the order of ar. It must
+// have converged to a point of positive real part, and lie close to x0 measured in the spacing of
+// the orders, 2^(-1/3) nu^(1/3) pi / (sqrt(ar) m): within 0.1/d spacings (at most 0.3), where
+// d = ar / ((m^2 - 1) nu^(2/3)) <= 1.2 is the ratio of successive terms of the expansion (the
+// depth of the mode below the top of the barrier, inverted). A root of another order lies a
+// spacing away, and the expansion loses its accuracy as d grows. Over a dense sweep (mode numbers
+// 2..1500, orders 1..8, relative RIs 1.02..2.5, both polarizations) every refinement that ended at
+// another order, at a non-root or at a negative real part lay at least 2.7 times that bound from
+// x0. Arithmetic only, so the check costs far less than one Newton step.
+bool nearstart(cwp z, wp x0, int n, wp ar, wp m) {
+    if (!finite(z) || !(z.real() > 0)) return false;
+    const wp nu13 = std::cbrt(n + 0.5);
+    const wp d = ar / ((m * m - 1) * (nu13 * nu13));
+    const wp spacing = 0.7937005259840998 * nu13 * pi / (std::sqrt(ar) * m);
+    return d <= 1.2 && std::abs(z - x0) <= std::fmin(0.3, 0.1 / d) * spacing;
+}
+
+bool trustedrefinement(cwp z, wp x0, int n, wp ar, wp m, int steps) {
+    return steps < 999 && nearstart(z, x0, n, ar, m);
+}
+
+// Whether a root z at m that the check cannot vouch for (x0 the asymptotic start there) is
+// nevertheless the root of the order of ar: followed in two steps up to the relative RI where the
+// mode lies deeper (the ratio d of the check at most 0.5), each predicted along the slope dz/dm,
+// it must settle each time within a fifth of the spacing of the orders of its prediction, and at
+// the end on a root that the check vouches for. A root of another order lies a spacing away and
+// would settle next to its own prediction. Costs a few Newton steps; false sends the caller on to
+// the full search. Mode numbers below 10, where external resonances may come close to the
+// internal ones, always take the full search.
+bool confirmedupward(cwp z, int n, wp ar, wp m, int t) {
+    const wp nu23 = std::cbrt(n + 0.5) * std::cbrt(n + 0.5);
+    const wp d = ar / ((m * m - 1) * nu23);
+    if (n < 10 || !(d <= 2.5) || !finite(z) || !(z.real() > 0)) return false;
+    const wp spacing = 0.7937005259840998 * std::sqrt(nu23) * pi / std::sqrt(ar);
+    const wp dtop = std::fmin(0.5, 0.6 * d);
+    wp mnow = m;
+    for (int k = 1; k <= 2; ++k) {
+        const wp dk = d * std::pow(dtop / d, k / 2.0);
+        const wp mk = std::sqrt(1 + ar / (dk * nu23));
+        cwp slope;
+        if (!rootslope(z, n, mnow, t, slope)) return false;
+        const cwp predicted = z + slope * (mk - mnow);
+        z = predicted;
+        int made = 0;
+        if (!settle(z, n, mk, polarizationfactor(mk, t), 8, made) ||
+            !(mk * std::abs(z - predicted) <= 0.2 * spacing))
+            return false;
+        mnow = mk;
+    }
+    return nearstart(z, asymptoticstart(n, ar, mnow, t), n, ar, mnow);
+}
+
+// A confined root of the order of ar at a relative RI above m, from which that root can be followed
+// down to m: the plain refinement at the relative RI where the expansion is well inside its range,
+// when the check above vouches for it; otherwise (low mode numbers, where the expansion in nu^(-1/3)
+// is poor at any RI) the limit of high RI, where m z lies next to the l-th zero of j_(n-1) (TE) or
+// j_n (TM): every resonance inside the sphere tends to one of them as m grows.
+bool confinedstart(int n, wp ar, wp m, int t, wp& mstart, cwp& z, int& steps) {
+    const wp nu = n + 0.5;
+    const wp nu23 = std::cbrt(nu) * std::cbrt(nu);
+    mstart = std::sqrt(1 + ar / (0.5 * nu23));
+    if (mstart > m && mstart < 4) {
+        const wp x0 = asymptoticstart(n, ar, mstart, t);
+        z = cwp(x0, 0.0);
+        int made = 0;
+        newton(z, n, mstart, polarizationfactor(mstart, t), &made);
+        steps += made;
+        if (trustedrefinement(z, x0, n, ar, mstart, made)) return true;
+    }
+    const wp w0 = besselzero(t == 0 ? n - 0.5 : n + 0.5, ar);
+    if (!(w0 > 0)) return false;
+    // Far below the outer turning point (z <= nu/3) the sphere barely couples to the outside.
+    mstart = std::fmax(std::fmax(3 * w0 / nu, 2 * m), 2.0);
+    // For TM the limit lies on a zero of psi_n(m z), a pole of the resonance condition, where
+    // psi_n'/psi_n = 1/(m z - w0) to first order; the root sits where that equals m xi_n'/xi_n,
+    // with xi_n'/xi_n = -(n/z) sqrt(1 - (z/nu)^2) far below the turning point.
+    const wp zlimit = w0 / mstart;
+    const wp shift = t == 0 ? 0.0 : -zlimit / (mstart * n * std::sqrt(1 - (zlimit / nu) * (zlimit / nu)));
+    z = (w0 + shift) / mstart;
+    if (!settle(z, n, mstart, polarizationfactor(mstart, t), 30, steps)) return false;
+    const wp offset = std::abs(mstart * z - w0);
+    return offset < 0.05 * pi && (t == 0 || offset > 0.5 * std::fabs(shift));
+}
+
+// The resonance of the order of ar at relative RI m, carried continuously from a confined start
+// (above) down to m in the parameter log(m - 1). Each step predicts m z by the quadratic through
+// the last point, along its slope, and the point before (by the secant where the slope cannot be
+// formed); the Newton correction must land within 0.05 pi of the prediction (the internal
+// resonances of one mode number lie about pi apart or more in m z), or the step is halved. NaN
+// when no start is found or no step size is accepted. steps counts the Newton steps.
+cwp followorder(int n, wp ar, wp m, int t, int& steps) {
+    const cwp none(nan, nan);
+    wp mstart = 0;
+    cwp z;
+    if (!confinedstart(n, ar, m, t, mstart, z, steps)) return none;
+
+    const wp utarget = std::log(m - 1);
+    wp u = std::log(mstart - 1), uprev = u;
+    cwp w = mstart * z, wprev = w;
+    wp du = std::fmax((utarget - u) / 3, -0.2);
+    // The slope s = dw/du at the current point, and with the previous point the quadratic
+    // w + s h + c h^2 through both, which predicts the next point to third order in the step.
+    cwp s;
+    bool sloped = false;
+    for (int tries = 0; u > utarget; ++tries) {
+        if (tries > 4000 || du > -1e-9) return none;
+        const wp unext = u + du <= utarget ? utarget : u + du;
+        const wp mnext = unext == utarget ? m : 1 + std::exp(unext);
+        const wp mnow = 1 + std::exp(u), h = unext - u;
+        if (!sloped) {
+            cwp slope;
+            sloped = rootslope(w / mnow, n, mnow, t, slope);
+            s = (mnow - 1) * (w / mnow + mnow * slope);
+        }
+        const wp hp = uprev - u;
+        cwp predicted = w;
+        if (sloped)
+            predicted = w + s * h + (u == uprev ? cwp(0.0) : (wprev - w - s * hp) / (hp * hp) * (h * h));
+        else if (u != uprev)
+            predicted = w - (wprev - w) * (h / hp);
+        cwp znext = predicted / mnext;
+        int made = 0;
+        const bool settled = settle(znext, n, mnext, polarizationfactor(mnext, t), 8, made);
+        steps += made;
+        const wp miss = std::abs(mnext * znext - predicted);
+        if (settled && znext.real() > 0 && miss <= 0.05 * pi) {
+            uprev = u, wprev = w;
+            u = unext, w = mnext * znext;
+            sloped = false;
+            if (miss <= 0.0125 * pi) du = std::fmax(1.5 * du, -0.5);
+        } else {
+            du /= 2;
+        }
+    }
+    z = w / m;
+    int made = 0;
+    newton(z, n, m, polarizationfactor(m, t), &made);
+    steps += made;
+    if (!finite(z) || !(z.real() > 0) || std::abs(m * z - w) > 1e-6 * std::abs(w)) return none;
+    return z;
+}
+
+} // namespace
+
 cwp mieres(int n, wp ar, wp m, int t, int* steps) {
-    if (n < 2) {
+    int count = 0;
+    if (n < 2 || !(m > 1) || !std::isfinite(m) || !std::isfinite(ar)) {
         if (steps) *steps = 0;
         return cwp(nan, nan);
     }
     const wp p = t == 0 ? 1.0 : 1.0 / (m * m);
-    cwp z = cwp(asymptoticstart(n, ar, m, t), 0.0);
-    newton(z, n, m, p, steps);
+    const wp x0 = asymptoticstart(n, ar, m, t);
+    cwp z = cwp(x0, 0.0);
+    newton(z, n, m, p, &count);
+    if (!trustedrefinement(z, x0, n, ar, m, count) && !(count < 999 && confirmedupward(z, n, ar, m, t))) {
+        // Below m = 1.02 every such mode lies far above the top of the barrier (Q of order 10 and
+        // less), where the search has not been checked against independently ordered roots: NaN.
+        int more = 0;
+        const int l = orderofzero(ar);
+        const cwp found = l > 0 && m >= 1.02 ? followorder(n, ar, m, t, more) : cwp(nan, nan);
+        // The same root as the refinement from the asymptotic start keeps that refinement's value.
+        if (!(std::abs(found - z) <= 1e-7 * std::abs(found))) z = found, count += more;
+    }
+    if (steps) *steps = count;
     return z;
 }
 

@@ -9,12 +9,43 @@
 // complex root. The spherical functions come from the cylinder functions J and H(1) of the
 // half-integer orders n-2 .. n+2.
 //
+// Mode orders. The resonances of one mode number n, relative RI m and polarization are the zeros
+// of psi_n(m z) xi_n'(z) - P psi_n'(m z) xi_n(z) in the lower half plane (P = m for TE, 1/m for
+// TM). Only the internal resonances count: those that, followed continuously as m grows, become
+// the modes of a perfectly reflecting sphere, m z tending to a real zero of j_(n-1) (TE) or j_n
+// (TM). The external ones tend instead to the zeros of xi_n (TE) or xi_n' (TM), fixed points with
+// Im z of the order of -nu^(1/3), so they lie far below the real axis (|Im z| large against the
+// internal resonances near them); only for TM at low mode numbers (below about 20 for the
+// first six orders) does one of them, the one tending to the zero of xi_n' nearest the real
+// axis, come up among the internal resonances, and it is passed over all the same. The mode order
+// l is the rank in increasing Re z among the internal resonances; it is also the index of the
+// zero of j_(n-1) or j_n that the resonance tends to.
+//
+// Near and above the top of the potential barrier (low Q, "leaky" modes: m close to 1, low n, high
+// l) the expansion fails, and Newton's method from it may end at a resonance of another order, at
+// a mirror image -conj(z) or at no root. mieres therefore checks the result: converged, positive
+// real part, and close to the start measured in the spacing of the orders, the closer the nearer
+// the mode lies to the top of the barrier (arithmetic only, far below the cost of one Newton
+// step). A result the check cannot vouch for is followed in two steps along dz/dm up to a
+// relative RI where the mode lies deeper; if it arrives on a root the check vouches for there, it
+// is kept. Otherwise the resonance of the asked order is followed continuously in m from a
+// relative RI where it is confined (the checked refinement there, or the perfectly reflecting
+// limit) down to m. A root found that way that is the same as the plain refinement keeps the plain
+// refinement's value, so every case where that refinement already ends at the right root gives
+// the same result bit for bit. Where the resonance cannot be followed, or ar is not one of the
+// program's Airy zeros (then the order is unknown), or m < 1.02 (every such mode far above the
+// barrier, a range where the search has not been checked against independently ordered roots),
+// the result is NaN. The real parts of orders
+// 1, 2, 3, ... are strictly increasing.
+//
 // Accuracy: against 30-digit roots of the resonance condition for mode numbers 10..1500, mode
 // orders 1..6, relative RIs 1.05..2.5 and both polarizations (tests/data/resonance_roots.txt), the
 // real part agrees within 6e-13; the imaginary part (minus half the linewidth) within 1e-10
 // relative or 1e-12 absolute, whichever is larger: below the turning point H(1) is dominated by its
 // imaginary part, and double precision carries the tiny real part that sets the linewidth only to
-// about 1e-16 of |H(1)|.
+// about 1e-16 of |H(1)|. Against the roots of low-Q modes with their orders from a contour count
+// (tests/data/leaky_roots.txt: n 2..1500, orders 1..6, m 1.05..2) every result is the root of the
+// asked order or NaN.
 #pragma once
 
 #include "working_precision/working_precision.hpp"
@@ -23,10 +54,11 @@ namespace velmora {
 
 // Complex resonance position for mode number n, Airy zero ar (airy(l) of the mode order l),
 // relative RI m and polarization t (0 TE, any other value TM). The real part is the resonance size
-// parameter, the imaginary part minus half the linewidth. Out-of-domain inputs give non-finite
-// values instead of errors: m <= 1 gives a NaN real part (the start, returned without a step), a
-// mode number below 2 a NaN position (both parts), as does a Bessel evaluation that computes no
-// values. When steps is given it receives the number of Newton steps made.
+// parameter, the imaginary part minus half the linewidth. Out-of-domain inputs give a NaN position
+// (both parts) instead of errors: m <= 1 (no confined resonance), a mode number below 2, a
+// non-finite m or ar, and a resonance of that order that cannot be found. When steps is given it
+// receives the number of Newton steps made: those from the asymptotic start, plus those of the
+// search for the asked order when its result is used.
 cwp mieres(int n, wp ar, wp m, int t, int* steps = nullptr);
 
 // The real starting value x0 = S/m of mieres, S the asymptotic sum for m*x to the order nu^(-2),

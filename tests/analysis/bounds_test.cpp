@@ -55,10 +55,13 @@ void expectbracketed(const Box& box, int minl, int maxl) {
     ASSERT_EQ(modes.minn.size(), static_cast<std::size_t>(maxl - minl) + 1);
     for (int l = minl; l <= maxl; ++l) {
         EXPECT_GE(modes.highest(l) - modes.lowest(l), 2) << "l = " << l;
-        // A NaN position (at low mode numbers of the higher orders) counts as outside the limit.
+        // A NaN position counts as outside the upper limit. The downward widening stops at mode
+        // number 2 even when the resonance of that order lies above xmin there.
         for (int t = 0; t <= 1; ++t) {
-            EXPECT_FALSE(mieres(modes.lowest(l), airy[l], box.minri, t).real() > xmin)
-                << "l = " << l << ", t = " << t;
+            if (modes.lowest(l) > 2) {
+                EXPECT_LE(mieres(modes.lowest(l), airy[l], box.minri, t).real(), xmin)
+                    << "l = " << l << ", t = " << t;
+            }
             EXPECT_FALSE(mieres(modes.highest(l), airy[l], box.maxri, t).real() < xmax)
                 << "l = " << l << ", t = " << t;
         }

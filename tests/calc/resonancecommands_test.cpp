@@ -36,13 +36,49 @@ std::string positionline(int n, int l, double m, int t) {
 }
 
 TEST(CalcResonances, MieresAnswersEachLineAndNamesMalformedOnes) {
-    const Outcome o =
-        runcalc("mieres", "100 1 1.33 0\r\n\n100 1 1.33 2\n40 101 1.5 0\n1 1 1.5 0\n30 2 1.5\n");
-    EXPECT_EQ(o.out, positionline(100, 1, 1.33, 0) + positionline(100, 1, 1.33, 1) + "nan nan 0\r\n");
+    const Outcome o = runcalc("mieres", "100 1 1.33 0\r\n\n100 1 1.33 2\n40 101 1.5 0\n1 1 1.5 0\n30 2 1.5\n"
+                                        "40 1 1.0 0\n40 1 nan 1\n40 1 inf 0\n");
+    EXPECT_EQ(o.out, positionline(100, 1, 1.33, 0) + positionline(100, 1, 1.33, 1) + "nan nan 0\r\n" +
+                         "nan nan 0\r\n" + "nan nan 0\r\n" + "nan nan 0\r\n");
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.err.find("line 4"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("line 6"), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find("line 1"), std::string::npos) << o.err;
+}
+
+// A narrow mode, whose imaginary part double precision does not resolve, shows it as a bound on its
+// modulus with the threshold of the modes listing; a low-Q mode of order 2 is not the order-1 root.
+TEST(CalcResonances, MieresShowsUnresolvedImaginaryPartsAsBounds) {
+    const Outcome o = runcalc("mieres", "1000 1 1.5 0\n10 2 1.33 1\n");
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::istringstream lines(o.out);
+    std::string narrow, leaky;
+    std::getline(lines, narrow);
+    std::getline(lines, leaky);
+    std::istringstream fields(narrow);
+    std::string re, im;
+    fields >> re >> im;
+    EXPECT_EQ(im, "<1e-12") << narrow;
+    EXPECT_EQ(leaky.substr(0, 12), "12.446346729") << leaky;
+}
+
+// The low-Q modes of a 2 um bead in water: every (n, l, pol) at its own wavelength, where the
+// orders 2 and 3 of one mode number used to share one root.
+TEST(CalcResonances, ModesListsLowQOrdersOnce) {
+    const Outcome o = runcalc("modes", "2000 1.2 1.333 560 620 3\n");
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::istringstream lines(o.out);
+    std::string line;
+    std::getline(lines, line);
+    std::set<std::tuple<int, std::string, std::string>> seen;
+    while (std::getline(lines, line)) {
+        std::istringstream f(line);
+        int n = 0, l = 0;
+        std::string pol, wavelength;
+        f >> n >> l >> pol >> wavelength;
+        EXPECT_TRUE(seen.insert({n, pol, wavelength}).second) << line;
+    }
+    EXPECT_GE(seen.size(), 10u);
 }
 
 // A water droplet of 5000 nm radius in air seen between 600 and 640 nm, mode orders 1 and 2: the

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,15 +128,115 @@ TEST(Mieres, AnyNonZeroPolarizationIsTm) {
 // buffer the Bessel functions did not write.
 TEST(Mieres, UndefinedPositionsAreNaN) {
     const wp a1 = zeros()[1];
+    const wp inf = std::numeric_limits<wp>::infinity();
     for (int n : {1, 0, -1, -50}) EXPECT_TRUE(isnanposition(mieres(n, a1, 1.33, 0))) << "n = " << n;
-    // m <= 1: the asymptotic start is NaN and comes back without a Newton step.
-    for (wp m : {1.0, 0.9, std::nan("")}) {
+    // A sphere of relative RI 1 or less confines no light; non-finite inputs have no resonance.
+    for (wp m : {1.0, 0.9, -1.5, std::nan(""), inf}) {
         int steps = -1;
-        EXPECT_TRUE(std::isnan(mieres(40, a1, m, 1, &steps).real())) << "m = " << m;
+        EXPECT_TRUE(isnanposition(mieres(40, a1, m, 1, &steps))) << "m = " << m;
         EXPECT_EQ(steps, 0);
     }
-    // An Airy zero so large that the start lies far below the turning point: |H| overflows there.
-    EXPECT_FALSE(std::isfinite(mieres(40, 1e6, 1.33, 0).real()));
+    for (wp ar : {std::nan(""), inf, -inf})
+        EXPECT_TRUE(isnanposition(mieres(40, ar, 1.33, 0))) << "ar = " << ar;
+    // So close to 1 no mode of order 1 at n = 400 is confined (Newton's method from the start ran
+    // to its step limit and ended at -1.3e8 there).
+    EXPECT_TRUE(isnanposition(mieres(400, a1, 1.0001, 0)));
+    // An Airy zero so large that the start lies far below the turning point: |H| overflows there,
+    // and a value that is none of the table's zeros names no mode order to search for.
+    EXPECT_TRUE(isnanposition(mieres(40, 1e6, 1.33, 0)));
+}
+
+// The root of each order as the contour count orders the resonances, for the cases where Newton's
+// method from the asymptotic start ends elsewhere: at the root of another order (the first two
+// rows, the second a mode order that it gave to order 4), or at the mirror image -conj(z) of a root
+// (the third row, which it answered with -22.99 - 1.50i).
+TEST(Mieres, LeakyModesOfTheAskedOrder) {
+    const AiryZeros airy = zeros();
+    struct Case {
+        int n, l;
+        double m;
+        int t;
+        cwp root;
+    } cases[] = {{10, 2, 1.33, 1, {12.446346729563022, -1.5434892279296695}},
+                 {200, 3, 1.05, 0, {213.04894178770023, -1.9831530272960439}},
+                 {22, 1, 1.1, 1, {22.994738238829363, -1.4960616056049776}},
+                 {22, 4, 1.1, 1, {33.735396688139421, -2.3460691182233375}},
+                 {10, 5, 1.33, 1, {22.209703701742689, -0.87731162834243113}},
+                 {2, 6, 1.05, 0, {19.307242882368094, -1.7739890085810709}}};
+    for (const Case& c : cases) {
+        const cwp z = mieres(c.n, airy[c.l], c.m, c.t);
+        EXPECT_LE(std::abs(z - c.root), 1e-9 * std::abs(c.root))
+            << "n " << c.n << " l " << c.l << " m " << c.m << " t " << c.t << ": " << z;
+    }
+}
+
+// Every root of the reference set of low-Q modes (tests/data/leaky_roots.txt, mode orders from a
+// contour count): mieres gives the root of the asked order or NaN, never another root. The rows
+// are counted apart where Newton's method from the asymptotic start alone already ends at the
+// right root and where it does not.
+TEST(Mieres, LeakyReferenceRootsOrNaN) {
+    const AiryZeros airy = zeros();
+    std::ifstream data(VELMORA_TEST_DATA "/leaky_roots.txt");
+    ASSERT_TRUE(data) << "missing leaky_roots.txt";
+    struct Tally {
+        int rows = 0, right = 0, nan = 0;
+    } plainright, plainwrong;
+    std::string line;
+    while (std::getline(data, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        int n = 0, l = 0, t = 0;
+        std::string m, re, im;
+        fields >> n >> l >> m >> t >> re >> im;
+        ASSERT_TRUE(fields && l >= 1 && l <= 100) << line;
+        const double ri = std::strtod(m.c_str(), nullptr);
+        const cwp root(std::strtod(re.c_str(), nullptr), std::strtod(im.c_str(), nullptr));
+        cwp plain(asymptoticstart(n, airy[l], ri, t), 0.0);
+        newton(plain, n, ri, t == 0 ? 1.0 : 1.0 / (ri * ri));
+        Tally& tally = std::abs(plain - root) <= 1e-9 * std::abs(root) ? plainright : plainwrong;
+        ++tally.rows;
+        const cwp z = mieres(n, airy[l], ri, t);
+        if (isnanposition(z))
+            ++tally.nan;
+        else if (std::abs(z - root) <= 1e-9 * std::abs(root))
+            ++tally.right;
+        else
+            ADD_FAILURE() << line << "\n  mieres " << z;
+    }
+    ASSERT_GT(plainright.rows + plainwrong.rows, 1000);
+    for (const auto& [name, tally] :
+         {std::pair{"newton_right", plainright}, std::pair{"newton_wrong", plainwrong}})
+        RecordProperty(name, std::to_string(tally.rows) + " rows: " + std::to_string(tally.right) +
+                                 " right, " + std::to_string(tally.nan) + " NaN");
+}
+
+// Over a sweep of low and moderate mode numbers, the real parts of orders 1..8 increase strictly
+// wherever they are found, and every position found lies in the right half plane, on or below the
+// real axis; where Newton's method from the asymptotic start ends at that same root, mieres returns
+// its value bit for bit.
+TEST(Mieres, OrdersIncreaseAndRightRefinementsStayBitForBit) {
+    const AiryZeros airy = zeros();
+    int kept = 0;
+    for (double m : {1.02, 1.05, 1.1, 1.2, 1.33, 1.6, 2.0, 2.5})
+        for (int n : {2, 3, 5, 8, 12, 18, 27, 40, 60, 90, 135, 200, 300, 450})
+            for (int t = 0; t <= 1; ++t) {
+                double previous = 0;
+                for (int l = 1; l <= 8; ++l) {
+                    const cwp z = mieres(n, airy[l], m, t);
+                    cwp plain(asymptoticstart(n, airy[l], m, t), 0.0);
+                    newton(plain, n, m, t == 0 ? 1.0 : 1.0 / (m * m));
+                    if (std::abs(plain - z) <= 1e-7 * std::abs(z)) {
+                        EXPECT_EQ(plain, z) << "n " << n << " l " << l << " m " << m << " t " << t;
+                        ++kept;
+                    }
+                    if (isnanposition(z)) continue;
+                    EXPECT_GT(z.real(), previous) << "n " << n << " l " << l << " m " << m << " t " << t;
+                    EXPECT_LE(z.imag(), 1e-12 * z.real())
+                        << "n " << n << " l " << l << " m " << m << " t " << t;
+                    previous = z.real();
+                }
+            }
+    EXPECT_GT(kept, 0);
 }
 
 TEST(Newton, NaNAndTinyStartsComeBackUnchanged) {
