@@ -8,6 +8,7 @@
 #include "readandwrite/modetablefile.hpp"
 #include "readandwrite/readinput.hpp"
 #include "readandwrite/results.hpp"
+#include "readandwrite/tables.hpp"
 #include "run/buildmodetable.hpp"
 #include "run/threads.hpp"
 
@@ -144,31 +145,51 @@ int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream&
 
         // The headers replace the previous run's results only once the table is there, so that a
         // refused stored table leaves them as they were. Each frame's block and row then reach the
-        // files whole, in frame order.
+        // files whole, in frame order, and so do its rows of the two tables.
         writeheaders(setup.outputname, setup.altoutputname, setup.k, setup.modes, setup.medri, setup.ks);
+        writetableheaders(setup.framesname, setup.peaksname);
         RecordFile mainfile(setup.outputname, RecordFile::Mode::append);
         RecordFile indexfile(setup.altoutputname, RecordFile::Mode::append);
+        RecordFile framestable(setup.framesname, RecordFile::Mode::append);
+        RecordFile peakstable(setup.peaksname, RecordFile::Mode::append);
+        int invalid = 0;
         runframes(setup, table, airy, threads, [&](const FrameResult& result, const FrameClock& clock) {
-            switch (result.status) {
-            case FrameStatus::too_few_peaks:
-                if (!options.quiet) writestatus(result.frame, setup.finalframe, -1, out);
-                break;
-            case FrameStatus::no_assignment:
-                if (!options.quiet) out << noassignmentline(result.frame, setup.finalframe) << std::flush;
-                break;
-            case FrameStatus::ok: {
+            if (!result.p.empty()) {
                 const LegacyRecords records = legacyrecords(result);
                 mainfile.write(records.block);
                 indexfile.write(records.row);
-                if (!options.quiet) writestatus(result.frame, setup.finalframe, clock.elapsed(), out);
-                break;
             }
+            framestable.write(framestablerow(result));
+            peakstable.write(peakstablerows(result));
+            if (!validstatus(result.status)) ++invalid;
+            if (options.quiet) return;
+            switch (result.status) {
+            case FrameStatus::too_few_peaks:
+                writestatus(result.frame, setup.finalframe, -1, out);
+                break;
+            case FrameStatus::no_assignment:
+                out << noassignmentline(result.frame, setup.finalframe) << std::flush;
+                break;
+            case FrameStatus::fit_failed:
+                out << fitfailedline(result.frame, setup.finalframe) << std::flush;
+                break;
+            case FrameStatus::out_of_range:
+                out << outofrangeline(result.frame, setup.finalframe) << std::flush;
+                break;
+            case FrameStatus::ok:
+            case FrameStatus::ambiguous:
+                writestatus(result.frame, setup.finalframe, clock.elapsed(), out);
+                break;
             }
         });
         mainfile.close();
         indexfile.close();
+        framestable.close();
+        peakstable.close();
+        if (setup.passes == 0) notice(out, noframenotice);
+        if (invalid > 0) out << summaryline(invalid, setup.passes);
         out.flush();
-        return 0;
+        return invalid > 0 ? 3 : 0;
     } catch (const InputOutputError& error) {
         out.flush();
         err << error.what() << "\r\n";

@@ -4,8 +4,9 @@
 // Road of a run: find and read the configuration (the keyword file velmora.toml or the legacy
 // parameter files) and print the notices of the overrides it asks for; read the peak list; resolve
 // the settings with it into the search set-up; build the mode table on every thread (and store it)
-// or load it and prove it; create the results files with their headers; then analyse the selected
-// frames on every thread and hand each one, in frame-loop order, to the writers and the console.
+// or load it and prove it; create the results files and the two tables with their headers; then
+// analyse the selected frames on every thread and hand each one, in frame-loop order, to the
+// writers and the console.
 #pragma once
 
 #include "analysis/frame.hpp"
@@ -62,8 +63,10 @@ void runframes(const SearchSetup& setup, const ModeTable& modetable, const AiryZ
                const FrameHandler& handle);
 
 // A whole run: notices and progress lines on `out`, the one-line diagnostic of a failed run on
-// `err`. Returns the exit status: 0 after a normal run, 2 after an input or output error, 1 when
-// memory runs out.
+// `err`. After the last frame, the line "K of M frames have no valid result." when some selected
+// frames have a status other than ok and ambiguous, or a notice when the selection holds no frame.
+// Returns the exit status: 0 after a normal run, 3 when some frames have no valid result, 2 after
+// an input or output error, 1 when memory runs out.
 int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 // The run of the program without arguments: the legacy files in the working directory.
