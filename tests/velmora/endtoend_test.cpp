@@ -560,8 +560,8 @@ TEST_F(EndToEnd, TablesReadBack) {
     EXPECT_EQ(python.out, "5 80\n");
 }
 
-// Frames run on several threads reach the files and the console in frame order, byte for byte as on
-// one thread, with a negative frame step and frames without results among them.
+// Frames run on several threads reach the files, the tables and the console in frame order, byte for
+// byte as on one thread, with a negative frame step and frames without results among them.
 TEST_F(EndToEnd, SeveralThreadsWriteWhatOneThreadWrites) {
     for (const char* frames : {"1, -1, 1", "30, 1, -3"}) {
         SCOPED_TRACE(frames);
@@ -569,12 +569,15 @@ TEST_F(EndToEnd, SeveralThreadsWriteWhatOneThreadWrites) {
         const Outcome one = run("\n", "env VELMORA_THREADS=1 ");
         ASSERT_EQ(one.status, 0) << one.err;
         const std::string main = work.read("droplet.txt"), index = work.read("droplet-IndexAndRadius.txt");
+        const std::string frames = work.read("droplet-frames.csv"), peaks = work.read("droplet-peaks.csv");
         for (const char* threads : {"2", "5"}) {
             const Outcome several = run("\n", std::string("env VELMORA_THREADS=") + threads + " ");
             ASSERT_EQ(several.status, 0) << several.err;
             EXPECT_EQ(maskedtimes(several.out), maskedtimes(one.out));
             EXPECT_EQ(work.read("droplet.txt"), main);
             EXPECT_EQ(work.read("droplet-IndexAndRadius.txt"), index);
+            EXPECT_EQ(work.read("droplet-frames.csv"), frames);
+            EXPECT_EQ(work.read("droplet-peaks.csv"), peaks);
         }
     }
     const Outcome refused = run("\n", "env VELMORA_THREADS=many ");
