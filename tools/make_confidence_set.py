@@ -8,8 +8,9 @@ modes are known, made from the exact resonance condition (sphere_peaks.py, mpmat
                -20..20 and fitted in the Cauchy form; 10 frames, noise 0.002 nm.
   polystyrene  a polystyrene bead of about 3 um radius in water (relative RI 1.1880): three peaks a
                frame between 780 and 800 nm, searched over mode orders 1 to 3 with a constant RI
-               (k 0); 10 frames, noise 0.02 nm. At this low contrast only orders 1 and 2 have
-               resonances there narrow enough to be peaks, and the peaks are taken from these.
+               (k 0); 10 frames, noise 0.02 nm. The peaks come from mode orders 1 and 2 (both
+               polarizations), whose roots sphere_peaks.py follows reliably at this low contrast;
+               the search also considers order 3.
   ambiguous    a water droplet of about 5 um radius in air seen through three or four peaks of
                mode order 1 only, searched over orders 1 and 2 in a radius range of 4000..6000 nm
                with a constant RI: frames designed to be ambiguous; 10 frames, noise 0.002 nm.
