@@ -1,11 +1,16 @@
 // A velmora run on the bundled example (examples/droplet: 30 frames of about 20 peaks, a 101 x 11 x 9
 // search grid, mode orders 1 and 2): start-up with the mode table built and with it loaded from
-// "mode-table.dat", the frame analysis and the legacy writer, each reported in frames per second.
+// "mode-table.dat", the frame analysis with the parts of it that judge the result, and the writers,
+// each reported in frames per second.
+#include "analysis/confidence.hpp"
 #include "analysis/frame.hpp"
 #include "analysis/setup.hpp"
+#include "analysis/uncertainty.hpp"
 #include "readandwrite/formatinput.hpp"
 #include "readandwrite/readinput.hpp"
 #include "readandwrite/results.hpp"
+#include "readandwrite/tables.hpp"
+#include "resonances/mieres.hpp"
 #include "run/driver.hpp"
 
 #include <benchmark/benchmark.h>
@@ -122,6 +127,75 @@ void FrameWrite(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(results.size()));
 }
 BENCHMARK(FrameWrite)->Unit(benchmark::kMillisecond);
+
+// What a frame's trust costs, beside FrameAnalysis (which includes it): the assignment confidence,
+// the uncertainties (from slopes of the exact positions, as the fit's final pass gives them) and the
+// two tables' rows. Their sum against FrameAnalysis less that sum is the extra cost per frame.
+struct TrustInputs {
+    std::vector<FrameResult> results;
+    std::vector<std::vector<ModeAssignment>> modes;
+    std::vector<std::vector<wp>> positions, slopes;
+
+    explicit TrustInputs(const PreparedRun& prepared) {
+        const SearchSetup& setup = prepared.setup;
+        for (int f = 1; f <= setup.nframes; ++f) {
+            const FrameResult& result = results.emplace_back(
+                analyseframe(setup, *prepared.table, prepared.airy, framepeaks(setup, f)));
+            auto& m = modes.emplace_back();
+            auto& x = positions.emplace_back();
+            auto& q = slopes.emplace_back();
+            for (const PeakResult& peak : result.peaks) {
+                const auto [n, l, t] = peak.mode;
+                m.push_back(peak.mode);
+                x.push_back(peak.position.real());
+                const wp h = 1e-5 * peak.relri;
+                q.push_back((mieres(n, prepared.airy[l], peak.relri + h, t).real() -
+                             mieres(n, prepared.airy[l], peak.relri - h, t).real()) /
+                            (2 * h));
+            }
+        }
+    }
+};
+
+void FrameConfidence(benchmark::State& state) {
+    ExampleDirectory directory(0);
+    PreparedRun prepared;
+    const TrustInputs inputs(prepared);
+    for (auto _ : state)
+        for (std::size_t i = 0; i < inputs.results.size(); ++i)
+            benchmark::DoNotOptimize(assignmentconfidence(
+                prepared.setup, *prepared.table, framepeaks(prepared.setup, static_cast<int>(i) + 1).vexp,
+                inputs.modes[i], inputs.results[i].p));
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(inputs.results.size()));
+}
+BENCHMARK(FrameConfidence)->Unit(benchmark::kMillisecond);
+
+void FrameUncertainty(benchmark::State& state) {
+    ExampleDirectory directory(0);
+    PreparedRun prepared;
+    const TrustInputs inputs(prepared);
+    const SearchSetup& setup = prepared.setup;
+    for (auto _ : state)
+        for (std::size_t i = 0; i < inputs.results.size(); ++i)
+            benchmark::DoNotOptimize(fituncertainty(
+                framepeaks(setup, static_cast<int>(i) + 1).vexp, inputs.results[i].midpointwavenumber,
+                setup.k, setup.fcau, inputs.results[i].p, inputs.positions[i], inputs.slopes[i]));
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(inputs.results.size()));
+}
+BENCHMARK(FrameUncertainty)->Unit(benchmark::kMillisecond);
+
+void FrameTables(benchmark::State& state) {
+    ExampleDirectory directory(0);
+    PreparedRun prepared;
+    const TrustInputs inputs(prepared);
+    for (auto _ : state)
+        for (const FrameResult& result : inputs.results) {
+            benchmark::DoNotOptimize(framestablerow(result));
+            benchmark::DoNotOptimize(peakstablerows(result));
+        }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(inputs.results.size()));
+}
+BENCHMARK(FrameTables)->Unit(benchmark::kMillisecond);
 
 // The whole program on the example, console output discarded.
 void WholeRun(benchmark::State& state) {

@@ -212,7 +212,7 @@ py::dict tables(const Session& session) {
     std::vector<FrameRow> frames;
     std::vector<PeakRow> peaks;
     for (const FrameResult& result : session.frames) {
-        TidyRows rows = tidyrows(session.setup, result);
+        TidyRows rows = tidyrows(result);
         frames.push_back(std::move(rows.frame));
         for (PeakRow& peak : rows.peaks) peaks.push_back(std::move(peak));
     }

@@ -72,10 +72,18 @@ def test_read_results_of_the_command_equals_run(command_run):
 
 
 def test_read_results_takes_any_line_end(command_run, tmp_path):
+    # The legacy file alone carries no uncertainties and no margin: those columns are NaN, the others
+    # are the tables' values.
     text = (command_run / "droplet.txt").read_bytes()
+    tables = velmora.read_results(command_run)
     for name, lineend in (("lf", b"\n"), ("cr", b"\r")):
         (tmp_path / f"{name}.txt").write_bytes(text.replace(b"\r\n", lineend))
-        assert_same_results(velmora.read_results(tmp_path / f"{name}.txt"), velmora.read_results(command_run))
+        legacy = velmora.read_results(tmp_path / f"{name}.txt")
+        missing = [c for c in legacy.frames.columns if legacy.frames[c].isna().all()]
+        assert {"radius_sd", "m0_sd", "margin"} <= set(missing)
+        pd.testing.assert_frame_equal(legacy.frames.drop(columns=missing), tables.frames.drop(columns=missing),
+                                      check_exact=True)
+        pd.testing.assert_frame_equal(legacy.peaks, tables.peaks, check_exact=True)
 
 
 def test_read_results_prefers_the_tidy_tables(command_run, tmp_path):

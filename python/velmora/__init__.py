@@ -398,8 +398,8 @@ def read_results(path):
     base = _resultsbase(path)
     frames, peaks = base + "-frames.csv", base + "-peaks.csv"
     if os.path.isfile(frames):
-        frametable = pd.read_csv(frames, keep_default_na=False, na_values=[""])
-        peaktable = (pd.read_csv(peaks, keep_default_na=False, na_values=[""])
+        frametable = pd.read_csv(frames, keep_default_na=False, na_values=[""], float_precision="round_trip")
+        peaktable = (pd.read_csv(peaks, keep_default_na=False, na_values=[""], float_precision="round_trip")
                      if os.path.isfile(peaks) else pd.DataFrame({c: [] for c in PEAK_COLUMNS}))
         return Results(_table(frametable, FRAME_COLUMNS), _table(peaktable, PEAK_COLUMNS), base)
     legacy = base + ".txt"

@@ -1,13 +1,17 @@
 #include "analysis/frame.hpp"
 
+#include "adsolutions/wval.hpp"
 #include "analysis/assignknown.hpp"
 #include "analysis/assignmodes.hpp"
+#include "analysis/confidence.hpp"
 #include "analysis/identifyparameters.hpp"
 #include "analysis/rifunctions.hpp"
+#include "analysis/uncertainty.hpp"
 #include "reduced/reduced.hpp"
 #include "resonances/medium.hpp"
 #include "resonances/mieres.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -50,9 +54,10 @@ bool assignframe(const SearchSetup& setup, const ModeTable& table, const FramePe
     return second || first;
 }
 
-// Every value the results report for one peak of mode `mode` at the fitted parameters p.
+// Every value the results report for one peak of mode `mode` at the fitted parameters p; listed is
+// the wavelength as the peak list gives it, or 0 when not known.
 PeakResult peakresult(const SearchSetup& setup, const AiryZeros& airy, std::span<const wp> p, wp v0t, wp vexp,
-                      const ModeAssignment& mode) {
+                      wp listed, const ModeAssignment& mode) {
     const auto [n, l, t] = mode;
     PeakResult row;
     row.mode = mode;
@@ -64,16 +69,22 @@ PeakResult peakresult(const SearchSetup& setup, const AiryZeros& airy, std::span
     wp v = x / d;
     const wp vm = (x + y) / d;
     const wp vp = (x - y) / d;
-    // The observed and calculated wavenumbers go back from the medium scale by dividing by the medium
-    // RI at the stored (medium-scale) wavenumber itself, and the linewidths use the medium RI at the
-    // converted one. The peak list made the stored value as w * ris(w) from the vacuum wavenumber w, so
-    // this inverts it exactly only for a medium of constant RI (ks 0); with a dispersive medium the
-    // converted values are off by the factor ris(w) / ris(w * ris(w)). The legacy results files have
-    // always been written this way, and are kept so.
-    const wp ns1 = ris(setup.medri, setup.ks, vexp);
+    // Back from the medium scale. The peak list made every stored wavenumber as w * ris(w) from the
+    // vacuum wavenumber w; for a medium of constant RI (ks 0) dividing by that RI inverts it, and
+    // the legacy results have always been written this way. For a dispersive medium the observed and
+    // the calculated wavenumber are each inverted exactly, with the medium RI at its own vacuum
+    // wavenumber, and the absolute RI and the linewidths use the medium RI at the observed one.
+    wp observed, ns1;
+    if (setup.ks == 0) {
+        ns1 = ris(setup.medri, setup.ks, vexp);
+        v = v / ns1;
+        observed = vexp / ns1;
+    } else {
+        observed = vacuumwavenumber(setup.medri, setup.ks, vexp);
+        ns1 = ris(setup.medri, setup.ks, observed);
+        v = vacuumwavenumber(setup.medri, setup.ks, v);
+    }
     row.ri = row.relri * ns1;
-    v = v / ns1;
-    const wp observed = vexp / ns1;
     row.wavenumberobs = observed;
     row.wavenumbercalc = v;
     row.wavenumbererror = std::fabs(observed - v);
@@ -83,10 +94,95 @@ PeakResult peakresult(const SearchSetup& setup, const AiryZeros& airy, std::span
     const wp ns2 = ris(setup.medri, setup.ks, observed);
     row.linewidthwavenumber = (vp - vm) / ns2;
     row.linewidthwavelength = (1 / vm - 1 / vp) * ns2;
+    row.listedwavelength = listed > 0 ? listed : row.wavelengthobs;
+    row.residual = row.listedwavelength - row.wavelengthcalc;
+    row.quality = row.wavelengthcalc / row.linewidthwavelength;
     return row;
 }
 
+// The point at which the frame reports the sphere's absolute RI: the medium-scale and the vacuum
+// wavenumber of lambdaref.
+struct ReferencePoint {
+    wp v = notavailable, w = notavailable;
+};
+
+ReferencePoint referencepoint(const SearchSetup& setup, wp v0t, std::span<const PeakResult> peaks) {
+    ReferencePoint point;
+    if (v0t == 0) {
+        // An expansion about zero (lambda0 0, the Cauchy form) has no wavelength of its own: the mean
+        // observed wavelength stands in.
+        wp sum = 0;
+        for (const PeakResult& peak : peaks) sum += peak.listedwavelength;
+        point.w = static_cast<wp>(peaks.size()) / sum;
+        point.v = point.w * ris(setup.medri, setup.ks, point.w);
+    } else {
+        point.v = v0t;
+        point.w = vacuumwavenumber(setup.medri, setup.ks, v0t);
+    }
+    return point;
+}
+
+// Whether value lies outside axis's range widened by the range's width (at least one grid step) on
+// each side. NaN lies inside: a value that is not a number is a failed fit instead.
+bool outsidewidened(wp value, const Axis& axis) {
+    const wp width = std::max(axis.max - axis.min, axis.step);
+    return value < axis.min - width || value > axis.max + width;
+}
+
+// The uncertainties of a fitted frame from the fit's final slopes.
+void adduncertainties(const SearchSetup& setup, const FramePeaks& peaks, std::span<const wp> slopes,
+                      FrameResult& result, bool& singular) {
+    const std::size_t size = result.p.size();
+    std::vector<wp> positions;
+    positions.reserve(result.peaks.size());
+    for (const PeakResult& peak : result.peaks) positions.push_back(peak.position.real());
+    const FitUncertainty fit = fituncertainty(peaks.vexp, result.midpointwavenumber, setup.k, setup.fcau,
+                                              result.p, positions, slopes);
+    singular = fit.singular;
+    const std::vector<wp>& c = fit.covariance;
+    for (std::size_t i = 0; i < size; ++i) result.sd[i] = std::sqrt(c[i * size + i]);
+    result.radiusm0correlation = c[1] / std::sqrt(c[0] * c[size + 1]);
+
+    // The absolute RI is the relative one times the medium RI at lambdaref; its gradient with
+    // respect to the RI terms is the basis of the RI function there times that medium RI.
+    const ReferencePoint point = referencepoint(setup, result.midpointwavenumber, result.peaks);
+    const wp medium = ris(setup.medri, setup.ks, point.w);
+    const wp dv = point.v - result.midpointwavenumber;
+    std::vector<wp> gradient(size, 0);
+    for (int i = 0; i <= setup.k; ++i) {
+        wp power = 1;
+        for (int e = wval(i, setup.fcau); e > 0; --e) power *= dv;
+        gradient[static_cast<std::size_t>(i) + 1] = power * medium;
+    }
+    wp variance = 0;
+    for (std::size_t a = 0; a < size; ++a)
+        for (std::size_t b = 0; b < size; ++b) variance += gradient[a] * c[a * size + b] * gradient[b];
+    result.riabsolutesd = std::sqrt(variance);
+}
+
 } // namespace
+
+const char* statusname(FrameStatus status) {
+    switch (status) {
+    case FrameStatus::ok:
+        return "ok";
+    case FrameStatus::ambiguous:
+        return "ambiguous";
+    case FrameStatus::too_few_peaks:
+        return "too_few_peaks";
+    case FrameStatus::no_assignment:
+        return "no_assignment";
+    case FrameStatus::fit_failed:
+        return "fit_failed";
+    case FrameStatus::out_of_range:
+        return "out_of_range";
+    }
+    return "";
+}
+
+bool validstatus(FrameStatus status) {
+    return status == FrameStatus::ok || status == FrameStatus::ambiguous;
+}
 
 FrameResult analyseframe(const SearchSetup& setup, const ModeTable& modetable, const AiryZeros& airy,
                          const FramePeaks& peaks) {
@@ -105,11 +201,27 @@ FrameResult analyseframe(const SearchSetup& setup, const ModeTable& modetable, c
         result.status = FrameStatus::no_assignment;
         return result;
     }
-    if (setup.grdsearch != 1)
-        identifyparameters(peaks.vexp, setup.v0, cmodes, setup.ri.step, modeset, setup.k, p, airy,
-                           setup.fcau);
+    std::vector<wp> slopes;
+    if (setup.grdsearch != 1) {
+        slopes.resize(static_cast<std::size_t>(cmodes));
+        identifyparameters(peaks.vexp, setup.v0, cmodes, setup.ri.step, modeset, setup.k, p, airy, setup.fcau,
+                           slopes);
+    }
 
-    return fittedframe(setup, airy, peaks, modeset, std::move(p));
+    result = fittedframe(setup, airy, peaks, modeset, std::move(p));
+
+    // Statuses in increasing precedence: ambiguous, then fit_failed, then out_of_range.
+    bool finite = true;
+    for (wp value : result.p) finite = finite && std::isfinite(value);
+    bool singular = false;
+    if (!slopes.empty() && finite) adduncertainties(setup, peaks, slopes, result, singular);
+    if (finite && !singular)
+        result.margin = assignmentconfidence(setup, modetable, peaks.vexp, modeset, result.p).margin;
+    if (!(result.margin >= 1) || cmodes <= setup.k + 2) result.status = FrameStatus::ambiguous;
+    if (!finite || singular) result.status = FrameStatus::fit_failed;
+    if (outsidewidened(result.p[0], setup.radius) || outsidewidened(result.p[1], setup.ri))
+        result.status = FrameStatus::out_of_range;
+    return result;
 }
 
 FrameResult fittedframe(const SearchSetup& setup, const AiryZeros& airy, const FramePeaks& peaks,
@@ -121,17 +233,28 @@ FrameResult fittedframe(const SearchSetup& setup, const AiryZeros& airy, const F
     const wp v0t = midpoint(setup.v0, peaks.vexp, cmodes);
     result.midpointwavenumber = v0t;
     result.midpointwavelength = 1 / v0t;
-    wp tver = 0, twer = 0;
+    wp tver = 0, twer = 0, squares = 0;
     result.peaks.reserve(static_cast<std::size_t>(cmodes));
+    std::vector<int> orders;
     for (int i = 0; i < cmodes; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
+        const wp listed = peaks.wavelength.size() == peaks.vexp.size() ? peaks.wavelength[at] : 0;
         const PeakResult& row =
-            result.peaks.emplace_back(peakresult(setup, airy, p, v0t, peaks.vexp[at], modeset[at]));
+            result.peaks.emplace_back(peakresult(setup, airy, p, v0t, peaks.vexp[at], listed, modeset[at]));
         tver = row.wavenumbererror * row.wavenumbererror + tver;
         twer = row.wavelengtherror * row.wavelengtherror + twer;
+        squares += row.residual * row.residual;
+        if (std::find(orders.begin(), orders.end(), row.mode[1]) == orders.end())
+            orders.push_back(row.mode[1]);
     }
     result.meanerrorwavenumber = tver / cmodes;
     result.meanerrorwavelength = twer / cmodes;
+    result.orders = static_cast<int>(orders.size());
+    result.rmsresidual = std::sqrt(squares / cmodes);
+    result.sd.assign(p.size(), notavailable);
+    const ReferencePoint point = referencepoint(setup, v0t, result.peaks);
+    result.lambdaref = 1 / point.w;
+    result.riabsolute = fri(p, setup.k, point.v, v0t, setup.fcau) * ris(setup.medri, setup.ks, point.w);
     result.p = std::move(p);
     return result;
 }

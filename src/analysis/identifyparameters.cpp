@@ -11,7 +11,7 @@ namespace velmora {
 
 void identifyparameters(std::span<const wp> vexp, wp v0, int cmodes, wp iri,
                         std::span<const ModeAssignment> modeset, int k, std::span<wp> p,
-                        const AiryZeros& airy, int fcau) {
+                        const AiryZeros& airy, int fcau, std::span<wp> slopes) {
     const int size = k + 2;
     const wp v0t = midpoint(v0, vexp, cmodes);
     std::vector<wp> q(cmodes), b(cmodes), prev(size), d(size);
@@ -43,6 +43,8 @@ void identifyparameters(std::span<const wp> vexp, wp v0, int cmodes, wp iri,
         }
         if (++passes > 100) converged = true;
     }
+    if (slopes.size() == static_cast<std::size_t>(cmodes))
+        for (int j = 0; j < cmodes; ++j) slopes[j] = q[j];
 }
 
 } // namespace velmora

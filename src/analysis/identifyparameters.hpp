@@ -19,9 +19,11 @@
 namespace velmora {
 
 // vexp: the frame's cmodes wavenumbers; modeset: per peak (n, l, t); p: k + 2 values, the starting
-// point on entry and the fitted parameters on return.
+// point on entry and the fitted parameters on return. When slopes holds cmodes values it receives
+// the tangent slopes dx/dm of the final pass, the derivatives of the exact resonance positions with
+// respect to the relative RI at parameters within the convergence tolerance of the result.
 void identifyparameters(std::span<const wp> vexp, wp v0, int cmodes, wp iri,
                         std::span<const ModeAssignment> modeset, int k, std::span<wp> p,
-                        const AiryZeros& airy, int fcau);
+                        const AiryZeros& airy, int fcau, std::span<wp> slopes = {});
 
 } // namespace velmora

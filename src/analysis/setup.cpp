@@ -164,6 +164,8 @@ FramePeaks framepeaks(const SearchSetup& setup, int frame) {
     const auto first = static_cast<std::size_t>(index.start - 1),
                count = static_cast<std::size_t>(index.count);
     peaks.vexp = std::span<const wp>(setup.obsmodes).subspan(first, count);
+    if (!setup.wavelengths.empty())
+        peaks.wavelength = std::span<const wp>(setup.wavelengths).subspan(first, count);
     if (!setup.known.empty())
         peaks.known = std::span<const ModeAssignment>(setup.known).subspan(first, count);
     return peaks;
@@ -200,6 +202,8 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
     setup.altoutputname = settings.path(
         cut(settings.basename + "-IndexAndRadius.txt", settings.namewidth > 0 ? width + 15 : width));
     setup.modetablename = settings.path(settings.modetablename);
+    setup.framesname = settings.path(settings.basename + "-frames.csv");
+    setup.peaksname = settings.path(settings.basename + "-peaks.csv");
     setup.k = r.k;
     setup.fcau = r.fcau;
     setup.v0 = r.v0;
@@ -219,6 +223,7 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
         const wp w = 1 / peaks.wavelength[i];
         setup.obsmodes[i] = w * ris(setup.medri, setup.ks, w);
     }
+    setup.wavelengths = peaks.wavelength;
     if (r.fknown == 1) setup.known = peaks.known;
     setup.nframes = peaks.frame.back();
     setup.nmodes.resize(static_cast<std::size_t>(setup.nframes));

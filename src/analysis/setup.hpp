@@ -46,8 +46,9 @@ struct FrameIndex {
 // Everything the analysis of a frame needs besides the mode table: the resolved settings.
 struct SearchSetup {
     // Files: the peak list, the two results files (base name + ".txt", cut to 100 characters, and
-    // + "-IndexAndRadius.txt", cut to 115), the stored mode table.
-    std::string peaklistname, outputname, altoutputname, modetablename;
+    // + "-IndexAndRadius.txt", cut to 115), the stored mode table, the two tables (base name +
+    // "-frames.csv" and + "-peaks.csv", never cut).
+    std::string peaklistname, outputname, altoutputname, modetablename, framesname, peaksname;
 
     // The frame loop: sframe, sframe + iframe, ... for `passes` passes; finalframe is the "of" figure
     // of the progress lines; nframes the last frame of the peak list.
@@ -77,6 +78,7 @@ struct SearchSetup {
     // All peaks as medium-scale wavenumbers (1/lambda times the medium RI at 1/lambda), in peak-list
     // order, grouped by frame (nmodes[f - 1] for frame f), with their given modes when fknown is 1.
     std::vector<wp> obsmodes;
+    std::vector<wp> wavelengths; // the same peaks' vacuum wavelengths as listed
     std::vector<FrameIndex> nmodes;
     std::vector<ModeAssignment> known;
 };
@@ -86,6 +88,7 @@ struct FramePeaks {
     int frame = 0;
     std::span<const wp> vexp;              // medium-scale wavenumbers
     std::span<const ModeAssignment> known; // given modes (empty unless fknown is 1)
+    std::span<const wp> wavelength;        // the wavelengths as listed (may be left empty)
 };
 
 // The frame numbers of the loop, in loop order.

@@ -64,4 +64,18 @@ std::string noassignmentline(int cframe, int nframes) {
            " found no mode assignment in the search ranges.\r\n";
 }
 
+std::string fitfailedline(int cframe, int nframes) {
+    return "Frame: " + freeformtext(cframe) + " of " + freeformtext(nframes) +
+           " gave no finite radius and RI.\r\n";
+}
+
+std::string outofrangeline(int cframe, int nframes) {
+    return "Frame: " + freeformtext(cframe) + " of " + freeformtext(nframes) +
+           " gave a radius or RI outside the search ranges.\r\n";
+}
+
+std::string summaryline(int invalid, int selected) {
+    return freeformtext(invalid) + " of " + freeformtext(selected) + " frames have no valid result.\r\n";
+}
+
 } // namespace velmora

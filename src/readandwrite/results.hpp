@@ -45,4 +45,18 @@ void writestatus(int cframe, int nframes, wp t, std::ostream& console);
 // a frame has no rows in the results files.
 std::string noassignmentline(int cframe, int nframes);
 
+// The progress lines of a fitted frame without a valid result (its rows are in the results files):
+// a fit that gave no finite radius and RI terms, and one whose radius or m0 lies far outside the
+// search ranges.
+std::string fitfailedline(int cframe, int nframes);
+std::string outofrangeline(int cframe, int nframes);
+
+// The line after the last frame of a run in which `invalid` of the `selected` frames have no valid
+// result (a status other than ok and ambiguous).
+std::string summaryline(int invalid, int selected);
+
+// The notice of a run whose frame selection holds no frame.
+inline constexpr const char* noframenotice =
+    "The frame selection holds no frame: the results files have their headers only.";
+
 } // namespace velmora

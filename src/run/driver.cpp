@@ -8,6 +8,7 @@
 #include "readandwrite/modetablefile.hpp"
 #include "readandwrite/readinput.hpp"
 #include "readandwrite/results.hpp"
+#include "readandwrite/tables.hpp"
 #include "run/buildmodetable.hpp"
 #include "run/signals.hpp"
 #include "run/threads.hpp"
@@ -19,6 +20,8 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <new>
 
 namespace velmora {
@@ -165,34 +168,40 @@ void sayline(std::ostream& out, const std::string& line) {
     checkconsole(out);
 }
 
-// The results files of a run, open for appending once their headers are written. Each frame's records
-// reach them whole: a failed write cuts every file back to where the frame began.
+// The results files of a run (the two legacy files and the two tables), open for appending once their
+// headers are written. Each frame's records reach them whole: a failed write cuts every file back to
+// where the frame began.
 class ResultsFiles {
   public:
     explicit ResultsFiles(const SearchSetup& setup)
-        : main_(setup.outputname, RecordFile::Mode::append),
-          index_(setup.altoutputname, RecordFile::Mode::append) {}
+        : main_(setup.outputname, RecordFile::Mode::append), index_(setup.altoutputname, RecordFile::Mode::append),
+          frames_(setup.framesname, RecordFile::Mode::append), peaks_(setup.peaksname, RecordFile::Mode::append) {}
 
+    // The legacy block and row of a frame with parameters, and the tables' rows of every frame.
     void write(const FrameResult& result) {
-        const LegacyRecords records = legacyrecords(result);
-        const long long mainend = main_.end(), indexend = index_.end();
+        RecordFile* files[] = {&main_, &index_, &frames_, &peaks_};
+        long long ends[4];
+        for (int i = 0; i < 4; ++i) ends[i] = files[i]->end();
         try {
-            main_.write(records.block);
-            index_.write(records.row);
+            if (!result.p.empty()) {
+                const LegacyRecords records = legacyrecords(result);
+                main_.write(records.block);
+                index_.write(records.row);
+            }
+            frames_.write(framestablerow(result));
+            peaks_.write(peakstablerows(result));
         } catch (...) {
-            main_.truncate(mainend);
-            index_.truncate(indexend);
+            for (int i = 0; i < 4; ++i) files[i]->truncate(ends[i]);
             throw;
         }
     }
 
     void close() {
-        main_.close();
-        index_.close();
+        for (RecordFile* file : {&main_, &index_, &frames_, &peaks_}) file->close();
     }
 
   private:
-    RecordFile main_, index_;
+    RecordFile main_, index_, frames_, peaks_;
 };
 
 // The exit status and message of a run ended by an interrupt, or 0.
@@ -205,6 +214,53 @@ int interrupted(std::ostream& err) {
 }
 
 } // namespace
+
+int writeframes(const SearchSetup& setup, const ModeTable& table, const AiryZeros& airy, int threads,
+                const FrameOutput& output, std::ostream& out) {
+    // The headers replace the previous run's results only once the table is there, so that a refused
+    // stored table leaves them as they were. Each frame's block and row then reach the files whole, in
+    // frame order, and so do its rows of the two tables.
+    std::optional<ResultsFiles> files;
+    if (output.write) {
+        writeheaders(setup.outputname, setup.altoutputname, setup.k, setup.modes, setup.medri, setup.ks);
+        writetableheaders(setup.framesname, setup.peaksname);
+        files.emplace(setup);
+    }
+    int invalid = 0;
+    const std::thread::id starter = std::this_thread::get_id();
+    runframes(setup, table, airy, threads, [&](const FrameResult& result, const FrameClock& clock) {
+        if (output.poll && std::this_thread::get_id() == starter) output.poll();
+        if (files) files->write(result);
+        if (output.collect) output.collect->push_back(result);
+        if (!validstatus(result.status)) ++invalid;
+        if (output.quiet) return;
+        switch (result.status) {
+        case FrameStatus::too_few_peaks:
+            sayline(out, statusline(result.frame, setup.finalframe, -1));
+            break;
+        case FrameStatus::no_assignment:
+            sayline(out, noassignmentline(result.frame, setup.finalframe));
+            break;
+        case FrameStatus::fit_failed:
+            sayline(out, fitfailedline(result.frame, setup.finalframe));
+            break;
+        case FrameStatus::out_of_range:
+            sayline(out, outofrangeline(result.frame, setup.finalframe));
+            break;
+        case FrameStatus::ok:
+        case FrameStatus::ambiguous:
+            sayline(out, statusline(result.frame, setup.finalframe, clock.elapsed()));
+            break;
+        }
+    });
+    if (files) files->close();
+    if (interruption() != 0) return invalid;
+    if (setup.passes == 0) notice(out, noframenotice);
+    if (invalid > 0) out << summaryline(invalid, setup.passes);
+    out.flush();
+    checkconsole(out);
+    return invalid;
+}
 
 int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream& err) {
     try {
@@ -223,30 +279,11 @@ int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream&
         checkconsole(out);
         if (const int status = interrupted(err)) return status;
 
-        // The headers replace the previous run's results only once the table is there, so that a
-        // refused stored table leaves them as they were. Each frame's block and row then reach the
-        // files whole, in frame order.
-        writeheaders(setup.outputname, setup.altoutputname, setup.k, setup.modes, setup.medri, setup.ks);
-        ResultsFiles files(setup);
-        runframes(setup, table, airy, threads, [&](const FrameResult& result, const FrameClock& clock) {
-            switch (result.status) {
-            case FrameStatus::too_few_peaks:
-                if (!options.quiet) sayline(out, statusline(result.frame, setup.finalframe, -1));
-                break;
-            case FrameStatus::no_assignment:
-                if (!options.quiet) sayline(out, noassignmentline(result.frame, setup.finalframe));
-                break;
-            case FrameStatus::ok:
-                files.write(result);
-                if (!options.quiet) sayline(out, statusline(result.frame, setup.finalframe, clock.elapsed()));
-                break;
-            }
-        });
-        files.close();
-        out.flush();
-        checkconsole(out);
+        FrameOutput output;
+        output.quiet = options.quiet;
+        const int invalid = writeframes(setup, table, airy, threads, output, out);
         if (const int status = interrupted(err)) return status;
-        return 0;
+        return invalid > 0 ? 3 : 0;
     } catch (const InputOutputError& error) {
         out.flush();
         err << error.what() << "\r\n";

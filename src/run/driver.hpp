@@ -4,8 +4,9 @@
 // Road of a run: find and read the configuration (the keyword file velmora.toml or the legacy
 // parameter files) and print the notices of the overrides it asks for; read the peak list; resolve
 // the settings with it into the search set-up; build the mode table on every thread (and store it)
-// or load it and prove it; create the results files with their headers; then analyse the selected
-// frames on every thread and hand each one, in frame-loop order, to the writers and the console.
+// or load it and prove it; create the results files and the two tables with their headers; then
+// analyse the selected frames on every thread and hand each one, in frame-loop order, to the
+// writers and the console.
 #pragma once
 
 #include "analysis/frame.hpp"
@@ -19,6 +20,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -62,10 +64,29 @@ using FrameHandler = std::function<void(const FrameResult& result, const FrameCl
 void runframes(const SearchSetup& setup, const ModeTable& modetable, const AiryZeros& airy, int threads,
                const FrameHandler& handle);
 
+// What a run does with its frames besides analysing them: with `write`, the four results files (the
+// legacy two and the two tables; headers first, then every frame whole, in frame order); unless
+// `quiet`, each frame's progress line on `out`; with `collect`, every result kept in frame order;
+// `poll`, called between frames on the thread that started the loop, may throw to end the run.
+struct FrameOutput {
+    bool write = true;
+    bool quiet = false;
+    std::vector<FrameResult>* collect = nullptr;
+    std::function<void()> poll;
+};
+
+// The frame loop of a run with its output, and after the last frame the notice of an empty selection
+// or the line "K of M frames have no valid result."; a console that cannot be written is a failed
+// write. Returns K, the number of frames whose status is neither ok nor ambiguous.
+int writeframes(const SearchSetup& setup, const ModeTable& table, const AiryZeros& airy, int threads,
+                const FrameOutput& output, std::ostream& out);
+
 // A whole run: notices and progress lines on `out`, the one-line diagnostic of a failed run on
-// `err`. Returns the exit status: 0 after a normal run, 2 after an input or output error (a console
-// that cannot be written included), 1 when memory runs out, 128 + N after the signal N (every frame
-// handled before it is whole in the files).
+// `err`. After the last frame, the line "K of M frames have no valid result." when some selected
+// frames have a status other than ok and ambiguous, or a notice when the selection holds no frame.
+// Returns the exit status: 0 after a normal run, 3 when some frames have no valid result, 2 after
+// an input or output error (a console that cannot be written included), 1 when memory runs out,
+// 128 + N after the signal N (every frame handled before it is whole in the files).
 int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 // The run of the program without arguments: the legacy files in the working directory.

@@ -23,58 +23,6 @@ namespace {
 
 constexpr wp nan = std::numeric_limits<wp>::quiet_NaN();
 
-const char* statusname(FrameStatus status) {
-    switch (status) {
-    case FrameStatus::ok:
-        return "ok";
-    case FrameStatus::too_few_peaks:
-        return "too_few_peaks";
-    case FrameStatus::no_assignment:
-        return "no_assignment";
-    }
-    return "";
-}
-
-// The vacuum wavenumber v whose medium-scale wavenumber v * ris(v) is `scaled`: the fixed point of
-// v = scaled / ris(v), which contracts for any medium whose RI changes slowly with v.
-wp vacuumwavenumber(const SearchSetup& setup, wp scaled) {
-    wp v = scaled / ris(setup.medri, setup.ks, scaled);
-    for (int step = 0; step < 100; ++step) {
-        const wp next = scaled / ris(setup.medri, setup.ks, v);
-        if (next == v) break;
-        v = next;
-    }
-    return v;
-}
-
-// The frame loop with its progress lines, collecting each result and handing it to `write`.
-std::vector<FrameResult> collect(const SearchSetup& setup, const ModeTable& table, const AiryZeros& airy,
-                                 int threads, const SessionOptions& options, std::ostream& out,
-                                 const std::function<void(const FrameResult&)>& write) {
-    std::vector<FrameResult> frames;
-    frames.reserve(static_cast<std::size_t>(setup.passes));
-    const std::thread::id starter = std::this_thread::get_id();
-    runframes(setup, table, airy, threads, [&](const FrameResult& result, const FrameClock& clock) {
-        if (options.poll && std::this_thread::get_id() == starter) options.poll();
-        if (result.status == FrameStatus::ok && write) write(result);
-        if (!options.quiet) {
-            switch (result.status) {
-            case FrameStatus::too_few_peaks:
-                writestatus(result.frame, setup.finalframe, -1, out);
-                break;
-            case FrameStatus::no_assignment:
-                out << noassignmentline(result.frame, setup.finalframe) << std::flush;
-                break;
-            case FrameStatus::ok:
-                writestatus(result.frame, setup.finalframe, clock.elapsed(), out);
-                break;
-            }
-        }
-        frames.push_back(result);
-    });
-    return frames;
-}
-
 // Reconciles and checks the settings, printing the notices of the overrides they ask for.
 void checksettings(const Settings& settings, std::ostream& out) {
     const Reconciled rules = reconcile(settings);
@@ -82,56 +30,55 @@ void checksettings(const Settings& settings, std::ostream& out) {
     validatesettings(settings);
 }
 
+// The frames of a session, through the run's own frame loop and output.
+std::vector<FrameResult> collectframes(const SearchSetup& setup, const ModeTable& table, const AiryZeros& airy,
+                                       int threads, const SessionOptions& options, bool write, std::ostream& out) {
+    std::vector<FrameResult> frames;
+    frames.reserve(static_cast<std::size_t>(setup.passes));
+    FrameOutput output;
+    output.write = write;
+    output.quiet = options.quiet;
+    output.collect = &frames;
+    output.poll = options.poll;
+    writeframes(setup, table, airy, threads, output, out);
+    return frames;
+}
+
 } // namespace
 
-TidyRows tidyrows(const SearchSetup& setup, const FrameResult& result) {
+TidyRows tidyrows(const FrameResult& result) {
     TidyRows rows;
     FrameRow& row = rows.frame;
     row.frame = result.frame;
     row.status = statusname(result.status);
     row.peaks = result.cmodes;
-    for (wp* value : {&row.radius, &row.radius_sd, &row.m0, &row.m0_sd, &row.m1, &row.m1_sd, &row.m2,
-                      &row.m2_sd, &row.m3, &row.m3_sd, &row.ri_absolute, &row.ri_absolute_sd, &row.lambda_ref,
-                      &row.radius_m0_corr, &row.rms_residual_nm, &row.margin})
-        *value = nan;
-    if (result.p.empty()) return rows;
-
+    row.orders = result.orders;
     wp* terms[] = {&row.radius, &row.m0, &row.m1, &row.m2, &row.m3};
-    for (std::size_t i = 0; i < result.p.size() && i < std::size(terms); ++i) *terms[i] = result.p[i];
-
-    std::set<int> orders;
-    wp squares = 0, wavelengths = 0;
+    wp* sds[] = {&row.radius_sd, &row.m0_sd, &row.m1_sd, &row.m2_sd, &row.m3_sd};
+    for (std::size_t i = 0; i < std::size(terms); ++i) {
+        *terms[i] = i < result.p.size() ? result.p[i] : nan;
+        *sds[i] = i < result.sd.size() ? result.sd[i] : nan;
+    }
+    row.ri_absolute = result.riabsolute;
+    row.ri_absolute_sd = result.riabsolutesd;
+    row.lambda_ref = result.lambdaref;
+    row.radius_m0_corr = result.radiusm0correlation;
+    row.rms_residual_nm = result.rmsresidual;
+    row.margin = result.margin;
     for (std::size_t i = 0; i < result.peaks.size(); ++i) {
         const PeakResult& peak = result.peaks[i];
-        const PeakRow& p = rows.peaks.emplace_back(PeakRow{
+        rows.peaks.push_back(PeakRow{
             .frame = result.frame,
             .peak = static_cast<int>(i) + 1,
-            .wavelength_obs = peak.wavelengthobs,
+            .wavelength_obs = peak.listedwavelength,
             .n = peak.mode[0],
             .l = peak.mode[1],
             .pol = std::string(peak.mode[2] == 0 ? "TE" : "TM"),
             .wavelength_calc = peak.wavelengthcalc,
-            .residual_nm = peak.wavelengthobs - peak.wavelengthcalc,
+            .residual_nm = peak.residual,
             .linewidth_nm = peak.linewidthwavelength,
-            .q = peak.wavelengthcalc / peak.linewidthwavelength,
+            .q = peak.quality,
         });
-        orders.insert(p.l);
-        squares += p.residual_nm * p.residual_nm;
-        wavelengths += peak.wavelengthobs;
-    }
-    row.orders = static_cast<int>(orders.size());
-    if (!rows.peaks.empty()) row.rms_residual_nm = std::sqrt(squares / static_cast<wp>(rows.peaks.size()));
-
-    const wp v0t = result.midpointwavenumber;
-    if (v0t != 0) {
-        const wp v = vacuumwavenumber(setup, v0t);
-        row.lambda_ref = 1 / v;
-        row.ri_absolute = fri(result.p, setup.k, v0t, v0t, setup.fcau) * ris(setup.medri, setup.ks, v);
-    } else if (!rows.peaks.empty()) {
-        row.lambda_ref = wavelengths / static_cast<wp>(rows.peaks.size());
-        const wp v = 1 / row.lambda_ref;
-        const wp medium = ris(setup.medri, setup.ks, v);
-        row.ri_absolute = fri(result.p, setup.k, v * medium, 0, setup.fcau) * medium;
     }
     return rows;
 }
@@ -178,23 +125,7 @@ Session runsession(const RunOptions& run, const SessionOptions& options, std::os
     Session session{resolvesetup(settings, peaks, airy), {}};
     const SearchSetup& setup = session.setup;
     const ModeTable table = preparemodetable(setup, airy, threads, out, options.write);
-    if (!options.write) {
-        session.frames = collect(setup, table, airy, threads, options, out, {});
-        return session;
-    }
-
-    // The files as the command writes them: the headers once the table is there, then each frame's
-    // block and row whole, in frame order.
-    writeheaders(setup.outputname, setup.altoutputname, setup.k, setup.modes, setup.medri, setup.ks);
-    RecordFile mainfile(setup.outputname, RecordFile::Mode::append);
-    RecordFile indexfile(setup.altoutputname, RecordFile::Mode::append);
-    session.frames = collect(setup, table, airy, threads, options, out, [&](const FrameResult& result) {
-        const LegacyRecords records = legacyrecords(result);
-        mainfile.write(records.block);
-        indexfile.write(records.row);
-    });
-    mainfile.close();
-    indexfile.close();
+    session.frames = collectframes(setup, table, airy, threads, options, options.write, out);
     return session;
 }
 
@@ -207,7 +138,7 @@ Session analysesession(const Settings& settings, const PeakList& peaks, const Se
     checkpeaks(peaks);
     Session session{resolvesetup(settings, peaks, airy), {}};
     const ModeTable table = preparemodetable(session.setup, airy, threads, out, false);
-    session.frames = collect(session.setup, table, airy, threads, options, out, {});
+    session.frames = collectframes(session.setup, table, airy, threads, options, false, out);
     return session;
 }
 

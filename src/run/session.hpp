@@ -44,12 +44,9 @@ struct TidyRows {
     std::vector<PeakRow> peaks;
 };
 
-// The rows of a frame result. The sphere's absolute RI is the relative RI function at the frame's
-// reference wavenumber times the medium RI at the vacuum wavelength lambda_ref whose medium-scale
-// wavenumber that is (a fixed-point iteration); with a reference wavenumber of 0 (lambda0 0, the
-// Cauchy form) lambda_ref is the frame's mean observed wavelength instead. The standard deviations,
-// the correlation and the margin are NaN.
-TidyRows tidyrows(const SearchSetup& setup, const FrameResult& result);
+// The rows of a frame result, the values of the tables BASE-frames.csv and BASE-peaks.csv
+// (readandwrite/tables.hpp) as numbers.
+TidyRows tidyrows(const FrameResult& result);
 
 // The frames of a run, in frame-loop order, with the set-up they were analysed with.
 struct Session {

@@ -135,36 +135,158 @@ TEST_F(FrameAnalysis, NoGridPointWithAFiniteScoreIsNoAssignment) {
     EXPECT_EQ(result.status, FrameStatus::no_assignment);
 }
 
-// With a medium RI that varies with the wavenumber the two scales part: the observed wavenumber,
-// the calculated one and the RI use the medium RI at the stored wavenumber, the linewidths the one
-// at the converted wavenumber.
-TEST(FittedFrame, MediumScalesOfThePerPeakValues) {
+// Every frame of a run made of `settings` and `peaks`, analysed.
+std::vector<FrameResult> analyseall(const Settings& settings, const PeakList& peaks) {
+    const AiryZeros airy = testing::airytable();
+    const SearchSetup setup = resolvesetup(settings, peaks, airy);
+    std::ostringstream console;
+    const ModeTable table = preparemodetable(setup, airy, 2, console);
+    std::vector<FrameResult> results;
+    for (int f = 1; f <= setup.nframes; ++f)
+        results.push_back(analyseframe(setup, table, airy, framepeaks(setup, f)));
+    return results;
+}
+
+// A peak list of the given frames and wavelengths, with given modes when `known` is not empty.
+PeakList peaklist(const std::vector<int>& frames, const std::vector<wp>& wavelengths,
+                  const std::vector<ModeAssignment>& known = {}) {
+    PeakList list;
+    list.source = "arrays";
+    list.frame = frames;
+    list.wavelength = wavelengths;
+    list.known = known;
+    for (std::size_t i = 0; i < frames.size(); ++i) list.line.push_back(static_cast<int>(i) + 1);
+    return list;
+}
+
+TEST_F(FrameAnalysis, AFittedFrameCarriesItsUncertaintiesAndMargin) {
+    const FrameResult result = analyseframe(setup, table, airy, framepeaks(setup, 1));
+    EXPECT_EQ(result.status, FrameStatus::ok);
+    EXPECT_EQ(result.orders, 1);
+    ASSERT_EQ(result.sd.size(), 2u);
+    // Exact peaks: the uncertainties are those of the model's own rounding, tiny but not zero.
+    EXPECT_GT(result.sd[0], 0);
+    EXPECT_LT(result.sd[0], 1e-6);
+    EXPECT_LT(result.sd[1], 1e-9);
+    EXPECT_GE(result.radiusm0correlation, -1);
+    EXPECT_LE(result.radiusm0correlation, 1);
+    EXPECT_GE(result.margin, 1);
+    EXPECT_LT(result.rmsresidual, 1e-9);
+    // lambda0 -1: the reference is the mean medium-scale wavenumber, in a medium of RI 1 the vacuum
+    // one; the RI function is constant, so the absolute RI there is m0 and its uncertainty m0's.
+    wp sum = 0;
+    for (const PeakResult& peak : result.peaks) sum += 1 / peak.listedwavelength;
+    EXPECT_NEAR(result.lambdaref, result.peaks.size() / sum, 1e-9);
+    EXPECT_EQ(result.riabsolute, result.p[1]);
+    EXPECT_NEAR(result.riabsolutesd, result.sd[1], 1e-12 * result.sd[1]);
+    for (std::size_t i = 0; i < result.peaks.size(); ++i) {
+        EXPECT_EQ(result.peaks[i].listedwavelength, peaks.list.wavelength[i]);
+        EXPECT_EQ(result.peaks[i].residual,
+                  result.peaks[i].listedwavelength - result.peaks[i].wavelengthcalc);
+    }
+}
+
+// The statuses of frames without a valid result, and of frames whose result cannot be told clear,
+// each with the values it keeps.
+TEST(FrameStatuses, EachSaysWhatWentWrong) {
+    const Peaks exact = dropletpeaks();
+    std::vector<wp> first; // the peaks of frame 1
+    for (std::size_t i = 0; i < exact.list.frame.size(); ++i)
+        if (exact.list.frame[i] == 1) first.push_back(exact.list.wavelength[i]);
+    ASSERT_GE(first.size(), 4u);
+
+    // No more peaks than parameters: fitted, but neither uncertainties nor a margin.
+    {
+        const FrameResult two = analyseall(dropletsettings(), peaklist({1, 1}, {first[0], first[1]}))[0];
+        EXPECT_EQ(two.status, FrameStatus::ambiguous);
+        EXPECT_TRUE(std::isfinite(two.p[0]));
+        EXPECT_TRUE(std::isnan(two.sd[0]) && std::isnan(two.margin) && std::isnan(two.radiusm0correlation));
+    }
+    // All peaks at one wavelength with a dispersion term about their mean: the fit's dispersion
+    // equation is empty, and the radius and RI come out as NaN.
+    {
+        Settings s = dropletsettings();
+        s.k = 1;
+        const FrameResult flat = analyseall(s, peaklist({1, 1, 1}, {first[0], first[0], first[0]}))[0];
+        EXPECT_EQ(flat.status, FrameStatus::fit_failed);
+        EXPECT_FALSE(std::isfinite(flat.p[0]) && std::isfinite(flat.p[1]) && std::isfinite(flat.p[2]));
+        EXPECT_EQ(flat.peaks.size(), 3u);
+    }
+    // Given modes three mode numbers too high: the fit follows them to a radius about a tenth larger,
+    // far outside the range of 1990..2010 nm widened by its width of 20 nm on each side.
+    {
+        Settings s = dropletsettings();
+        s.adv = 1;
+        s.fknown = 1;
+        std::vector<ModeAssignment> shifted = exact.modes;
+        for (ModeAssignment& mode : shifted) mode[0] += 3;
+        const std::vector<int> frames(first.size(), 1);
+        const FrameResult far = analyseall(s, peaklist(frames, first, shifted))[0];
+        EXPECT_EQ(far.status, FrameStatus::out_of_range);
+        EXPECT_GT(far.p[0], 2030);
+    }
+    // The grid search alone reports a grid point, without uncertainties but with a margin.
+    {
+        Settings s = dropletsettings();
+        s.adv = 1;
+        s.grdsearch = 1;
+        const std::vector<int> frames(first.size(), 1);
+        const FrameResult grid = analyseall(s, peaklist(frames, first))[0];
+        EXPECT_EQ(grid.status, FrameStatus::ok);
+        EXPECT_TRUE(std::isnan(grid.sd[0]) && std::isnan(grid.riabsolutesd));
+        EXPECT_GE(grid.margin, 1);
+    }
+}
+
+// With a medium RI that varies with the wavenumber (a water-like linear polynomial, ks 1) the peak
+// list's conversion v = w * ris(w) is inverted exactly: the observed columns give the listed
+// wavelengths back, among them 783.97 nm (which the medium RI taken at the medium-scale wavenumber
+// turned into about 786.22 nm), and the calculated ones of exact peaks agree with them; the RI and
+// the linewidths use the medium RI at the observed vacuum wavenumber.
+TEST(FittedFrame, DispersiveMediumGivesTheListedWavelengthsBack) {
     const AiryZeros airy = testing::airytable();
     SearchSetup setup;
-    setup.k = 1;
-    setup.v0 = 0.0021;
+    setup.k = 0;
+    setup.v0 = -1;
     setup.ks = 1;
-    setup.medri = {1.0, 200.0}; // 1.32 at 0.0016 per nm
-    const std::vector<ModeAssignment> modeset = {{60, 1, 0}, {59, 1, 1}};
-    const std::vector<wp> stored = {0.0021, 0.00209};
+    setup.medri = {1.3174, 9.08};
+    const auto medium = [&](long double w) { return 1.3174L + 9.08L * w; };
+    const wp m = 1.12, twopi = 6.283185307179586;
+    const std::vector<ModeAssignment> modeset = {{40, 1, 0}, {40, 1, 1}, {39, 1, 0}, {35, 2, 0}};
+    // The radius that puts the first peak at 783.97 nm.
+    const long double first = 1 / 783.97L;
+    const wp radius = static_cast<wp>(mieres(40, airy[1], m, 0).real() / (twopi * first * medium(first)));
+    std::vector<wp> listed, stored;
+    for (const ModeAssignment& mode : modeset) {
+        // The vacuum wavenumber of the exact peak, by bisection of w * ris(w) = x / (2 pi a).
+        const long double v = mieres(mode[0], airy[mode[1]], m, mode[2]).real() / (twopi * radius);
+        long double low = v / 2, high = v;
+        for (int i = 0; i < 200; ++i) {
+            const long double middle = (low + high) / 2;
+            (middle * medium(middle) < v ? low : high) = middle;
+        }
+        listed.push_back(static_cast<wp>(1 / low));
+        const wp w = 1 / listed.back();
+        stored.push_back(w * ris(setup.medri, setup.ks, w)); // as the peak list stores it
+    }
     FramePeaks peaks;
     peaks.frame = 1;
     peaks.vexp = stored;
-    const FrameResult result = fittedframe(setup, airy, peaks, modeset, {3700, 1.12, 0.0});
-    for (int i = 0; i < 2; ++i) {
-        const PeakResult& row = result.peaks[static_cast<std::size_t>(i)];
-        const wp ns1 = 1.0 + 200.0 * stored[i];
-        const wp converted = stored[i] / ns1;
-        const wp ns2 = 1.0 + 200.0 * converted;
-        const cwp z = mieres(modeset[i][0], airy[modeset[i][1]], 1.12, modeset[i][2]);
-        const wp d = 6.283185307179586 * 3700;
-        EXPECT_EQ(row.wavenumberobs, converted);
-        EXPECT_EQ(row.wavenumbercalc, z.real() / d / ns1);
-        EXPECT_EQ(row.ri, 1.12 * ns1);
-        // The half-width points (x + y) / d and (x - y) / d, y < 0.
+    const FrameResult result = fittedframe(setup, airy, peaks, modeset, {radius, m});
+    EXPECT_NEAR(listed[0], 783.97, 1e-9);
+    for (std::size_t i = 0; i < modeset.size(); ++i) {
+        SCOPED_TRACE(i);
+        const PeakResult& row = result.peaks[i];
+        EXPECT_NEAR(row.wavelengthobs, listed[i], 2e-15 * listed[i]);
+        EXPECT_NEAR(row.wavenumberobs, 1 / listed[i], 2e-15 / listed[i]);
+        EXPECT_NEAR(row.wavelengthcalc, listed[i], 1e-13 * listed[i]);
+        EXPECT_LT(row.wavelengtherror, 1e-13 * listed[i]);
+        const wp ns = ris(setup.medri, setup.ks, 1 / listed[i]);
+        EXPECT_NEAR(row.ri, m * ns, 1e-15);
+        const cwp z = mieres(modeset[i][0], airy[modeset[i][1]], m, modeset[i][2]);
+        const wp d = twopi * radius;
         const wp vm = (z.real() + z.imag()) / d, vp = (z.real() - z.imag()) / d;
-        EXPECT_NEAR(row.linewidthwavenumber, (vp - vm) / ns2, 1e-12 * row.linewidthwavenumber);
-        EXPECT_NEAR(row.linewidthwavelength, (1 / vm - 1 / vp) * ns2, 1e-12 * row.linewidthwavelength);
+        EXPECT_NEAR(row.linewidthwavelength, (1 / vm - 1 / vp) * ns, 1e-9 * row.linewidthwavelength);
     }
 }
 

@@ -84,6 +84,12 @@ TEST(StatusLine, CompletedAndTooFewModes) {
                              "Frame: 5 of 9 found no mode assignment in the search ranges.\r\n");
 }
 
+TEST(StatusLine, FramesWithoutAValidResultAndTheSummary) {
+    EXPECT_EQ(fitfailedline(3, 10), "Frame: 3 of 10 gave no finite radius and RI.\r\n");
+    EXPECT_EQ(outofrangeline(12, 120), "Frame: 12 of 120 gave a radius or RI outside the search ranges.\r\n");
+    EXPECT_EQ(summaryline(10, 10), "10 of 10 frames have no valid result.\r\n");
+}
+
 } // namespace
 } // namespace velmora
 

@@ -61,14 +61,15 @@ TEST_F(SessionTest, SettingsAndPeaksInCodeGiveTheRunsFrames) {
     ASSERT_EQ(code.frames.size(), run.frames.size());
     for (std::size_t i = 0; i < run.frames.size(); ++i) EXPECT_EQ(code.frames[i].p, run.frames[i].p);
 
-    // The rows: the fitted terms, NaN beyond k and for what the frame result does not carry, and
-    // the signed residuals.
-    const TidyRows rows = tidyrows(run.setup, run.frames[0]);
+    // The rows: the fitted terms with their uncertainties, NaN beyond k, and the signed residuals.
+    const TidyRows rows = tidyrows(run.frames[0]);
     EXPECT_EQ(rows.frame.status, "ok");
     EXPECT_EQ(rows.frame.orders, 2);
     EXPECT_EQ(rows.frame.radius, run.frames[0].p[0]);
     EXPECT_EQ(rows.frame.m1, run.frames[0].p[2]);
-    EXPECT_TRUE(std::isnan(rows.frame.m2) && std::isnan(rows.frame.radius_sd));
+    EXPECT_TRUE(std::isnan(rows.frame.m2) && std::isnan(rows.frame.m2_sd));
+    EXPECT_EQ(rows.frame.radius_sd, run.frames[0].sd[0]);
+    EXPECT_GT(rows.frame.radius_sd, 0);
     // The reference wavenumber 1/625 is on the medium scale: in a medium of RI 1.00027 it is the
     // vacuum wavelength 625 * 1.00027, and the absolute RI there m0 times 1.00027.
     EXPECT_DOUBLE_EQ(rows.frame.lambda_ref, 625 * 1.00027);

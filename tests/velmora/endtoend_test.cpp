@@ -203,11 +203,13 @@ TEST_F(EndToEnd, GoldenResultsFiles) {
     setline(parameters, 3, "small.txt");
     setline(parameters, 4, "small");
     const Outcome outcome = run();
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    // Frame 2 has no valid result, which the run's end and its exit status say.
+    ASSERT_EQ(outcome.status, 3) << outcome.err;
     EXPECT_EQ(maskedtimes(outcome.out), "Constructing table of modes.\r\nTable of modes is built.\r\n"
                                         "Frame: 1 of 3 was completed in T seconds.\r\n"
                                         "Frame: 2 of 3 had too few modes for the chosen RI function.\r\n"
-                                        "Frame: 3 of 3 was completed in T seconds.\r\n");
+                                        "Frame: 3 of 3 was completed in T seconds.\r\n"
+                                        "1 of 3 frames have no valid result.\r\n");
     for (const char* name : {"small.txt", "small-IndexAndRadius.txt"}) {
         const std::string actual = work.read(name);
         if (std::getenv("VELMORA_UPDATE_GOLDEN")) std::ofstream(golden / name, std::ios::binary) << actual;
@@ -397,6 +399,8 @@ TEST_F(EndToEnd, FrameSelectionAndProgressLines) {
         for (int f : c.visited)
             expected += "Frame: " + std::to_string(f) + " of " + std::to_string(c.total) +
                         " was completed in T seconds.\r\n";
+        if (c.visited.empty())
+            expected += "The frame selection holds no frame: the results files have their headers only.\r\n";
         EXPECT_EQ(maskedtimes(outcome.out), expected);
         EXPECT_EQ(results().size(), c.visited.size());
         EXPECT_EQ(split(work.read("droplet-IndexAndRadius.txt"), "\r\n").size(), c.visited.size() + 2);
@@ -408,10 +412,11 @@ TEST_F(EndToEnd, FramesWithoutAnyAssignmentAndFailures) {
     setline(parameters, 6, "1, 2, 1");
     setline(parameters, 10, "0.80, 0.90, 0.01");
     Outcome outcome = run();
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_EQ(outcome.status, 3) << outcome.err;
     EXPECT_EQ(outcome.out, "Constructing table of modes.\r\nTable of modes is built.\r\n"
                            "Frame: 1 of 2 found no mode assignment in the search ranges.\r\n"
-                           "Frame: 2 of 2 found no mode assignment in the search ranges.\r\n");
+                           "Frame: 2 of 2 found no mode assignment in the search ranges.\r\n"
+                           "2 of 2 frames have no valid result.\r\n");
     EXPECT_EQ(split(work.read("droplet-IndexAndRadius.txt"), "\r\n").size(), 2u);
 
     // A results directory that does not exist: the results files are created once the table is there.
@@ -431,8 +436,132 @@ TEST_F(EndToEnd, FramesWithoutAnyAssignmentAndFailures) {
     EXPECT_FALSE(fs::exists(work.path() / "droplet.txt"));
 }
 
-// Frames run on several threads reach the files and the console in frame order, byte for byte as on
-// one thread, with a negative frame step and frames without results among them.
+// Fits without a valid result are said on the console, keep their legacy rows, and end the run with
+// the summary line and exit status 3: the Cauchy form with a dispersion grid given in Cauchy units
+// (3000..5000 nm^2, where the search's linear slope makes the RI meaningless) gives no finite fit,
+// and given modes shifted by four mode numbers a radius far outside the search range.
+TEST_F(EndToEnd, FramesWithoutAValidResultAreSaidOutLoud) {
+    setline(parameters, 3, "peaks-exact.txt");
+    setline(parameters, 6, "1, 3, 1");
+    setline(parameters, 11, "3000, 5000, 500");
+    setline(advanced, 11, "1");
+    Outcome outcome = run();
+    EXPECT_EQ(outcome.status, 3) << outcome.err;
+    EXPECT_EQ(outcome.out, "Constructing table of modes.\r\nTable of modes is built.\r\n"
+                           "Frame: 1 of 3 gave no finite radius and RI.\r\n"
+                           "Frame: 2 of 3 gave no finite radius and RI.\r\n"
+                           "Frame: 3 of 3 gave no finite radius and RI.\r\n"
+                           "3 of 3 frames have no valid result.\r\n");
+    const std::string main = work.read("droplet.txt");
+    EXPECT_NE(main.find(" Frame:\t3\r\n Parameters (radius, m0, m1, ...)\r\n NaN\tNaN\tNaN\t\r\n"),
+              std::string::npos);
+    EXPECT_EQ(split(work.read("droplet-IndexAndRadius.txt"), "\r\n").size(), 3u + 2);
+
+    SetUp();
+    std::string shifted;
+    for (const std::string& line : split(readfile(example / "peaks-exact.txt"), "\n")) {
+        const std::vector<std::string> fields = split(line, "\t");
+        if (fields.size() == 5 && fields[0] == "1")
+            shifted += fields[0] + "\t" + fields[1] + "\t" + std::to_string(std::stoi(fields[2]) + 4) + "\t" +
+                       fields[3] + "\t" + fields[4] + "\n";
+    }
+    work.write("shifted.txt", shifted);
+    setline(parameters, 3, "shifted.txt");
+    setline(advanced, 17, "1");
+    outcome = run();
+    EXPECT_EQ(outcome.status, 3) << outcome.err;
+    EXPECT_NE(outcome.out.find("Frame: 1 of 1 gave a radius or RI outside the search ranges.\r\n"
+                               "1 of 1 frames have no valid result.\r\n"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_EQ(results().size(), 1u);
+}
+
+// The two tables, read back field by field: the frame table agrees with the index-and-radius file
+// (its numbers read back as the same doubles), the peak table with the main file and the peak
+// list; and Python's csv module reads both.
+TEST_F(EndToEnd, TablesReadBack) {
+    // Frames 1 to 4 of the example, and a frame 5 with a single peak.
+    std::string peaks;
+    for (const std::string& line : split(readfile(example / "peaks.txt"), "\n")) {
+        const std::size_t tab = line.find('\t');
+        if (tab != std::string::npos && std::stoi(line.substr(0, tab)) <= 4) peaks += line + "\n";
+    }
+    peaks += "5\t612.5\n";
+    work.write("peaks.txt", peaks);
+    const Outcome outcome = run();
+    EXPECT_EQ(outcome.status, 3) << outcome.err;
+    const std::string frames = work.read("droplet-frames.csv"), peaktable = work.read("droplet-peaks.csv");
+    EXPECT_EQ(frames.find('\r'), std::string::npos);
+    EXPECT_EQ(peaktable.find('\r'), std::string::npos);
+
+    const std::vector<std::string> rows = split(frames, "\n");
+    ASSERT_EQ(rows.size(), 1u + 5 + 1);
+    EXPECT_EQ(rows[0], "frame,status,peaks,orders,radius,radius_sd,m0,m0_sd,m1,m1_sd,m2,m2_sd,m3,m3_sd,"
+                       "ri_absolute,ri_absolute_sd,lambda_ref,radius_m0_corr,rms_residual_nm,margin");
+    EXPECT_EQ(rows.back(), "");
+    const std::map<int, FrameResult> legacy = results();
+    for (int f = 1; f <= 4; ++f) {
+        SCOPED_TRACE(f);
+        const std::vector<std::string> fields = split(rows[static_cast<std::size_t>(f)], ",");
+        ASSERT_EQ(fields.size(), 20u);
+        EXPECT_EQ(fields[0], std::to_string(f));
+        EXPECT_EQ(fields[1], "ok");
+        EXPECT_EQ(fields[2], "20");
+        EXPECT_EQ(fields[3], "2");
+        // The shortest texts read back as the legacy file's 17-digit values do.
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(std::stod(fields[4 + 2 * i]), legacy.at(f).p[i]);
+        for (std::size_t i = 10; i < 14; ++i) EXPECT_EQ(fields[i], "");
+        for (std::size_t i : {5u, 7u, 9u, 14u, 15u, 16u, 17u, 18u, 19u}) EXPECT_FALSE(fields[i].empty()) << i;
+        EXPECT_GT(std::stod(fields[5]), 0);
+        EXPECT_LT(std::stod(fields[5]), 1); // the radius is known to well under a nanometre
+    }
+    EXPECT_EQ(rows[5], "5,too_few_peaks,1,,,,,,,,,,,,,,,,,");
+
+    const std::vector<std::string> peakrows = split(peaktable, "\n");
+    ASSERT_EQ(peakrows.size(), 1u + 80 + 1);
+    EXPECT_EQ(peakrows[0], "frame,peak,wavelength_obs,n,l,pol,wavelength_calc,residual_nm,linewidth_nm,q");
+    const std::vector<std::string> listed = split(peaks, "\n");
+    for (std::size_t i = 1; i <= 80; ++i) {
+        const std::vector<std::string> fields = split(peakrows[i], ",");
+        ASSERT_EQ(fields.size(), 10u) << peakrows[i];
+        const int f = std::stoi(fields[0]);
+        const std::size_t peak = static_cast<std::size_t>(std::stoi(fields[1])) - 1;
+        // The observed wavelength as listed, the modes as in the main file.
+        EXPECT_EQ(std::stod(fields[2]), std::stod(split(listed[i - 1], "\t")[1]));
+        const Mode& mode = legacy.at(f).modes[peak];
+        EXPECT_EQ(fields[3], std::to_string(mode.n));
+        EXPECT_EQ(fields[4], std::to_string(mode.l));
+        EXPECT_EQ(fields[5], mode.t ? "TM" : "TE");
+        EXPECT_NEAR(std::stod(fields[2]) - std::stod(fields[6]), std::stod(fields[7]), 1e-12);
+        EXPECT_LT(std::fabs(std::stod(fields[7])), 0.02);
+    }
+
+    if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3 to read the tables with";
+    const std::string script =
+        "import csv, math\n"
+        "frames = list(csv.DictReader(open('droplet-frames.csv', newline='')))\n"
+        "peaks = list(csv.DictReader(open('droplet-peaks.csv', newline='')))\n"
+        "assert [r['status'] for r in frames] == ['ok'] * 4 + ['too_few_peaks'], frames\n"
+        "assert all(len(r) == 20 and None not in r for r in frames)\n"
+        "assert all(len(r) == 10 and None not in r for r in peaks) and len(peaks) == 80\n"
+        "for r in frames[:4]:\n"
+        "    assert 4900 < float(r['radius']) < 5100 and 0 < float(r['radius_sd']) < 1\n"
+        "    assert r['m2'] == r['m3'] == '' and -1 <= float(r['radius_m0_corr']) <= 1\n"
+        "    assert float(r['margin']) >= 1 and abs(float(r['lambda_ref']) - 625 * 1.00027) < 1e-9\n"
+        "for r in peaks:\n"
+        "    assert r['pol'] in ('TE', 'TM') and int(r['l']) in (1, 2)\n"
+        "    assert abs(float(r['wavelength_obs']) - float(r['wavelength_calc']) - float(r['residual_nm'])) "
+        "< 1e-9\n"
+        "print(len(frames), len(peaks))\n";
+    work.write("check.py", script);
+    const Outcome python = testing::runcommand("/usr/bin/python3 check.py", work.path().string());
+    EXPECT_EQ(python.status, 0) << python.err;
+    EXPECT_EQ(python.out, "5 80\n");
+}
+
+// Frames run on several threads reach the files, the tables and the console in frame order, byte for
+// byte as on one thread, with a negative frame step and frames without results among them.
 TEST_F(EndToEnd, SeveralThreadsWriteWhatOneThreadWrites) {
     for (const char* frames : {"1, -1, 1", "30, 1, -3"}) {
         SCOPED_TRACE(frames);
@@ -440,12 +569,15 @@ TEST_F(EndToEnd, SeveralThreadsWriteWhatOneThreadWrites) {
         const Outcome one = run("\n", "env VELMORA_THREADS=1 ");
         ASSERT_EQ(one.status, 0) << one.err;
         const std::string main = work.read("droplet.txt"), index = work.read("droplet-IndexAndRadius.txt");
+        const std::string frames = work.read("droplet-frames.csv"), peaks = work.read("droplet-peaks.csv");
         for (const char* threads : {"2", "5"}) {
             const Outcome several = run("\n", std::string("env VELMORA_THREADS=") + threads + " ");
             ASSERT_EQ(several.status, 0) << several.err;
             EXPECT_EQ(maskedtimes(several.out), maskedtimes(one.out));
             EXPECT_EQ(work.read("droplet.txt"), main);
             EXPECT_EQ(work.read("droplet-IndexAndRadius.txt"), index);
+            EXPECT_EQ(work.read("droplet-frames.csv"), frames);
+            EXPECT_EQ(work.read("droplet-peaks.csv"), peaks);
         }
     }
     const Outcome refused = run("\n", "env VELMORA_THREADS=many ");

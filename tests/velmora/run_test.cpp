@@ -53,13 +53,16 @@ class VelmoraRun : public ::testing::Test {
     testing::TempDir work;
 };
 
-TEST_F(VelmoraRun, ValidConfigurationEndsWithStatusZero) {
+// The one frame of the small run has too few peaks, so the run ends with the summary line and
+// exit status 3: it ran, but gave no valid result.
+TEST_F(VelmoraRun, ValidConfigurationRunsToTheSummary) {
     smallrun();
     Outcome outcome = run();
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.status, 3) << outcome.err;
     EXPECT_EQ(outcome.out,
               "Using reduced search.\r\nConstructing table of modes.\r\nTable of modes is built.\r\n"
-              "Frame: 1 of 1 had too few modes for the chosen RI function.\r\n");
+              "Frame: 1 of 1 had too few modes for the chosen RI function.\r\n"
+              "1 of 1 frames have no valid result.\r\n");
     EXPECT_EQ(outcome.err, "");
 
     // (std::string temporaries here avoid a false -Wrestrict warning of GCC 12 on short literals.)
@@ -67,7 +70,7 @@ TEST_F(VelmoraRun, ValidConfigurationEndsWithStatusZero) {
     files.parameters[15] = std::string("0");
     files.parameters[11] = "NaN 5 -1";
     outcome = run();
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.status, 3) << outcome.err;
 }
 
 TEST_F(VelmoraRun, NoticesInOrderWithCrLf) {
@@ -75,7 +78,7 @@ TEST_F(VelmoraRun, NoticesInOrderWithCrLf) {
     files.parameters[15] = std::string("7");
     files.advanced[20] = std::string("1");
     Outcome outcome = run();
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.status, 3) << outcome.err;
     EXPECT_EQ(outcome.out,
               "k>3 is currently not implemented, will instead use k=3.\r\n"
               "Using a simple grid search. Options such 'Modes are known' and 'Reduced Search' are "
@@ -83,7 +86,8 @@ TEST_F(VelmoraRun, NoticesInOrderWithCrLf) {
               "For the grid search k is always equal to one and the RI function is simply "
               "m0 + m1*(v-v0).\r\n"
               "Constructing table of modes.\r\nTable of modes is built.\r\n"
-              "Frame: 1 of 1 had too few modes for the chosen RI function.\r\n");
+              "Frame: 1 of 1 had too few modes for the chosen RI function.\r\n"
+              "1 of 1 frames have no valid result.\r\n");
 }
 
 TEST_F(VelmoraRun, SettingsRejectedAtStartUp) {

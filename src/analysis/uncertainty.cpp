@@ -1,0 +1,52 @@
+#include "analysis/uncertainty.hpp"
+
+#include "adsolutions/leastsquares.hpp"
+#include "adsolutions/wval.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+namespace velmora {
+
+namespace {
+
+constexpr wp twopi = 6.283185307179586;
+
+} // namespace
+
+void fitjacobianrow(wp v, wp v0t, int k, int fcau, wp slope, std::span<wp> row) {
+    row[0] = twopi * v;
+    const wp dv = v - v0t;
+    for (int i = 0; i <= k; ++i) {
+        wp power = 1;
+        for (int e = wval(i, fcau); e > 0; --e) power *= dv;
+        row[static_cast<std::size_t>(i) + 1] = -slope * power;
+    }
+}
+
+FitUncertainty fituncertainty(std::span<const wp> vexp, wp v0t, int k, int fcau, std::span<const wp> p,
+                              std::span<const wp> positions, std::span<const wp> slopes) {
+    const int rows = static_cast<int>(vexp.size());
+    const int columns = k + 2;
+    const std::size_t width = static_cast<std::size_t>(columns);
+    std::vector<wp> j(static_cast<std::size_t>(rows) * width);
+    FitUncertainty result;
+    result.dof = rows - columns;
+    for (int i = 0; i < rows; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        fitjacobianrow(vexp[at], v0t, k, fcau, slopes[at], std::span<wp>(j).subspan(at * width, width));
+        const wp residual = twopi * p[0] * vexp[at] - positions[at];
+        result.rss += residual * residual;
+    }
+    const LeastSquares problem(j, rows, columns);
+    result.singular = problem.singular();
+    result.covariance.assign(width * width, std::numeric_limits<wp>::quiet_NaN());
+    if (result.singular || result.dof < 1) return result;
+    const wp variance = result.rss / result.dof;
+    result.covariance = problem.inverse();
+    for (wp& element : result.covariance) element *= variance;
+    return result;
+}
+
+} // namespace velmora
