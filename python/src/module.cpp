@@ -7,7 +7,7 @@
 #include "complexbessel/complexbessel.hpp"
 #include "core/errors.hpp"
 #include "core/version.hpp"
-#include "readandwrite/keywordsettings.hpp"
+#include "readandwrite/keywordfile.hpp"
 #include "resonances/airyroots.hpp"
 #include "resonances/mieres.hpp"
 #include "run/session.hpp"
@@ -281,7 +281,7 @@ py::dict run(const std::string& folder, const std::string& config, int threads, 
 py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength, py::object known,
                  const std::map<std::string, KeywordValue>& values, int threads, bool quiet) {
     const std::string source = "velmora.analyse";
-    const Settings settings = settingsfromkeywords(values, source);
+    const Settings settings = readkeywordvalues(values, source);
     PeakList peaks;
     peaks.source = source;
     const py::ssize_t size = wavelength.size();
@@ -359,8 +359,12 @@ PYBIND11_MODULE(_core, module) {
     module.def("resultsbase", &resultsbase, py::arg("folder"), py::arg("config"));
     module.def("keywordnames", [] {
         py::list names;
-        for (const velmora::KeywordName& name : velmora::keywordnames())
-            names.append(py::make_tuple(name.name, name.required));
+        for (const velmora::KeywordName& key : velmora::keywordnames()) {
+            py::dict row;
+            row["name"] = key.name, row["section"] = key.section, row["kind"] = key.kind;
+            row["need"] = key.need, row["comment"] = key.comment;
+            names.append(row);
+        }
         return names;
     });
 }
