@@ -183,19 +183,23 @@ def _terms(value, name):
 
 
 def modes(radius, ri, window, medium=1.0, lmax=3, lambda0=None):
-    """The resonances of a sphere in a window of vacuum wavelengths, as a DataFrame.
+    """The resonances of a sphere in a window of vacuum wavelengths, as a DataFrame: the listing of
+    `velmora-calc modes --sphere ... --medium ... --lambda0 ...`, from the same C++ function.
 
     radius: the sphere's radius, in the length unit of the wavelengths. ri: the sphere's absolute RI,
-    a number, or terms (m0, m1, ...) of m0 + m1*(v - 1/lambda0) + m2*(v - 1/lambda0)**2 + ... with
-    v = 1/wavelength the vacuum wavenumber and lambda0 the reference wavelength. medium: the
-    medium's RI, a number or the coefficients (c0, c1, ...) of c0 + c1*v + ... (as the keyword
-    file's medium_ri). window: (shortest, longest) wavelength. lmax: mode orders 1..lmax.
+    a number, or terms (m0, m1, ...) of m0 + m1*(v - v0) + m2*(v - v0)**2 + ... with v = 1/wavelength
+    the vacuum wavenumber and v0 = 1/lambda0 (lambda0 the reference wavelength, needed with
+    dispersion terms; 0 gives v0 = 0). medium: the medium's RI, a number or the coefficients
+    (c0, c1, ...) of c0 + c1*v + ... (as the keyword file's medium_ri). window: (lambdamin,
+    lambdamax). lmax: mode orders 1..lmax.
 
     Columns: n, l, pol ("TE"/"TM"), wavelength, linewidth (full width, in wavelength), q
     (wavelength/linewidth), resolved (False where the linewidth is below what double precision
     resolves, about 2e-12 in size parameter: linewidth is then an upper bound and q a lower one).
     Sorted by wavelength. Each mode lies where its size parameter 2 pi radius medium(v) v equals
-    the resonance position at the relative RI of its own wavelength.
+    the resonance position at the relative RI of its own wavelength, and its linewidth includes
+    the dispersion across the line. Modes that do not exist are left out; windows reaching mode
+    numbers above 32000 or spanning more than 20000 mode numbers raise ValueError.
     """
     sphere = _terms(ri, "ri")
     if len(sphere) > 1 and lambda0 is None:
