@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""velmora from Python on the bundled droplet (examples/droplet): run it, plot the frames, and fit
-the evaporation law radius^2 = a0^2 - K t.
+"""velmora from Python on the bundled droplet (examples/droplet): run it, analyse its peaks again from
+memory, plot the frames, and fit the evaporation law radius^2 = a0^2 - K t.
 
 The synthetic example has no clock of its own; this script takes one frame every FRAME_INTERVAL
 seconds, so that the time of frame f is t = f * FRAME_INTERVAL. K then comes out in nm^2/s (the
@@ -20,6 +20,7 @@ import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
+import pandas as pd  # noqa: E402
 
 import velmora  # noqa: E402
 import velmora.plot  # noqa: E402
@@ -38,6 +39,21 @@ def main(output="."):
     print(results)
     velmora.plot.summary(results, filename=output / "droplet-summary.png")
     velmora.plot.residuals(results, 1, filename=output / "droplet-frame1.png")
+
+    # The same analysis from peaks in memory, with the settings as keyword arguments under the key
+    # names of velmora.toml (the values of the example's parameter files; velmora.keywords() lists
+    # every key).
+    peaks = pd.read_csv(EXAMPLE / "peaks.txt", sep=r"\s+", names=["frame", "wavelength"])
+    again = velmora.analyse(
+        peaks,
+        radius_min=4900, radius_max=5100, radius_step=2,
+        ri_min=1.323, ri_max=1.343, ri_step=0.002,
+        dispersion_min=0, dispersion_max=16, dispersion_step=2,
+        mode_order_min=1, mode_order_max=2,
+        ri_degree=1, reference_wavelength=625,
+        medium_ri=1.00027,
+    )
+    print("from memory, the same radii:", again.frames["radius"].equals(results.frames["radius"]))
 
     # The evaporation law from the frames with a valid result.
     ok = results.ok

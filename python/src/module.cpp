@@ -2,12 +2,11 @@
 // over array elements and the runs hold no Python object and run with the interpreter lock
 // released; the Python half (velmora/__init__.py) broadcasts the arguments, checks their types and
 // builds the DataFrames.
-#include "modes.hpp"
-
+#include "analysis/modelist.hpp"
 #include "complexbessel/complexbessel.hpp"
 #include "core/errors.hpp"
 #include "core/version.hpp"
-#include "readandwrite/keywordsettings.hpp"
+#include "readandwrite/keywordfile.hpp"
 #include "resonances/airyroots.hpp"
 #include "resonances/mieres.hpp"
 #include "run/session.hpp"
@@ -168,10 +167,15 @@ py::tuple hankel(const Array<long long>& kind, const Array<double>& nu, const Ar
 
 py::dict modes(double radius, const std::vector<double>& sphere, double lambda0,
                const std::vector<double>& medium, double lambdamin, double lambdamax, int lmax) {
-    std::vector<ModeLine> lines;
+    std::vector<ListedMode> lines;
     {
         py::gil_scoped_release release;
-        lines = listmodes({radius, sphere, lambda0, medium}, lambdamin, lambdamax, lmax);
+        SphereInMedium s;
+        s.radius = radius;
+        s.sphere = sphere;
+        s.lambda0 = lambda0;
+        s.medium = medium;
+        lines = modelist(s, lambdamin, lambdamax, lmax, zeros());
     }
     const py::ssize_t size = static_cast<py::ssize_t>(lines.size());
     Array<int> n(size), l(size);
@@ -179,7 +183,7 @@ py::dict modes(double radius, const std::vector<double>& sphere, double lambda0,
     Array<bool> resolved(size);
     py::list pol;
     for (py::ssize_t i = 0; i < size; ++i) {
-        const ModeLine& line = lines[static_cast<std::size_t>(i)];
+        const ListedMode& line = lines[static_cast<std::size_t>(i)];
         n.mutable_data()[i] = line.n;
         l.mutable_data()[i] = line.l;
         pol.append(line.t == 0 ? "TE" : "TM");
@@ -281,7 +285,7 @@ py::dict run(const std::string& folder, const std::string& config, int threads, 
 py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength, py::object known,
                  const std::map<std::string, KeywordValue>& values, int threads, bool quiet) {
     const std::string source = "velmora.analyse";
-    const Settings settings = settingsfromkeywords(values, source);
+    const Settings settings = readkeywordvalues(values, source);
     PeakList peaks;
     peaks.source = source;
     const py::ssize_t size = wavelength.size();
@@ -359,8 +363,12 @@ PYBIND11_MODULE(_core, module) {
     module.def("resultsbase", &resultsbase, py::arg("folder"), py::arg("config"));
     module.def("keywordnames", [] {
         py::list names;
-        for (const velmora::KeywordName& name : velmora::keywordnames())
-            names.append(py::make_tuple(name.name, name.required));
+        for (const velmora::KeywordName& key : velmora::keywordnames()) {
+            py::dict row;
+            row["name"] = key.name, row["section"] = key.section, row["kind"] = key.kind;
+            row["need"] = key.need, row["comment"] = key.comment;
+            names.append(row);
+        }
         return names;
     });
 }

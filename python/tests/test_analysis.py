@@ -2,17 +2,21 @@
 results, value for value, and its refusals are the command's messages."""
 
 import shutil
+import subprocess
+import tomllib
 
 import numpy as np
 import pandas as pd
 import pytest
 
 import velmora
-from conftest import EXAMPLE, run_command
+from conftest import EXAMPLE, binary, run_command
 
-# The settings of examples/droplet/parameters.in and advanced.in under their names.
-DROPLET = dict(minrad=4900, maxrad=5100, irad=2, minri=1.323, maxri=1.343, iri=0.002, mindis=0, maxdis=16,
-               idis=2, minl=1, maxl=2, k=1, lambda0=625, medri=[1.00027], jsw=0, tableshort=595, tablelong=655)
+# The settings of examples/droplet/parameters.in and advanced.in under the keyword file's names: the
+# required keys (the options are off, as there).
+DROPLET = dict(radius_min=4900, radius_max=5100, radius_step=2, ri_min=1.323, ri_max=1.343, ri_step=0.002,
+               dispersion_min=0, dispersion_max=16, dispersion_step=2, mode_order_min=1, mode_order_max=2,
+               ri_degree=1, reference_wavelength=625, medium_ri=[1.00027])
 
 
 def droplet_peaks():
@@ -97,12 +101,28 @@ def test_read_results_prefers_the_tidy_tables(command_run, tmp_path):
     pd.testing.assert_frame_equal(got.peaks, expected.peaks, rtol=1e-15)
 
 
-@pytest.mark.parametrize("form", ["dataframe", "arrays", "modes"])
-def test_analyse_equals_run(command_run, form):
+def converted(example):
+    """velmora convert's keyword file of the example: its path, and its keys outside [files] as
+    keyword arguments."""
+    done = subprocess.run([binary("velmora"), "convert", str(example)], capture_output=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    with open(example / "velmora.toml", "rb") as file:
+        sections = tomllib.load(file)
+    del sections["files"]
+    return example / "velmora.toml", {key: value for keys in sections.values() for key, value in keys.items()}
+
+
+@pytest.mark.parametrize("form", ["dataframe", "arrays", "modes", "keyword file"])
+def test_analyse_equals_run(command_run, example, form):
     expected = velmora.run(command_run)
     peaks = droplet_peaks()
     if form == "dataframe":
         got = velmora.analyse(peaks, **DROPLET)
+    elif form == "keyword file":
+        # Every key of the converted file as a keyword argument; and the run of that file.
+        path, keys = converted(example)
+        assert_same_results(velmora.run(path), expected)
+        got = velmora.analyse(peaks, **keys)
     elif form == "arrays":
         got = velmora.analyse((peaks["frame"].to_numpy(), peaks["wavelength"].to_list()), threads=3, **DROPLET)
     else:
@@ -119,7 +139,7 @@ def test_analyse_reports_frames_without_a_result():
     peaks = droplet_peaks()
     # Frame 2 keeps one peak, fewer than the two parameters of a constant RI function.
     peaks = peaks[(peaks["frame"] != 2) | (peaks.index == peaks.index[peaks["frame"] == 2][0])]
-    results = velmora.analyse(peaks, **{**DROPLET, "fframe": 3})
+    results = velmora.analyse(peaks, **{**DROPLET, "last_frame": 3})
     assert results.frames["status"].tolist() == ["ok", "too_few_peaks", "ok"]
     row = results.frames.iloc[1]
     assert row["peaks"] == 1 and np.isnan(row["radius"]) and (results.peaks["frame"] != 2).all()
@@ -150,13 +170,17 @@ def test_bad_settings_raise_the_message_the_command_prints(example, line, text, 
 
 
 @pytest.mark.parametrize("settings, message", [
-    ({"maxl": 101}, "velmora.analyse: maxl is 101, but mode orders must lie within 1..100"),
-    ({"irad": 0}, "velmora.analyse: irad is 0, but a grid step must be positive"),
-    ({"minrd": 4900}, "velmora.analyse: minrd is not a setting of a run"),
-    ({"maxl": 2.5}, "velmora.analyse: maxl is 2.5, but an integer is needed"),
-    ({"maxrad": None}, "velmora.analyse: maxrad is missing, but a run needs it"),
-    ({"ks": 2}, "velmora.analyse: ks is 2, but medri has 1 terms"),
-    ({"fknown": 1}, "velmora.analyse: fknown is 1, but the peaks carry no modes"),
+    ({"mode_order_max": 101}, "velmora.analyse: mode_order_max is 101, but mode orders must lie within 1..100"),
+    ({"radius_step": 0}, "velmora.analyse: radius_step is 0, but a grid step must be positive"),
+    ({"radius_mn": 4900}, "velmora.analyse: unknown key radius_mn (did you mean radius_min?)"),
+    ({"minrad": 4900, "verbose": True}, "velmora.analyse: unknown keys minrad and verbose"),
+    ({"mode_order_max": 2.5}, "velmora.analyse: mode_order_max is 2.5, but it must be an integer"),
+    ({"reduced_search": 1}, "velmora.analyse: reduced_search is 1, but it must be true or false"),
+    ({"mode_table": "Load"}, 'velmora.analyse: mode_table is "Load", but it must be "build", "store" or "load"'),
+    ({"radius_max": None}, "velmora.analyse: missing key radius_max in section [search]"),
+    ({"dispersion_step": None}, "velmora.analyse: missing key dispersion_step in section [search]; it is needed"),
+    ({"peak_list": "peaks.txt"}, "velmora.analyse: peak_list is not taken here"),
+    ({"known_assignments": True}, "velmora.analyse: known_assignments is true, but the peaks carry no modes"),
 ])
 def test_bad_keyword_settings_raise(settings, message):
     values = {name: value for name, value in {**DROPLET, **settings}.items() if value is not None}

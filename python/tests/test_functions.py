@@ -12,9 +12,11 @@ import velmora
 from conftest import binary
 
 
-def calc(subcommand, lines):
-    """The output lines of velmora-calc SUBCOMMAND for the input lines."""
-    done = subprocess.run([binary("velmora-calc"), subcommand], input="\n".join(lines) + "\n",
+def calc(arguments, lines):
+    """The output lines of velmora-calc ARGUMENTS (a subcommand, or a list of it and its options)
+    for the input lines."""
+    arguments = [arguments] if isinstance(arguments, str) else arguments
+    done = subprocess.run([binary("velmora-calc"), *arguments], input="\n".join(lines) + "\n",
                           capture_output=True, text=True, timeout=60, check=True)
     return done.stdout.splitlines()
 
@@ -115,14 +117,19 @@ def test_bessel_shapes_closed_forms_and_members_not_computed():
         velmora.besselj(1.0, 1.0, n=0)
 
 
-def test_modes_lists_what_velmora_calc_lists():
-    lines = calc("modes", ["5000 1.333 1.0 600 610 2"])
-    table = velmora.modes(5000, 1.333, (600, 610), medium=1.0, lmax=2)
+@pytest.mark.parametrize("options, line, arguments", [
+    ([], "5000 1.333 1.0 600 610 2", dict(radius=5000, ri=1.333, window=(600, 610), lmax=2)),
+    (["--sphere", "1.3334,8", "--lambda0", "625", "--medium", "1.00027,0.2,30"], "5000 600 640 2",
+     dict(radius=5000, ri=(1.3334, 8), window=(600, 640), medium=(1.00027, 0.2, 30), lmax=2, lambda0=625)),
+])
+def test_modes_lists_what_velmora_calc_lists(options, line, arguments):
+    lines = calc(["modes", *options], [line])
+    table = velmora.modes(**arguments)
     assert list(table.columns) == ["n", "l", "pol", "wavelength", "linewidth", "q", "resolved"]
     expected = [line.split("\t") for line in lines[1:]]
     shown = [[str(r.n), str(r.l), r.pol, f"{r.wavelength:.12g}", f"{r.linewidth:.6g}", f"{r.q:.6g}"]
              for r in table.itertuples()]
-    assert shown == expected
+    assert len(shown) >= 4 and shown == expected
     assert table["resolved"].all()
 
 
@@ -144,7 +151,8 @@ def test_modes_with_dispersion_lie_on_the_resonance_condition():
     (dict(radius=-1, ri=1.4, window=(600, 610)), "radius"),
     (dict(radius=5000, ri=1.0, window=(600, 610), medium=1.33), "greater than 1"),
     (dict(radius=5000, ri=(1.4, 5.0), window=(600, 610)), "lambda0"),
-    (dict(radius=5000, ri=1.4, window=(610, 600)), "not below the shorter"),
+    (dict(radius=5000, ri=1.4, window=(610, 600)), "not below lambdamin"),
+    (dict(radius=5000, ri=(1.4, 5.0), window=(600, 610), lambda0=-1), "lambda0 is -1"),
     (dict(radius=5000, ri=1.4, window=(600, 610), lmax=101), "1..100"),
     (dict(radius=3e6, ri=1.4, window=(600, 610)), "above 32000"),
 ])

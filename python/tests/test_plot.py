@@ -31,7 +31,7 @@ def results():
     peaks = droplet_peaks()
     first = peaks.index[peaks["frame"] == 2][0]
     peaks = peaks[((peaks["frame"] != 2) | (peaks.index == first)) & (peaks["frame"] != 4)]
-    return velmora.analyse(peaks, **{**DROPLET, "fframe": 8})
+    return velmora.analyse(peaks, **{**DROPLET, "last_frame": 8})
 
 
 def test_summary_writes_an_image_and_returns_its_three_panels(results, tmp_path):

@@ -10,7 +10,8 @@ Resonances and special functions, vectorised over numpy arrays (broadcasting lik
 
 The analysis, as tidy tables:
     run(path)                        a run of a configuration (a folder or its file) -> Results
-    analyse(peaks, **settings)       the same from peaks in memory -> Results
+    analyse(peaks, **settings)       the same from peaks in memory, the settings under the keyword
+                                     file's key names (keywords() lists them) -> Results
     read_results(path)               the files of a command-line run -> Results
 
 Plots are in velmora.plot.
@@ -36,6 +37,7 @@ __all__ = [
     "Results",
     "run",
     "analyse",
+    "keywords",
     "read_results",
     "FRAME_COLUMNS",
     "PEAK_COLUMNS",
@@ -181,19 +183,23 @@ def _terms(value, name):
 
 
 def modes(radius, ri, window, medium=1.0, lmax=3, lambda0=None):
-    """The resonances of a sphere in a window of vacuum wavelengths, as a DataFrame.
+    """The resonances of a sphere in a window of vacuum wavelengths, as a DataFrame: the listing of
+    `velmora-calc modes --sphere ... --medium ... --lambda0 ...`, from the same C++ function.
 
     radius: the sphere's radius, in the length unit of the wavelengths. ri: the sphere's absolute RI,
-    a number, or terms (m0, m1, ...) of m0 + m1*(v - 1/lambda0) + m2*(v - 1/lambda0)**2 + ... with
-    v = 1/wavelength the vacuum wavenumber and lambda0 the reference wavelength. medium: the
-    medium's RI, a number or the coefficients (c0, c1, ...) of c0 + c1*v + ... (as the run settings'
-    medri). window: (shortest, longest) wavelength. lmax: mode orders 1..lmax.
+    a number, or terms (m0, m1, ...) of m0 + m1*(v - v0) + m2*(v - v0)**2 + ... with v = 1/wavelength
+    the vacuum wavenumber and v0 = 1/lambda0 (lambda0 the reference wavelength, needed with
+    dispersion terms; 0 gives v0 = 0). medium: the medium's RI, a number or the coefficients
+    (c0, c1, ...) of c0 + c1*v + ... (as the keyword file's medium_ri). window: (lambdamin,
+    lambdamax). lmax: mode orders 1..lmax.
 
     Columns: n, l, pol ("TE"/"TM"), wavelength, linewidth (full width, in wavelength), q
     (wavelength/linewidth), resolved (False where the linewidth is below what double precision
     resolves, about 2e-12 in size parameter: linewidth is then an upper bound and q a lower one).
     Sorted by wavelength. Each mode lies where its size parameter 2 pi radius medium(v) v equals
-    the resonance position at the relative RI of its own wavelength.
+    the resonance position at the relative RI of its own wavelength, and its linewidth includes
+    the dispersion across the line. Modes that do not exist are left out; windows reaching mode
+    numbers above 32000 or spanning more than 20000 mode numbers raise ValueError.
     """
     sphere = _terms(ri, "ri")
     if len(sphere) > 1 and lambda0 is None:
@@ -293,9 +299,10 @@ def run(path=".", threads=None, write=False, quiet=True):
     Results.
 
     threads: the number of threads (None: the VELMORA_THREADS environment variable, else every core;
-    the results do not depend on it). write: also write the results files and, with jsw 1, the
-    stored mode table, as the command does; without it nothing is written. quiet: no console text;
-    otherwise the command's notices and per-frame lines go to sys.stdout. Settings the run cannot
+    the results do not depend on it). write: also write the results files and, with mode_table
+    "store" (jsw 1 in the legacy files), the stored mode table, as the command does; without it
+    nothing is written. quiet: no console text; otherwise the command's notices and per-frame lines
+    go to sys.stdout. Settings the run cannot
     work with raise ValueError with the command's message; Ctrl-C ends the run between frames.
     """
     folder, config = _configuration(path)
@@ -304,11 +311,12 @@ def run(path=".", threads=None, write=False, quiet=True):
 
 
 def _setting(name, value):
-    """A keyword setting as the core takes it: int, float, str, or a list of floats."""
+    """A keyword setting as the core takes it: bool, int, float, str, or a list of floats."""
     if isinstance(value, (bool, np.bool_)):
-        return int(value)
+        return bool(value)
     if isinstance(value, Integral):
-        return int(value)
+        # Beyond 64 bits an integer can only be a real key's value.
+        return int(value) if -2**63 <= value < 2**63 else float(value)
     if isinstance(value, Real):
         return float(value)
     if isinstance(value, (str, os.PathLike)):
@@ -350,26 +358,38 @@ def analyse(peaks, threads=None, quiet=True, **settings):
     """Analyses peaks in memory with the settings as keyword arguments, and returns the Results.
 
     peaks: a DataFrame (or a mapping) with the columns frame and wavelength, and optionally n, l and
-    pol (the modes, given: used when fknown is 1, the default when they are there), or a sequence
-    of arrays (frame, wavelength[, n, l, pol]). The frame number is the integer part of the value.
+    pol (the modes, given: used when known_assignments is true, the default when they are there),
+    or a sequence of arrays (frame, wavelength[, n, l, pol]). The frame number is the integer part
+    of the value.
 
-    settings: the run settings by name, as in the parameter files: minrad, maxrad, irad, minri,
-    maxri, iri (required: the radius and absolute-RI search ranges and steps), mindis, maxdis, idis
-    (dispersion grid, default 0, 0, 1), minl, maxl (mode orders, default 1, 3), k (degree of the RI
-    function, default 1), lambda0 (reference wavelength, default -1: each frame's mean), medri
-    (medium RI, a number or the polynomial's coefficients, default 1.0), sframe, fframe, iframe
-    (frames, default 1, -1, 1), fred, radfact, rifact, fcau, jsw, tableshort, tablelong, fknown,
-    grdsearch, modetablename. Nothing is written (a stored mode table is read with jsw 2).
-    Settings the analysis cannot work with raise ValueError with the program's message.
+    settings: the keys of the keyword file velmora.toml, by name, with its types (numbers, true or
+    false, texts for the choices), defaults and checks; velmora.keywords() lists them. Required, as
+    in the file: radius_min, radius_max, radius_step, ri_min, ri_max, ri_step (the search grid; the
+    sphere's absolute RI), mode_order_min, mode_order_max, ri_degree, reference_wavelength and
+    medium_ri (a number or the polynomial's coefficients); dispersion_min, dispersion_max and
+    dispersion_step unless ri_degree is 0. Optional: first_frame, last_frame, frame_step (default
+    every frame), ri_form, reduced_search (with reduced_radius_halfwidth, reduced_ri_halfwidth),
+    known_assignments, grid_only, mode_table ("load" reads mode_table_file, with
+    mode_table_wavelength_min and _max). The keys of [files], peak_list and results, are not
+    taken: the peaks are the first argument, and nothing is written. A name that is not a key,
+    and settings the analysis cannot work with, raise ValueError with the program's message.
     """
     frame, wavelength, known = _peakcolumns(peaks)
     values = {name: _setting(name, value) for name, value in settings.items()}
-    if known is not None and "fknown" not in values:
-        values["fknown"] = 1
-    if values.get("fknown") == 1 and known is None:
-        raise ValueError("velmora.analyse: fknown is 1, but the peaks carry no modes (n, l, pol)")
+    if known is not None and "known_assignments" not in values:
+        values["known_assignments"] = True
+    if values.get("known_assignments") is True and known is None:
+        raise ValueError("velmora.analyse: known_assignments is true, but the peaks carry no modes (n, l, pol)")
     tables = _core.analyse(frame, wavelength, known, values, _threads(threads), bool(quiet))
     return _results(tables, None)
+
+
+def keywords():
+    """The keys of the keyword file velmora.toml, which velmora.analyse takes as keyword arguments
+    (except those of [files]), as a DataFrame: name, section, kind (the value it takes), need
+    (required, optional, or when it is required) and comment (the file's comment on its group of
+    keys)."""
+    return pd.DataFrame(_core.keywordnames(), columns=["name", "section", "kind", "need", "comment"])
 
 
 # ---------------------------------------------------------------------------------------------

@@ -32,7 +32,8 @@ struct ModesMedia {
 // factor; tab-separated. Lengths in one unit of the user's choice. With dispersive media each
 // mode's vacuum wavelength solves 2*pi*radius*n_medium(1/lambda)/lambda = Re mieres at the relative
 // RI of that wavelength, and its linewidth is carried to wavelength by the derivative of that
-// condition. Modes whose position is not a number (modes that do not exist) are left out.
+// condition. Modes whose position is not a number (modes that do not exist) are left out. The
+// listing is modelist's (analysis/modelist.hpp), which also words the refusals.
 int modescommand(std::istream& in, std::ostream& out, std::ostream& err, const ModesMedia& media = {});
 
 } // namespace velmora::calc

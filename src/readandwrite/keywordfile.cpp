@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <type_traits>
 
 // Floats are read by std::from_chars, correctly rounded, so that a value reads to the same double
 // as in the legacy parameter files.
@@ -390,10 +391,42 @@ const Key* findkey(std::string_view name) {
     return nullptr;
 }
 
+// The kind of value a key takes, as messages name it.
+std::string wanted(const Key& key) {
+    switch (key.kind) {
+    case Kind::text:
+        return "a text in quotes";
+    case Kind::integer:
+        return "an integer";
+    case Kind::real:
+        return "a number";
+    case Kind::coefficients:
+        return "a number or an array of numbers";
+    case Kind::boolean:
+        return "true or false";
+    case Kind::choice:
+        break;
+    }
+    std::string words;
+    for (std::size_t i = 0; i < key.choices.size(); ++i)
+        words += (i == 0 ? "" : i + 1 == key.choices.size() ? " or " : ", ") + tomlstring(key.choices[i]);
+    return words;
+}
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
+
+// Reads the keys of a parsed file (or of values placed in their sections) into settings. Without
+// `files` the keys of [files] are neither read nor needed.
 class Reader {
   public:
-    Reader(const toml::table& root, const std::string& file, Settings& settings)
-        : root_(root), file_(file), settings_(settings) {}
+    Reader(const toml::table& root, const std::string& file, Settings& settings, bool files)
+        : root_(root), file_(file), settings_(settings), files_(files) {}
 
     // Every section and key of the file must be one of the format's, in its own section. Of several
     // faults the first in the file is named (the tables hold their keys in sorted order).
@@ -436,6 +469,7 @@ class Reader {
     }
 
     void read(const Key& key) {
+        if (!files_ && key.section == "files") return;
         const toml::table* table = root_[key.section].as_table();
         const toml::node* node = table ? table->get(key.name) : nullptr;
         if (!node) {
@@ -449,7 +483,7 @@ class Reader {
         switch (key.kind) {
         case Kind::text: {
             const auto* text = node->as_string();
-            if (!text) wrongtype(key, *node, "a text in quotes");
+            if (!text) wrongtype(key, *node);
             if (text->get().empty()) fail(line, name + " is \"\", but it must name a file");
             settings_.*key.text = text->get();
             break;
@@ -462,7 +496,7 @@ class Reader {
             break;
         case Kind::boolean: {
             const auto* flag = node->as_boolean();
-            if (!flag) wrongtype(key, *node, "true or false");
+            if (!flag) wrongtype(key, *node);
             settings_.*key.integer = flag->get() ? 1 : 0;
             break;
         }
@@ -470,15 +504,7 @@ class Reader {
             const auto* word = node->as_string();
             const auto found =
                 word ? std::find(key.choices.begin(), key.choices.end(), word->get()) : key.choices.end();
-            if (found == key.choices.end()) {
-                std::string allowed;
-                for (std::size_t i = 0; i < key.choices.size(); ++i)
-                    allowed += (i == 0                        ? ""
-                                : i + 1 == key.choices.size() ? " or "
-                                                              : ", ") +
-                               tomlstring(key.choices[i]);
-                fail(line, name + " is " + showvalue(*node) + ", but it must be " + allowed);
-            }
+            if (found == key.choices.end()) wrongtype(key, *node);
             settings_.*key.integer = static_cast<int>(found - key.choices.begin());
             break;
         }
@@ -490,7 +516,7 @@ class Reader {
 
     // A key left out that the settings read need.
     void checkpresent(const Key& key) const {
-        if (present_.count(key.name)) return;
+        if (present_.count(key.name) || (!files_ && key.section == "files")) return;
         std::string reason;
         switch (key.need) {
         case Need::optional:
@@ -520,9 +546,9 @@ class Reader {
         throw InputOutputError(file_, (line > 0 ? "line " + std::to_string(line) + ": " : "") + text);
     }
 
-    [[noreturn]] void wrongtype(const Key& key, const toml::node& node, const std::string& wanted) const {
+    [[noreturn]] void wrongtype(const Key& key, const toml::node& node) const {
         fail(lineof(node.source()),
-             std::string(key.name) + " is " + showvalue(node) + ", but it must be " + wanted);
+             std::string(key.name) + " is " + showvalue(node) + ", but it must be " + wanted(key));
     }
 
     void remember(const Key& key, int line) {
@@ -533,7 +559,7 @@ class Reader {
 
     int integer(const Key& key, const toml::node& node) const {
         const auto* value = node.as_integer();
-        if (!value) wrongtype(key, node, "an integer");
+        if (!value) wrongtype(key, node);
         const std::int64_t v = value->get();
         if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
             fail(lineof(node.source()), std::string(key.name) + " is " + std::to_string(v) +
@@ -545,7 +571,7 @@ class Reader {
     wp real(const Key& key, const toml::node& node) const {
         if (const auto* f = node.as_floating_point()) return f->get();
         if (const auto* i = node.as_integer()) return static_cast<wp>(i->get());
-        wrongtype(key, node, "a number");
+        wrongtype(key, node);
     }
 
     // The medium polynomial: one number (a constant RI) or an array of its coefficients.
@@ -556,7 +582,7 @@ class Reader {
             settings_.origin["medri(0)"] = {file_, lineof(node.source()), std::string(key.name)};
         } else {
             const auto* array = node.as_array();
-            if (!array) wrongtype(key, node, "a number or an array of numbers");
+            if (!array) wrongtype(key, node);
             if (array->empty())
                 fail(lineof(node.source()),
                      std::string(key.name) + " is [], but it must hold at least one coefficient");
@@ -578,8 +604,26 @@ class Reader {
     const toml::table& root_;
     const std::string& file_;
     Settings& settings_;
+    bool files_;
     std::set<std::string_view> present_;
 };
+
+// The settings of the keys of `root`, with `file` as their source in messages.
+Settings settingsof(const toml::table& root, const std::string& file, bool files) {
+    Settings settings;
+    settings.source = file;
+    // Every frame of the peak list unless the keys say otherwise; the advanced settings are part
+    // of the one configuration.
+    settings.sframe = 1;
+    settings.fframe = -1;
+    settings.iframe = 1;
+    settings.adv = 1;
+    Reader reader(root, file, settings, files);
+    reader.checklayout();
+    for (const Key& key : keys()) reader.read(key);
+    for (const Key& key : keys()) reader.checkpresent(key);
+    return settings;
+}
 
 } // namespace
 
@@ -600,20 +644,81 @@ Settings readkeywordtext(std::string_view text, const std::string& filename) {
                                              std::string(error.description()));
     }
 
-    Settings settings;
-    settings.source = filename;
+    Settings settings = settingsof(root, filename, true);
     settings.folder = std::filesystem::path(filename).parent_path().string();
-    // Every frame of the peak list unless the file says otherwise; the advanced settings are part
-    // of the one file.
-    settings.sframe = 1;
-    settings.fframe = -1;
-    settings.iframe = 1;
-    settings.adv = 1;
-    Reader reader(root, filename, settings);
-    reader.checklayout();
-    for (const Key& key : keys()) reader.read(key);
-    for (const Key& key : keys()) reader.checkpresent(key);
     return settings;
+}
+
+Settings readkeywordvalues(const std::map<std::string, KeywordValue>& values, const std::string& source) {
+    std::vector<std::string_view> names;
+    for (const Key& key : keys()) names.push_back(key.name);
+    std::vector<std::string> unknown, files;
+    toml::table root;
+    for (const auto& [name, value] : values) {
+        const Key* key = findkey(name);
+        if (!key) {
+            unknown.push_back(name + suggestion(name, names));
+            continue;
+        }
+        if (key->section == "files") {
+            files.push_back(name);
+            continue;
+        }
+        toml::table& section = *root.emplace(key->section, toml::table{}).first->second.as_table();
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::vector<wp>>) {
+                    toml::array array;
+                    for (const wp term : v) array.push_back(term);
+                    section.insert_or_assign(name, std::move(array));
+                } else if constexpr (std::is_same_v<T, long long>) {
+                    section.insert_or_assign(name, static_cast<std::int64_t>(v));
+                } else {
+                    section.insert_or_assign(name, v);
+                }
+            },
+            value);
+    }
+    if (!unknown.empty())
+        throw InputOutputError(source,
+                               (unknown.size() == 1 ? "unknown key " : "unknown keys ") + listed(unknown));
+    if (!files.empty())
+        throw InputOutputError(source, listed(files) + (files.size() == 1 ? " is" : " are") +
+                                           " not taken here: the peaks come with the call, and no results "
+                                           "file is written");
+    Settings settings = settingsof(root, source, false);
+    // Messages about the frames name the peaks' source.
+    settings.peaklistname = source;
+    return settings;
+}
+
+std::vector<KeywordName> keywordnames() {
+    std::vector<KeywordName> names;
+    std::string_view comment;
+    for (const Key& key : keys()) {
+        if (!key.comment.empty()) comment = key.comment;
+        std::string_view need;
+        switch (key.need) {
+        case Need::always:
+            need = "required";
+            break;
+        case Need::optional:
+            need = "optional";
+            break;
+        case Need::withdispersion:
+            need = "required unless ri_degree is 0";
+            break;
+        case Need::withreduced:
+            need = "required when reduced_search is true";
+            break;
+        case Need::withstoredtable:
+            need = "required when mode_table is \"store\" or \"load\"";
+            break;
+        }
+        names.push_back({key.name, key.section, wanted(key), need, comment});
+    }
+    return names;
 }
 
 Settings readkeywordfile(const std::string& filename) {

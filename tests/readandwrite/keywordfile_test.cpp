@@ -1,6 +1,6 @@
 // The keyword file velmora.toml: the settings it gives (the same as those of the legacy files), the
 // text velmora writes for them, and the message of every kind of fault, named by file, line, key
-// and value.
+// and value; and the same keys given by name, read through the same checks.
 #include "readandwrite/keywordfile.hpp"
 
 #include "analysis/setup.hpp"
@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -249,6 +253,133 @@ TEST(KeywordFile, MissingFile) {
         EXPECT_EQ(std::string(error.what()),
                   "no-such-folder/velmora.toml: cannot open: No such file or directory");
     }
+}
+
+// The keys of fixture() outside [files], given by name.
+std::map<std::string, KeywordValue> fixturevalues() {
+    return {
+        {"first_frame", 2LL},
+        {"last_frame", 9LL},
+        {"frame_step", 1LL},
+        {"radius_min", 3000LL},
+        {"radius_max", 4000.0},
+        {"radius_step", 2LL},
+        {"ri_min", 1.40},
+        {"ri_max", 1.50},
+        {"ri_step", 0.001},
+        {"dispersion_min", -20LL},
+        {"dispersion_max", 20LL},
+        {"dispersion_step", 2LL},
+        {"mode_order_min", 1LL},
+        {"mode_order_max", 3LL},
+        {"ri_degree", 2LL},
+        {"reference_wavelength", 600LL},
+        {"medium_ri", std::vector<wp>{1.33, 1e-3}},
+        {"reduced_search", true},
+        {"reduced_radius_halfwidth", 0.02},
+        {"reduced_ri_halfwidth", 0.03},
+        {"mode_table", std::string("store")},
+        {"mode_table_wavelength_min", 550LL},
+        {"mode_table_wavelength_max", 650LL},
+    };
+}
+
+TEST(KeywordValues, GiveTheSettingsOfTheFile) {
+    Settings read = readkeywordvalues(fixturevalues(), "code");
+    EXPECT_EQ(read.source, "code");
+    EXPECT_EQ(read.folder, "");
+    EXPECT_EQ(read.adv, 1);
+    Settings file = readkeywordtext(text(fixture()), "data/velmora.toml");
+    file.peaklistname = read.peaklistname;
+    file.basename = read.basename;
+    expectsame(read, file);
+
+    // Keys left out take the file's defaults: every frame, the options off, the table built.
+    std::map<std::string, KeywordValue> few = fixturevalues();
+    for (const char* name : {"first_frame", "last_frame", "frame_step", "reduced_search", "mode_table"})
+        few.erase(name);
+    read = readkeywordvalues(few, "code");
+    EXPECT_EQ(std::vector<int>({read.sframe, read.fframe, read.iframe, read.fred, read.jsw}),
+              std::vector<int>({1, -1, 1, 0, 0}));
+    EXPECT_EQ(read.modetablename, "mode-table.dat");
+}
+
+TEST(KeywordValues, FaultsNameTheSourceTheKeyAndTheValue) {
+    const struct {
+        std::map<std::string, KeywordValue> change; // a value; an empty text removes the key
+        const char* message;                        // after "velmora.analyse: "
+    } cases[] = {
+        {{{"radius_min", std::string()}}, "missing key radius_min in section [search]"},
+        {{{"reduced_ri_halfwidth", std::string()}},
+         "missing key reduced_ri_halfwidth in section [options]; reduced_search = true needs it"},
+        {{{"radius_mx", 4000LL}}, "unknown key radius_mx (did you mean radius_max?)"},
+        {{{"radius_mx", 4000LL}, {"verbose", true}, {"a", 1LL}},
+         "unknown keys a, radius_mx (did you mean radius_max?) and verbose"},
+        {{{"peak_list", std::string("peaks.txt")}},
+         "peak_list is not taken here: the peaks come with the call, and no results file is written"},
+        {{{"radius_min", std::string("3000")}}, "radius_min is \"3000\", but it must be a number"},
+        {{{"first_frame", 2.0}}, "first_frame is 2.0, but it must be an integer"},
+        {{{"last_frame", 3000000000LL}},
+         "last_frame is 3000000000, but it must lie within -2147483648..2147483647"},
+        {{{"reduced_search", 1LL}}, "reduced_search is 1, but it must be true or false"},
+        {{{"radius_max", std::vector<wp>{4000}}}, "radius_max is [ 4000.0 ], but it must be a number"},
+        {{{"medium_ri", std::vector<wp>{}}}, "medium_ri is [], but it must hold at least one coefficient"},
+        {{{"mode_table", std::string("keep")}},
+         "mode_table is \"keep\", but it must be \"build\", \"store\" or \"load\""},
+        // The checks of the resolve step, named by the keys.
+        {{{"mode_order_max", 101LL}}, "mode_order_max is 101, but mode orders must lie within 1..100"},
+        {{{"medium_ri", std::vector<wp>{1.33, -INFINITY}}},
+         "medium_ri[1] is -Infinity, but a medium RI coefficient must be a finite number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::map<std::string, KeywordValue> values = fixturevalues();
+        for (const auto& [name, value] : c.change) {
+            if (value == KeywordValue(std::string()))
+                values.erase(name);
+            else
+                values[name] = value;
+        }
+        try {
+            validatesettings(readkeywordvalues(values, "velmora.analyse"));
+            ADD_FAILURE() << "accepted";
+        } catch (const InputOutputError& error) {
+            EXPECT_EQ(std::string(error.what()), std::string("velmora.analyse: ") + c.message);
+        }
+    }
+}
+
+// The names documentation shows are the keys of the written file, each once, in their sections.
+TEST(KeywordValues, NamesAreTheKeysOfTheWrittenFile) {
+    Settings every = templatesettings();
+    every.fred = 1; // so that the keys of the switches are written too
+    every.jsw = 1;
+    const std::string written = keywordtext(every);
+    const std::vector<KeywordName> names = keywordnames();
+    std::set<std::string_view> seen;
+    std::size_t keylines = 0;
+    std::istringstream lines(written);
+    for (std::string line; std::getline(lines, line);)
+        keylines += line.find(" = ") != std::string::npos && line[0] != '#';
+    EXPECT_EQ(names.size(), keylines);
+    for (const KeywordName& key : names) {
+        SCOPED_TRACE(key.name);
+        EXPECT_TRUE(seen.insert(key.name).second);
+        const std::size_t section = written.find("\n[" + std::string(key.section) + "]\n");
+        const std::size_t line = written.find("\n" + std::string(key.name) + " = ");
+        ASSERT_NE(line, std::string::npos);
+        EXPECT_TRUE(section < line && line < written.find("\n[", section + 1));
+        EXPECT_FALSE(key.comment.empty());
+    }
+    const auto key = [&](std::string_view name) {
+        return *std::find_if(names.begin(), names.end(),
+                             [&](const KeywordName& k) { return k.name == name; });
+    };
+    EXPECT_EQ(key("radius_min").need, "required");
+    EXPECT_EQ(key("first_frame").need, "optional");
+    EXPECT_EQ(key("dispersion_step").need, "required unless ri_degree is 0");
+    EXPECT_EQ(key("mode_table").kind, "\"build\", \"store\" or \"load\"");
+    EXPECT_EQ(key("radius_max").comment, key("radius_min").comment);
 }
 
 } // namespace

@@ -1,8 +1,6 @@
 // A session in memory: the run of a folder collects the frames the command writes, and writes
-// nothing unless asked; the same peaks and settings given in code give the same frames; named
-// settings are refused by name.
+// nothing unless asked; the same peaks and settings given in code give the same frames.
 #include "readandwrite/formatinput.hpp"
-#include "readandwrite/keywordsettings.hpp"
 #include "readandwrite/readinput.hpp"
 #include "run/session.hpp"
 
@@ -78,48 +76,6 @@ TEST_F(SessionTest, SettingsAndPeaksInCodeGiveTheRunsFrames) {
               static_cast<std::size_t>(std::count(peaks.frame.begin(), peaks.frame.end(), 1)));
     for (const PeakRow& peak : rows.peaks)
         EXPECT_EQ(peak.residual_nm, peak.wavelength_obs - peak.wavelength_calc);
-}
-
-TEST(KeywordSettings, RefusalsNameTheSetting) {
-    const std::map<std::string, KeywordValue> needed = {{"minrad", 1.0}, {"maxrad", 2.0}, {"irad", 1.0},
-                                                        {"minri", 1.3},  {"maxri", 1.4},  {"iri", 0.01}};
-    const struct {
-        std::map<std::string, KeywordValue> change;
-        std::string message;
-    } cases[] = {
-        {{{"maxlx", 1LL}}, "code: maxlx is not a setting of a run"},
-        {{{"maxl", 2.5}}, "code: maxl is 2.5, but an integer is needed"},
-        {{{"minrad", std::string("a")}}, "code: minrad is \"a\", but a real number is needed"},
-        {{{"ks", 1LL}}, "code: ks is 1, but medri has 1 terms (degree 0)"},
-        {{{"medri", std::vector<wp>{}}}, "code: medri is [], but at least one term is needed"},
-        {{{"maxl", 3000000000LL}}, "code: maxl is 3000000000, but it lies beyond the integers"},
-    };
-    for (const auto& c : cases) {
-        std::map<std::string, KeywordValue> values = needed;
-        for (const auto& [name, value] : c.change) values[name] = value;
-        try {
-            settingsfromkeywords(values, "code");
-            ADD_FAILURE() << c.message;
-        } catch (const InputOutputError& error) {
-            EXPECT_EQ(error.what(), c.message);
-        }
-    }
-    std::map<std::string, KeywordValue> missing = needed;
-    missing.erase("iri");
-    EXPECT_THROW(settingsfromkeywords(missing, "code"), InputOutputError);
-
-    // Values are checked by the resolve step, through the names given.
-    std::map<std::string, KeywordValue> bad = needed;
-    bad["maxl"] = 101LL;
-    bad["medri"] = std::vector<wp>{1.0, 0.5};
-    const Settings settings = settingsfromkeywords(bad, "code");
-    EXPECT_EQ(settings.ks, 1);
-    try {
-        validatesettings(settings);
-        ADD_FAILURE();
-    } catch (const InputOutputError& error) {
-        EXPECT_STREQ(error.what(), "code: maxl is 101, but mode orders must lie within 1..100");
-    }
 }
 
 } // namespace

@@ -1,0 +1,210 @@
+#include "analysis/modelist.hpp"
+
+#include "analysis/bounds.hpp"
+#include "core/errors.hpp"
+#include "resonances/medium.hpp"
+#include "resonances/mieres.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace velmora {
+
+namespace {
+
+constexpr wp twopi = 6.283185307179586;
+
+// Mode numbers whose Bessel orders stay below 32768, where the Bessel functions keep their full
+// accuracy, and a bound on the work of one listing (about a second).
+constexpr int largestorder = 32000;
+constexpr long long largestcount = 20000;
+
+std::string formatted(const char* format, wp value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+[[noreturn]] void refuse(const std::string& reason) {
+    throw std::invalid_argument(reason);
+}
+
+// The polynomial c0 + c1*x + ... and its derivative at x, by Horner's rule.
+wp polynomial(const std::vector<wp>& c, wp x) {
+    wp sum = 0;
+    for (std::size_t j = c.size(); j-- > 0;) sum = sum * x + c[j];
+    return sum;
+}
+wp slope(const std::vector<wp>& c, wp x) {
+    wp sum = 0;
+    for (std::size_t j = c.size(); j-- > 1;) sum = sum * x + static_cast<wp>(j) * c[j];
+    return sum;
+}
+
+void checkwindow(wp lambdamin, wp lambdamax, int lmax) {
+    if (!(lambdamin > 0)) refuse("lambdamin must be positive");
+    if (!(lambdamax >= lambdamin && std::isfinite(lambdamax)))
+        refuse("lambdamax must be finite and not below lambdamin");
+    if (lmax < 1 || lmax > 100)
+        refuse("lmax is " + std::to_string(lmax) + ", but mode orders must lie within 1..100");
+}
+
+// The mode-number ranges of the window, refused when they hold more modes than one listing takes.
+ModeRanges windowranges(wp radius, wp relmin, wp relmax, int lmax, const std::vector<wp>& wavenumbers,
+                        const AiryZeros& airy, const char* sizeparameter) {
+    ModeRanges ranges;
+    try {
+        ranges = bounds(radius, radius, relmin, relmax, 1, lmax, wavenumbers, airy, "input");
+    } catch (const InputOutputError&) {
+        refuse(std::string("the window's size parameters ") + sizeparameter + " are not finite");
+    }
+    long long count = 0;
+    for (int l = 1; l <= lmax; ++l) count += std::max(ranges.highest(l) - ranges.lowest(l) + 1, 0);
+    if (count > largestcount)
+        refuse("the window spans " + std::to_string(count) +
+               " mode numbers over the mode orders, more than " + std::to_string(largestcount) +
+               "; narrow it");
+    return ranges;
+}
+
+void farorders() {
+    refuse("the window reaches mode numbers above " + std::to_string(largestorder) +
+           ", beyond the full accuracy of the Bessel functions");
+}
+
+// The relative form: one size parameter per mode, x = 2 pi radius medri / lambda.
+std::vector<ListedMode> relativemodes(const SphereInMedium& s, wp lambdamin, wp lambdamax, int lmax,
+                                      const AiryZeros& airy) {
+    if (!(s.radius > 0 && std::isfinite(s.radius))) refuse("radius must be positive and finite");
+    if (!(s.relri > 1 && std::isfinite(s.relri)))
+        refuse("relri must be greater than 1 (a sphere of lower relative RI confines no light)");
+    if (s.medium.size() != 1) refuse("a relative RI needs a constant medium RI, one term");
+    const wp medri = s.medium[0];
+    if (!(medri > 0 && std::isfinite(medri))) refuse("medri must be positive and finite");
+    checkwindow(lambdamin, lambdamax, lmax);
+    if (s.relri * twopi * s.radius * medri / lambdamin > largestorder) farorders();
+
+    const ModeRanges ranges =
+        windowranges(s.radius, s.relri, s.relri, lmax, {medri / lambdamax, medri / lambdamin}, airy,
+                     "2*pi*radius*medri/lambda");
+    std::vector<ListedMode> modes;
+    const wp scale = twopi * s.radius * medri;
+    for (int l = 1; l <= lmax; ++l)
+        for (int n = ranges.lowest(l); n <= ranges.highest(l); ++n)
+            for (int t = 0; t <= 1; ++t) {
+                const cwp z = mieres(n, airy[l], s.relri, t);
+                const wp wavelength = scale / z.real();
+                if (!(z.real() > 0) || !(wavelength >= lambdamin && wavelength <= lambdamax)) continue;
+                // The full linewidth -2 Im z in size parameter, carried to wavelength by
+                // d(lambda) = lambda dx / x.
+                const bool resolved = -2 * z.imag() >= resolvablewidth;
+                const wp width = resolved ? -2 * z.imag() : resolvablewidth;
+                modes.push_back(
+                    {n, l, t, wavelength, wavelength * width / z.real(), z.real() / width, resolved});
+            }
+    return modes;
+}
+
+// The absolute form: the relative RI, and with it each mode's size parameter, changes with the
+// wavelength at which the mode is seen.
+std::vector<ListedMode> absolutemodes(const SphereInMedium& s, wp lambdamin, wp lambdamax, int lmax,
+                                      const AiryZeros& airy) {
+    if (!(s.radius > 0 && std::isfinite(s.radius))) refuse("radius must be positive and finite");
+    checkwindow(lambdamin, lambdamax, lmax);
+    if (s.medium.empty()) refuse("the medium RI needs at least one term");
+    if (s.sphere.size() > 1 && !(s.lambda0 >= 0 && std::isfinite(s.lambda0)))
+        refuse("lambda0 is " + formatted("%g", s.lambda0) + ", but it must be 0 or positive and finite");
+    const wp v0 = s.lambda0 > 0 ? 1 / s.lambda0 : 0;
+    const auto sphere = [&](wp v) { return polynomial(s.sphere, v - v0); };
+    const int ks = static_cast<int>(s.medium.size()) - 1;
+
+    // The relative RI and the medium-scale wavenumbers over the window, sampled densely enough for
+    // the low-degree polynomials of the media.
+    constexpr int samples = 64;
+    const wp vlow = 1 / lambdamax, vhigh = 1 / lambdamin;
+    wp relmin = 0, relmax = 0;
+    std::vector<wp> scaled;
+    for (int i = 0; i <= samples; ++i) {
+        const wp w = vlow + (vhigh - vlow) * i / samples, medium = ris(s.medium, ks, w);
+        const wp relative = sphere(w) / medium;
+        if (!(medium > 0 && std::isfinite(medium)))
+            refuse("the medium RI is " + formatted("%g", medium) + " at wavelength " +
+                   formatted("%g", 1 / w) + ", but it must be positive");
+        if (!(relative > 1 && std::isfinite(relative)))
+            refuse("the sphere's RI relative to the medium is " + formatted("%g", relative) +
+                   " at wavelength " + formatted("%g", 1 / w) +
+                   ", but it must be greater than 1 (a sphere of lower relative RI confines no light)");
+        relmin = i == 0 ? relative : std::min(relmin, relative);
+        relmax = i == 0 ? relative : std::max(relmax, relative);
+        scaled.push_back(w * medium);
+    }
+    const wp highest = *std::max_element(scaled.begin(), scaled.end());
+    if (relmax * twopi * s.radius * highest > largestorder) farorders();
+    const ModeRanges ranges =
+        windowranges(s.radius, relmin, relmax, lmax, scaled, airy, "2*pi*radius*n_medium/lambda");
+
+    const wp scale = twopi * s.radius;
+    std::vector<ListedMode> modes;
+    for (int l = 1; l <= lmax; ++l)
+        for (int n = ranges.lowest(l); n <= ranges.highest(l); ++n)
+            for (int t = 0; t <= 1; ++t) {
+                // The vacuum wavelength lambda = 2 pi a n_medium(1/lambda) / Re z(m(1/lambda)), by
+                // fixed-point iteration: the media change slowly with the wavelength, so that each
+                // step shrinks the error by a factor of about m1/(m lambda).
+                wp lambda = 0.5 * (lambdamin + lambdamax);
+                bool settled = false, exists = true;
+                for (int step = 0; step < 100 && !settled && exists; ++step) {
+                    const wp w = 1 / lambda, medium = ris(s.medium, ks, w);
+                    const cwp z = mieres(n, airy[l], sphere(w) / medium, t);
+                    const wp next = scale * medium / z.real();
+                    exists = next > 0 && std::isfinite(next);
+                    settled = std::fabs(next - lambda) <= 1e-15 * next;
+                    lambda = next;
+                }
+                if (!exists || !(lambda >= lambdamin && lambda <= lambdamax)) continue;
+                if (!settled)
+                    refuse("the wavelength of mode " + std::to_string(n) + " " + std::to_string(l) +
+                           (t == 0 ? " TE" : " TM") + " did not settle; the dispersion is too strong");
+                // The full linewidth -2 Im z in size parameter, carried to wavelength by the
+                // derivative of F(lambda) = 2 pi a n_medium/lambda - Re z(m): with v = 1/lambda,
+                // dF/dlambda = -(2 pi a (n + v n') - X'(m) dm/dv) / lambda^2.
+                const wp w = 1 / lambda, medium = ris(s.medium, ks, w);
+                const wp relative = sphere(w) / medium;
+                const wp drelative =
+                    (slope(s.sphere, w - v0) * medium - sphere(w) * slope(s.medium, w)) / (medium * medium);
+                const cwp z = mieres(n, airy[l], relative, t);
+                wp dxdm = 0;
+                if (drelative != 0) {
+                    const wp h = 1e-6 * relative;
+                    dxdm = (mieres(n, airy[l], relative + h, t).real() -
+                            mieres(n, airy[l], relative - h, t).real()) /
+                           (2 * h);
+                }
+                const wp dfdlambda = -(scale * (medium + w * slope(s.medium, w)) - dxdm * drelative) * w * w;
+                const bool resolved = -2 * z.imag() >= resolvablewidth;
+                const wp width = (resolved ? -2 * z.imag() : resolvablewidth) / std::fabs(dfdlambda);
+                modes.push_back({n, l, t, lambda, width, lambda / width, resolved});
+            }
+    return modes;
+}
+
+} // namespace
+
+std::vector<ListedMode> modelist(const SphereInMedium& sphere, wp lambdamin, wp lambdamax, int lmax,
+                                 const AiryZeros& airy) {
+    std::vector<ListedMode> modes = sphere.sphere.empty()
+                                        ? relativemodes(sphere, lambdamin, lambdamax, lmax, airy)
+                                        : absolutemodes(sphere, lambdamin, lambdamax, lmax, airy);
+    std::sort(modes.begin(), modes.end(), [](const ListedMode& a, const ListedMode& b) {
+        if (a.wavelength != b.wavelength) return a.wavelength < b.wavelength;
+        if (a.l != b.l) return a.l < b.l;
+        if (a.n != b.n) return a.n < b.n;
+        return a.t < b.t;
+    });
+    return modes;
+}
+
+} // namespace velmora
