@@ -140,6 +140,7 @@ int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream&
         const int threads = threadcount(options.threads);
         const PeakList peaks = formatinput(settings.path(settings.peaklistname), rules.fknown == 1, out);
         const SearchSetup setup = resolvesetup(settings, peaks, airy);
+        for (const std::string& text : setup.notices) notice(out, text);
         const ModeTable table = preparemodetable(setup, airy, threads, out);
 
         // The headers replace the previous run's results only once the table is there, so that a

@@ -404,15 +404,17 @@ TEST_F(EndToEnd, FrameSelectionAndProgressLines) {
 }
 
 TEST_F(EndToEnd, FramesWithoutAnyAssignmentAndFailures) {
-    // A sphere whose RI lies below the medium's has no resonances: no grid point scores.
+    // A sphere whose RI lies below the medium's has no resonances: refused before any work.
     setline(parameters, 6, "1, 2, 1");
     setline(parameters, 10, "0.80, 0.90, 0.01");
     Outcome outcome = run();
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, "Constructing table of modes.\r\nTable of modes is built.\r\n"
-                           "Frame: 1 of 2 found no mode assignment in the search ranges.\r\n"
-                           "Frame: 2 of 2 found no mode assignment in the search ranges.\r\n");
-    EXPECT_EQ(split(work.read("droplet-IndexAndRadius.txt"), "\r\n").size(), 2u);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err,
+              "parameters.in: line 10: maxri is 0.9, but the sphere's RI range lies wholly at or "
+              "below the medium's RI (1.00027 over the peak list): no mode is confined in the "
+              "sphere\r\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_FALSE(fs::exists(work.path() / "droplet.txt"));
 
     // A results directory that does not exist: the results files are created once the table is there.
     SetUp();
