@@ -77,11 +77,9 @@ ModeTable preparemodetable(const SearchSetup& setup, const AiryZeros& airy, int 
     if (setup.fred == 1) notice(out, "Using reduced search.");
     if (setup.jsw == 0 || setup.jsw == 1) {
         buildmodetable(table, setup.ri.min, setup.ri.step, setup.modes, airy, threads, out);
-        if (setup.jsw == 1 && store) jswreadwrite(1, table, setup.modes, setup.ri.count, setup.modetablename);
+        if (setup.jsw == 1 && store) storemodetable(table, setup);
     } else {
-        jswreadwrite(2, table, setup.modes, setup.ri.count, setup.modetablename);
-        checkmodetable(table, setup.modes, setup.ri.count, setup.ri.min, setup.ri.step, airy,
-                       setup.modetablename);
+        loadmodetable(table, setup, airy);
     }
     return table;
 }
