@@ -9,12 +9,14 @@
 #include "readandwrite/readinput.hpp"
 #include "readandwrite/results.hpp"
 #include "run/buildmodetable.hpp"
+#include "run/progress.hpp"
 #include "run/threads.hpp"
 
 #include <atomic>
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
 
 namespace velmora {
 
@@ -71,12 +73,12 @@ Settings readconfiguration(const RunOptions& options) {
 }
 
 ModeTable preparemodetable(const SearchSetup& setup, const AiryZeros& airy, int threads, std::ostream& out,
-                           bool store) {
+                           bool store, const BuildProgress& progress) {
     const auto [nlow, nhigh] = setup.modes.span();
     ModeTable table(setup.ri.count, setup.modes.minl, setup.modes.maxl, nlow, nhigh);
     if (setup.fred == 1) notice(out, "Using reduced search.");
     if (setup.jsw == 0 || setup.jsw == 1) {
-        buildmodetable(table, setup.ri.min, setup.ri.step, setup.modes, airy, threads, out);
+        buildmodetable(table, setup.ri.min, setup.ri.step, setup.modes, airy, threads, out, progress);
         if (setup.jsw == 1 && store) storemodetable(table, setup);
     } else {
         loadmodetable(table, setup, airy);
@@ -139,7 +141,14 @@ int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream&
         const PeakList peaks = formatinput(settings.path(settings.peaklistname), rules.fknown == 1, out);
         const SearchSetup setup = resolvesetup(settings, peaks, airy);
         for (const std::string& text : setup.notices) notice(out, text);
-        const ModeTable table = preparemodetable(setup, airy, threads, out);
+        std::optional<ProgressLine> line;
+        BuildProgress progress;
+        if (options.progress) {
+            line.emplace(err, "Constructing table of modes");
+            progress = [&line](double share) { line->show(share); };
+        }
+        const ModeTable table = preparemodetable(setup, airy, threads, out, true, progress);
+        line.reset();
 
         // The headers replace the previous run's results only once the table is there, so that a
         // refused stored table leaves them as they were. Each frame's block and row then reach the

@@ -4,6 +4,11 @@
 
 #include <iostream>
 
+#include <unistd.h>
+
 int main() {
-    return velmora::runvelmora(std::cout, std::cerr);
+    velmora::RunOptions options;
+    // A long table build shows its progress where a person watches.
+    options.progress = isatty(STDERR_FILENO) == 1;
+    return velmora::runconfiguration(options, std::cout, std::cerr);
 }
