@@ -16,10 +16,19 @@ namespace velmora {
 
 namespace {
 
+// The name under which the settings' file holds the setting `name` (a key of the keyword file, or
+// the legacy name), for messages that mention a setting besides the one refused.
+std::string label(const Settings& settings, const std::string& name) {
+    const auto found = settings.origin.find(name);
+    return found == settings.origin.end() || found->second.name.empty() ? name : found->second.name;
+}
+
 // The checks of validatesettings, each refusing through the setting's origin.
 class Checker {
   public:
     explicit Checker(const Settings& settings) : settings_(settings) {}
+
+    std::string label(const std::string& name) const { return velmora::label(settings_, name); }
 
     template <typename T>
     [[noreturn]] void reject(const std::string& name, T value, const std::string& reason) const {
@@ -39,11 +48,12 @@ class Checker {
         finite(stepname, step, "a grid step");
         if (!(step > 0)) reject(stepname, step, "a grid step must be positive");
         if (max < min)
-            reject(maxname, max, std::string("it must not be below ") + minname + " (" + shown(min) + ")");
+            reject(maxname, max, "it must not be below " + label(minname) + " (" + shown(min) + ")");
         const wp count = std::round((max - min) / step) + 1;
         if (!(count <= WorkLimits::gridcount))
             reject(stepname, step,
-                   "it makes " + shown(count) + " " + points + " over " + minname + " .. " + maxname +
+                   "it makes " + shown(count) + " " + points + " over " + label(minname) + " .. " +
+                       label(maxname) +
                        ", more than the 10000000 a search axis may have; use a coarser step");
     }
 
@@ -219,7 +229,8 @@ void validatesettings(const Settings& settings) {
     if (settings.maxl < 1 || settings.maxl > 100)
         check.reject("maxl", settings.maxl, "mode orders must lie within 1..100");
     if (settings.minl > settings.maxl)
-        check.reject("minl", settings.minl, "it must not exceed maxl (" + shown(settings.maxl) + ")");
+        check.reject("minl", settings.minl,
+                     "it must not exceed " + check.label("maxl") + " (" + shown(settings.maxl) + ")");
     if (r.k < 0) check.reject("k", r.k, "the degree of the RI function must not be negative");
     check.finite("lambda0", settings.lambda0, "the reference wavelength");
     if (settings.ks < 0)
@@ -397,11 +408,12 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
         const wp x = twopi * settings.maxrad * v;
         std::string reason;
         if (!(x <= WorkLimits::sizeparameter))
-            reason = "gives a size parameter of " + approx(x) + " at maxrad " + shown(settings.maxrad) +
-                     ", beyond the 1e+06 the resonance model handles";
+            reason = "gives a size parameter of " + approx(x) + " at " + label(settings, "maxrad") + " " +
+                     shown(settings.maxrad) +
+                     ", beyond the 1e+05 the resonance model handles in a reasonable time";
         else if (x < lowestresonance)
-            reason = "gives a size parameter of only " + approx(x) + " at maxrad " + shown(settings.maxrad) +
-                     ", below " + approx(lowestresonance) +
+            reason = "gives a size parameter of only " + approx(x) + " at " + label(settings, "maxrad") +
+                     " " + shown(settings.maxrad) + ", below " + approx(lowestresonance) +
                      ", under which no mode of mode number 2 or more lies (2.5 / the largest relative RI)";
         else
             return;
@@ -511,6 +523,23 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
             settings.reject("iri", shown(settings.iri), table + "use a coarser RI step");
         settings.reject("maxrad", shown(settings.maxrad),
                         table + "narrow the radius range (or the RI or wavelength range)");
+    }
+    // Building it computes every position, at a cost that grows with the mode number.
+    if (setup.jsw != 2) {
+        wp work = 0;
+        for (int l = settings.minl; l <= settings.maxl; ++l) {
+            const wp low = setup.modes.lowest(l), high = setup.modes.highest(l);
+            if (high >= low) work += (high - low + 1) * (1 + (low + high) / 2 / 1000);
+        }
+        work *= 2 * (static_cast<wp>(setup.ri.count) + 2);
+        if (!(work <= WorkLimits::tablework))
+            settings.reject(
+                "maxrad", shown(settings.maxrad),
+                "building the mode table for " + shown(setup.ri.count + 2) + " RI points, mode numbers " +
+                    shown(nlow) + " .. " + shown(nhigh) + " and " + shown(settings.maxl - settings.minl + 1) +
+                    " mode orders would take about " + approx(work * 7e-6 / 3600, 2) +
+                    " hours of processor time, more than the hour a table build may take; narrow the "
+                    "radius, RI or wavelength range, or the mode orders");
     }
     return setup;
 }

@@ -41,12 +41,18 @@ struct WorkLimits {
     // Values of the mode table, (nri + 2) x mode numbers x mode orders x 2 polarizations x 3
     // components: 2^27 doubles, 1 GiB.
     static constexpr wp tablevalues = 134217728;
+    // The work of building the mode table: a position of mode number n costs about 1 + n / 1000
+    // units (a unit, a position of a low mode number, takes about 7 microseconds on one core), so
+    // 5e8 units are about an hour of processor time.
+    static constexpr wp tablework = 5e8;
     // Frame numbers one frame loop visits (each prints its progress line).
     static constexpr long long framevisits = 10000000;
-    // Size parameter 2*pi*radius*wavenumber: up to 1e6 the closed-form start of the mode-number
-    // bounds is good to a fraction of a mode number and one resonance position takes milliseconds;
-    // far beyond, the start loses every digit and each position takes seconds.
-    static constexpr wp sizeparameter = 1e6;
+    // Size parameter 2*pi*radius*wavenumber at the largest radius: up to 1e5 (a sphere some
+    // millimetres across in visible light) one resonance position takes below a millisecond, so
+    // that the mode-number bounds of all 100 mode orders and a frame's fit take about a second;
+    // the cost grows with the mode number, and beyond about 5e7 the closed-form start of the bounds
+    // loses every digit.
+    static constexpr wp sizeparameter = 1e5;
     // A positive reference wavelength lies within this factor of the peak list's wavelengths.
     static constexpr wp referencefactor = 10;
 };
@@ -139,7 +145,7 @@ FramePeaks framepeaks(const SearchSetup& setup, int frame);
 // parameter at maxrad exceeds WorkLimits::sizeparameter or lies below the lowest resonance of the
 // model (with the unit that would fit); the same for the stored table's wavelengths; a search beyond
 // WorkLimits::search; and, once the mode-number bounds are known, a mode table beyond
-// WorkLimits::tablevalues.
+// WorkLimits::tablevalues or, when it is to be built, WorkLimits::tablework.
 SearchSetup resolvesetup(const Settings& settings, const PeakList& peaks, const AiryZeros& airy);
 
 } // namespace velmora

@@ -221,7 +221,8 @@ TEST_F(VelmoraRun, SettingsRejectedAtStartUp) {
         {{{true, 14, "0, 550, 650"}},
          "1 6.2e-7\n1 6.4e-7\n",
          "peaks.txt: line 1: wavelength 6.2e-07 gives a size parameter of 6.544e+13 at maxrad 4000, beyond "
-         "the 1e+06 the resonance model handles; the wavelengths and the radius range must be in one length "
+         "the 1e+05 the resonance model handles in a reasonable time; the wavelengths and the radius range "
+         "must be in one length "
          "unit: written in a unit 10^9 times smaller (nanometres in place of metres), this wavelength would "
          "be 620, a size parameter of 53.91"},
         {{{false, 9, "3 4 0.002"}},
@@ -240,6 +241,13 @@ TEST_F(VelmoraRun, SettingsRejectedAtStartUp) {
          "parameters.in: line 10: iri is 2e-08, but the mode table for 5000003 RI points, mode numbers 11 .. "
          "26 and 3 mode orders would hold 1440000864 values, more than the 2^27 (1 GiB) a table may take; "
          "use a coarser RI step"},
+        {{{false, 9, "7000000 7000000 1"}, {false, 10, "1.4 1.7 0.003"}},
+         "1 620\n",
+         "parameters.in: line 9: maxrad is 7e+06, but building the mode table for 103 RI points, mode "
+         "numbers "
+         "53387 .. 76775 and 3 mode orders would take about 1.8 hours of processor time, more than the hour "
+         "a "
+         "table build may take; narrow the radius, RI or wavelength range, or the mode orders"},
     };
     for (const auto& c : cases) {
         files = testing::ParameterFiles();
