@@ -80,6 +80,11 @@ int framepasses(int sframe, int final, int iframe) {
     return std::max(0, (final - sframe) / iframe + 1);
 }
 
+// "line <n>" of peak i in its file; "peak <i + 1>" for a peak list made in memory without lines.
+std::string peakat(const PeakList& peaks, std::size_t i) {
+    return i < peaks.line.size() ? "line " + std::to_string(peaks.line[i]) : "peak " + std::to_string(i + 1);
+}
+
 // Refuses a final frame beyond the last frame of the peak list, a frame loop that would visit a
 // frame outside 1..nframes, and one that would visit more than WorkLimits::framevisits frame
 // numbers: that one names the setting holding the largest frame visited, or the peak-list line of
@@ -109,7 +114,7 @@ void checkframes(const Settings& settings, const PeakList& peaks, const std::str
                                " frame numbers, more than the 10000000 a run may visit";
     if (settings.iframe < 0) settings.reject("sframe", shown(settings.sframe), visits);
     if (settings.fframe != -1) settings.reject("fframe", shown(settings.fframe), visits);
-    throw InputOutputError(peaks.source, "line " + std::to_string(peaks.line.back()) + ": frame " +
+    throw InputOutputError(peaks.source, peakat(peaks, peaks.frame.size() - 1) + ": frame " +
                                              std::to_string(nframes) + " ends the peak list, but " + visits);
 }
 
@@ -122,15 +127,15 @@ void checkframes(const Settings& settings, const PeakList& peaks, const std::str
                            (from.line > 0 ? "line " + std::to_string(from.line) + ": " : "") + text);
 }
 
-// The medium RI at the vacuum wavenumber w, required to be a finite number above 0; `at` tells where
-// the wavenumber comes from.
-wp mediumri(const Settings& settings, wp w, const std::string& at) {
+// The medium RI at the vacuum wavenumber w, required to be a finite number above 0; `at()` tells
+// where the wavenumber comes from.
+template <typename Where> wp mediumri(const Settings& settings, wp w, const Where& at) {
     const wp ri = ris(settings.medri, settings.ks, w);
     if (ri > 0 && std::isfinite(ri)) return ri;
     if (settings.ks == 0) settings.reject("medri(0)", shown(ri), "the medium RI must be above 0");
     refuseat(settings, "medri(0)",
              "the medium RI polynomial gives " + shown(ri) + " at the wavelength " + shown(1 / w) + " of " +
-                 at + ", but the medium RI must be above 0");
+                 at() + ", but the medium RI must be above 0");
 }
 
 // A figure of a message to `digits` significant digits.
@@ -341,10 +346,9 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
         shown(medianwavelength) + " in " + settings.peaklistname + ")";
     for (std::size_t i = 0; i < count; ++i)
         if (!inband(peaks.wavelength[i]))
-            throw InputOutputError(peaks.source, "line " + std::to_string(peaks.line[i]) + ": wavelength " +
-                                                     shown(peaks.wavelength[i]) +
-                                                     " is far from the other peaks: " + band +
-                                                     bandhint(peaks.wavelength[i]));
+            throw InputOutputError(
+                peaks.source, peakat(peaks, i) + ": wavelength " + shown(peaks.wavelength[i]) +
+                                  " is far from the other peaks: " + band + bandhint(peaks.wavelength[i]));
     if (r.jsw == 1 || r.jsw == 2)
         for (const auto& [name, wavelength] :
              {std::pair<std::string, wp>{"shorter wavelength of the stored table", settings.tableshort},
@@ -352,20 +356,25 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
             if (!inband(wavelength)) settings.reject(name, shown(wavelength), band + bandhint(wavelength));
 
     // The peaks on the medium scale, grouped by frame; the extremes with their peaks.
-    const auto peakline = [&](std::size_t i) {
-        return settings.peaklistname + " line " + std::to_string(peaks.line[i]);
-    };
+    const auto peakline = [&](std::size_t i) { return settings.peaklistname + " " + peakat(peaks, i); };
     setup.obsmodes.resize(count);
     std::size_t lowest = 0, highest = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const wp w = 1 / peaks.wavelength[i];
-        setup.obsmodes[i] = w * mediumri(settings, w, peakline(i));
+        setup.obsmodes[i] = w * mediumri(settings, w, [&] { return peakline(i); });
         if (setup.obsmodes[i] < setup.obsmodes[lowest]) lowest = i;
         if (setup.obsmodes[i] > setup.obsmodes[highest]) highest = i;
     }
     if (r.fknown == 1) setup.known = peaks.known;
+    // The index is searched by frame number: frames must start at 1 and never decrease (as the
+    // peak-list reader ensures; a peak list made in memory is checked here).
     int largestframe = 0;
     for (std::size_t i = 0; i < count; ++i) {
+        if (peaks.frame[i] < (setup.nmodes.empty() ? 1 : setup.nmodes.back().frame))
+            throw InputOutputError(peaks.source, peakat(peaks, i) + ": frame " +
+                                                     std::to_string(peaks.frame[i]) +
+                                                     " is below 1 or below the frame before it, but frame "
+                                                     "numbers start at 1 and never decrease");
         if (setup.nmodes.empty() || setup.nmodes.back().frame != peaks.frame[i])
             setup.nmodes.push_back({peaks.frame[i], 0, static_cast<int>(i) + 1});
         largestframe = std::max(largestframe, ++setup.nmodes.back().count);
@@ -376,7 +385,7 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
     const bool stored = setup.jsw == 1 || setup.jsw == 2;
     wp tablehigh = 0, tablelow = 0;
     if (stored) {
-        const std::string at = "the stored table's range";
+        const auto at = [] { return std::string("the stored table's range"); };
         tablehigh = 1 / settings.tableshort;
         tablehigh = tablehigh / mediumri(settings, tablehigh, at);
         tablelow = 1 / settings.tablelong;
@@ -430,8 +439,7 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
         refuseat(settings, setting, reason);
     };
     for (std::size_t i : {highest, lowest})
-        sizeparameter(setup.obsmodes[i], peaks.wavelength[i], "line " + std::to_string(peaks.line[i]) + ": ",
-                      "");
+        sizeparameter(setup.obsmodes[i], peaks.wavelength[i], peakat(peaks, i) + ": ", "");
     if (stored) {
         sizeparameter(tablehigh, settings.tableshort, "", "shorter wavelength of the stored table");
         sizeparameter(tablelow, settings.tablelong, "", "longer wavelength of the stored table");
