@@ -31,19 +31,20 @@ cmake --build build-fuzz --target fuzz_inputs -j"$(nproc)" >build-fuzz/build.log
 corpus=build-fuzz/corpus
 mkdir -p "$corpus"
 example=examples/droplet
-seed() { # seed NAME PEAKS-COMMAND [ADVANCED-LINE-14]
+seed() { # seed NAME PEAKS-COMMAND [SED-SCRIPT-FOR-ADVANCED.IN]
     {
         cat "$example/parameters.in"
         printf '\n%%%%%%%%\n'
-        if [ -n "${3:-}" ]; then sed "14s/.*/$3/" "$example/advanced.in"; else cat "$example/advanced.in"; fi
+        sed "${3:-}" "$example/advanced.in"
         printf '\n%%%%%%%%\n'
         eval "$2"
     } >"$corpus/$1"
 }
 seed droplet-two-frames "head -n 41 $example/peaks.txt"
 seed droplet-whole "cat $example/peaks.txt"
-seed droplet-stored-table "head -n 41 $example/peaks.txt" "1, 595, 655"
-seed droplet-known "head -n 41 $example/peaks-exact.txt"
+seed droplet-stored-table "head -n 41 $example/peaks.txt" "14s/.*/1, 595, 655/"
+seed droplet-known "head -n 41 $example/peaks-exact.txt" "17s/.*/1/"
+seed droplet-reduced "head -n 41 $example/peaks.txt" "6s/.*/1/"
 
 # Refusals of impossible sizes (a medium polynomial of degree 2^31 - 1) are memory failures by
 # design: they may ask for 16 GiB, which the sanitizer's allocator is let to refuse.
