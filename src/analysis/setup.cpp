@@ -405,10 +405,16 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
         maxri = maxri / ri2;
     }
     if (nri > 1) iri = (maxri - minri) / (nri - 1);
-    // Size parameters the resonance model can handle: at most WorkLimits::sizeparameter at the
-    // largest radius, and above (n + 1/2) / m for the lowest mode number n = 2 at the largest relative
-    // RI m, since a mode lies between the caustics, at a size parameter between nu / m and nu. The
+    // Size parameters the resonance model can handle: at the largest radius and RI at most
+    // WorkLimits::modenumber, and above (n + 1/2) / m for the lowest mode number n = 2 at the largest
+    // relative RI m, since a mode lies between the caustics, at a size parameter between nu / m and nu. The
     // hint aims at the peaks' median size parameter when that one is comfortable, else at 100.
+    if (!(maxri <= WorkLimits::relativeri))
+        settings.reject("maxri", shown(settings.maxri),
+                        "relative to the medium's RI (" + approx(std::min(ri1, ri2), 6) +
+                            " over the peak list) the sphere's RI reaches " + approx(maxri) +
+                            ", beyond the 10 the resonance model is made for; check the medium's RI "
+                            "coefficients");
     const wp lowestresonance = 2.5 / maxri;
     const wp median = twopi * settings.maxrad / medianwavelength;
     const wp target = median >= lowestresonance && median <= 1e4 ? median : 100;
@@ -416,10 +422,12 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
                                    const std::string& setting) {
         const wp x = twopi * settings.maxrad * v;
         std::string reason;
-        if (!(x <= WorkLimits::sizeparameter))
+        // The mode numbers there are about the size parameter inside the sphere, m * x.
+        const wp modes = x * std::max<wp>(maxri, 1);
+        if (!(modes <= WorkLimits::modenumber))
             reason = "gives a size parameter of " + approx(x) + " at " + label(settings, "maxrad") + " " +
-                     shown(settings.maxrad) +
-                     ", beyond the 1e+05 the resonance model handles in a reasonable time";
+                     shown(settings.maxrad) + ", where the modes reach mode number " + approx(modes) +
+                     ", beyond the 1.5e+05 the resonance model handles in a reasonable time";
         else if (x < lowestresonance)
             reason = "gives a size parameter of only " + approx(x) + " at " + label(settings, "maxrad") +
                      " " + shown(settings.maxrad) + ", below " + approx(lowestresonance) +

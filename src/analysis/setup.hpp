@@ -47,12 +47,16 @@ struct WorkLimits {
     static constexpr wp tablework = 5e8;
     // Frame numbers one frame loop visits (each prints its progress line).
     static constexpr long long framevisits = 10000000;
-    // Size parameter 2*pi*radius*wavenumber at the largest radius: up to 1e5 (a sphere some
-    // millimetres across in visible light) one resonance position takes below a millisecond, so
-    // that the mode-number bounds of all 100 mode orders and a frame's fit take about a second;
-    // the cost grows with the mode number, and beyond about 5e7 the closed-form start of the bounds
-    // loses every digit.
-    static constexpr wp sizeparameter = 1e5;
+    // The largest mode number a search reaches is about m * x, the size parameter x =
+    // 2*pi*radius*wavenumber at the largest radius times the largest relative RI m. Up to 1.5e5 (a
+    // sphere some millimetres across in visible light) one resonance position takes below a
+    // millisecond, so that the mode-number bounds of all 100 mode orders and a frame's fit take about
+    // a second; the cost grows with the mode number, and beyond about 5e7 the closed-form start of
+    // the bounds loses every digit.
+    static constexpr wp modenumber = 1.5e5;
+    // The relative RI the resonance model is made for: optical materials stay below about 4 relative
+    // to air; far above, the medium's RI is wrong (a polynomial written for another unit).
+    static constexpr wp relativeri = 10;
     // A positive reference wavelength lies within this factor of the peak list's wavelengths.
     static constexpr wp referencefactor = 10;
 };
@@ -142,7 +146,8 @@ FramePeaks framepeaks(const SearchSetup& setup, int frame);
 // a medium RI that is not above 0 at a peak or at the stored table's wavelengths; a sphere RI range
 // wholly at or below the medium's RI (no mode is confined; a range only partly below gets a notice);
 // a positive lambda0 outside WorkLimits::referencefactor of the peaks' wavelengths; a peak whose size
-// parameter at maxrad exceeds WorkLimits::sizeparameter or lies below the lowest resonance of the
+// parameter at maxrad, times the largest relative RI (itself at most WorkLimits::relativeri), exceeds
+// WorkLimits::modenumber, or that lies below the lowest resonance of the
 // model (with the unit that would fit); the same for the stored table's wavelengths; a search beyond
 // WorkLimits::search; and, once the mode-number bounds are known, a mode table beyond
 // WorkLimits::tablevalues or, when it is to be built, WorkLimits::tablework.

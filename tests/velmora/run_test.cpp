@@ -213,6 +213,12 @@ TEST_F(VelmoraRun, SettingsRejectedAtStartUp) {
          "1 620\n",
          "parameters.in: line 10: maxri is 1.3, but the sphere's RI range lies wholly at or below the "
          "medium's RI (1.33 over the peak list): no mode is confined in the sphere"},
+        // A medium polynomial whose RI is tiny but positive makes the relative RI huge.
+        {{{false, 20, "0 0.00027"}},
+         "1 620\n",
+         "parameters.in: line 10: maxri is 1.5, but relative to the medium's RI (1.89646e-13 over the peak "
+         "list) the sphere's RI reaches 7.909e+12, beyond the 10 the resonance model is made for; check the "
+         "medium's RI coefficients"},
         {{{false, 16, "1e-300"}},
          "1 620\n1 640\n",
          "parameters.in: line 16: lambda0 is 1e-300, but the reference wavelength must lie within a factor "
@@ -220,8 +226,9 @@ TEST_F(VelmoraRun, SettingsRejectedAtStartUp) {
         // A peak list in metres, and one in nanometres with the radii in micrometres.
         {{{true, 14, "0, 550, 650"}},
          "1 6.2e-7\n1 6.4e-7\n",
-         "peaks.txt: line 1: wavelength 6.2e-07 gives a size parameter of 6.544e+13 at maxrad 4000, beyond "
-         "the 1e+05 the resonance model handles in a reasonable time; the wavelengths and the radius range "
+         "peaks.txt: line 1: wavelength 6.2e-07 gives a size parameter of 6.544e+13 at maxrad 4000, where "
+         "the modes reach mode number 6.544e+13, beyond the 1.5e+05 the resonance model handles in a "
+         "reasonable time; the wavelengths and the radius range "
          "must be in one length "
          "unit: written in a unit 10^9 times smaller (nanometres in place of metres), this wavelength would "
          "be 620, a size parameter of 53.91"},
