@@ -102,6 +102,20 @@ void StartUpTableLoaded(benchmark::State& state) {
 }
 BENCHMARK(StartUpTableLoaded)->Unit(benchmark::kMillisecond);
 
+// The same with a table of an earlier velmora, without its description: proven by its structure and
+// a recomputed sample instead of the digest.
+void StartUpTableLoadedWithoutDescription(benchmark::State& state) {
+    ExampleDirectory directory(1);
+    { PreparedRun store; }
+    fs::remove("mode-table.dat.info");
+    ExampleDirectory::setjsw(2);
+    for (auto _ : state) {
+        PreparedRun prepared;
+        benchmark::DoNotOptimize(prepared.table->elements().data());
+    }
+}
+BENCHMARK(StartUpTableLoadedWithoutDescription)->Unit(benchmark::kMillisecond);
+
 // Frames per second of the analysis (assignment, fit and the results' values) and of the legacy
 // writer's formatting: the item count is the number of frames processed.
 void FrameAnalysis(benchmark::State& state) {

@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libbenchmark-dev         # tests and benchmarks
     libcli11-dev libtomlplusplus-dev      # command line and keyword configuration
     libboost-dev                          # Boost.Math: the quantiles of the assignment confidence
+    libssl-dev                            # the digest of the stored mode table
     pybind11-dev python3-pybind11 python3-dev python3-venv python3-pip python3-setuptools python3-wheel
     python3-numpy python3-pandas python3-matplotlib python3-pytest  # the Python package and its tests
     python3-mpmath                        # the reference-data generators in tools/

@@ -64,6 +64,40 @@ int start(int estimate, int offset) {
     return static_cast<int>(n < 2 ? 2 : n > INT_MAX - 1 ? INT_MAX - 1 : n);
 }
 
+// Moves n from `from` in the direction `step` (-1 or 1) while `inside(n)` holds, never past
+// `limit`: the first mode numbers one at a time (the usual case, since the start is within a mode
+// number or two of the end), then in strides that double and a bisection between the last n that
+// held and the first that did not. Positions increase with the mode number, so the strides end where
+// the single steps would; they keep a far start (an xton estimate that lost its digits) from costing
+// one resonance calculation per mode number.
+template <typename Inside> int widen(int from, int step, int limit, Inside inside) {
+    const auto beyond = [&](long long n) { return step < 0 ? n < limit : n > limit; };
+    long long n = from;
+    for (int single = 0; single < 8; ++single) {
+        if (n == limit || !inside(static_cast<int>(n))) return static_cast<int>(n);
+        n += step;
+    }
+    // n still to be tested; `held` is the last n known to hold.
+    long long held = n - step, stride = 1;
+    for (;;) {
+        if (beyond(n)) n = limit;
+        if (!inside(static_cast<int>(n))) break;
+        if (n == limit) return limit;
+        held = n;
+        stride *= 2;
+        n = held + stride * step;
+    }
+    // inside(held) holds and inside(n) does not: bisect to the first n that does not.
+    while ((n - held) * step > 1) {
+        const long long middle = held + (n - held) / 2;
+        if (inside(static_cast<int>(middle)))
+            held = middle;
+        else
+            n = middle;
+    }
+    return static_cast<int>(n);
+}
+
 } // namespace
 
 ModeRanges bounds(wp minrad, wp maxrad, wp minri, wp maxri, int minl, int maxl, std::span<const wp> vexp,
@@ -80,11 +114,12 @@ ModeRanges bounds(wp minrad, wp maxrad, wp minri, wp maxri, int minl, int maxl, 
     ranges.maxl = maxl;
     for (int l = minl; l <= maxl; ++l) {
         const wp ar = airy[l];
-        int low = start(xton(xmin, minri, ar), -1);
-        while (low > 2 && (above(low, ar, minri, 0, xmin) || above(low, ar, minri, 1, xmin))) --low;
-        int high = start(xton(xmax, maxri, ar), 1);
-        while (high < INT_MAX - 1 && (below(high, ar, maxri, 0, xmax) || below(high, ar, maxri, 1, xmax)))
-            ++high;
+        const int low = widen(start(xton(xmin, minri, ar), -1), -1, 2, [&](int n) {
+            return above(n, ar, minri, 0, xmin) || above(n, ar, minri, 1, xmin);
+        });
+        const int high = widen(start(xton(xmax, maxri, ar), 1), 1, INT_MAX - 1, [&](int n) {
+            return below(n, ar, maxri, 0, xmax) || below(n, ar, maxri, 1, xmax);
+        });
         ranges.minn.push_back(low);
         ranges.maxn.push_back(high);
     }

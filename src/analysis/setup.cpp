@@ -4,19 +4,31 @@
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
 #include "resonances/medium.hpp"
+#include "resonances/mieres.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace velmora {
 
 namespace {
 
+// The name under which the settings' file holds the setting `name` (a key of the keyword file, or
+// the legacy name), for messages that mention a setting besides the one refused.
+std::string label(const Settings& settings, const std::string& name) {
+    const auto found = settings.origin.find(name);
+    return found == settings.origin.end() || found->second.name.empty() ? name : found->second.name;
+}
+
 // The checks of validatesettings, each refusing through the setting's origin.
 class Checker {
   public:
     explicit Checker(const Settings& settings) : settings_(settings) {}
+
+    std::string label(const std::string& name) const { return velmora::label(settings_, name); }
 
     template <typename T>
     [[noreturn]] void reject(const std::string& name, T value, const std::string& reason) const {
@@ -27,16 +39,28 @@ class Checker {
         if (!std::isfinite(value)) reject(name, value, std::string(what) + " must be a finite number");
     }
 
-    // A search range: finite limits and step, a positive step, the maximum not below the minimum.
-    void range(const char* minname, wp min, const char* maxname, wp max, const char* stepname,
-               wp step) const {
+    // A search range: finite limits and step, a positive step, the maximum not below the minimum,
+    // and no more than WorkLimits::gridcount points, the count taken in reals so that it cannot wrap.
+    void range(const char* minname, wp min, const char* maxname, wp max, const char* stepname, wp step,
+               const char* points) const {
         finite(minname, min, "a range limit");
         finite(maxname, max, "a range limit");
         finite(stepname, step, "a grid step");
         if (!(step > 0)) reject(stepname, step, "a grid step must be positive");
         if (max < min)
-            reject(maxname, max,
-                   "it must not be below " + settings_.label(minname) + " (" + shown(min) + ")");
+            reject(maxname, max, "it must not be below " + label(minname) + " (" + shown(min) + ")");
+        const wp count = std::round((max - min) / step) + 1;
+        if (!(count <= WorkLimits::gridcount))
+            reject(stepname, step,
+                   "it makes " + shown(count) + " " + points + " over " + label(minname) + " .. " +
+                       label(maxname) +
+                       ", more than the 10000000 a search axis may have; use a coarser step");
+    }
+
+    // A value that must be a finite number above 0.
+    void positive(const std::string& name, wp value, const std::string& what) const {
+        if (!(value > 0) || !std::isfinite(value))
+            reject(name, value, what + " must be a finite number above 0");
     }
 
   private:
@@ -56,9 +80,17 @@ int framepasses(int sframe, int final, int iframe) {
     return std::max(0, (final - sframe) / iframe + 1);
 }
 
-// Refuses a final frame beyond the last frame of the peak list, and a frame loop that would visit a
-// frame outside 1..nframes.
-void checkframes(const Settings& settings, const std::string& peaklistname, int nframes) {
+// "line <n>" of peak i in its file; "peak <i + 1>" for a peak list made in memory without lines.
+std::string peakat(const PeakList& peaks, std::size_t i) {
+    return i < peaks.line.size() ? "line " + std::to_string(peaks.line[i]) : "peak " + std::to_string(i + 1);
+}
+
+// Refuses a final frame beyond the last frame of the peak list, a frame loop that would visit a
+// frame outside 1..nframes, and one that would visit more than WorkLimits::framevisits frame
+// numbers: that one names the setting holding the largest frame visited, or the peak-list line of
+// the last frame when the loop runs to the end of the peak list.
+void checkframes(const Settings& settings, const PeakList& peaks, const std::string& peaklistname,
+                 int nframes) {
     const std::string last = "the peak list " + peaklistname + " ends with frame " + std::to_string(nframes);
     if (settings.fframe != -1 && settings.fframe > nframes)
         settings.reject("fframe", shown(settings.fframe), last);
@@ -75,7 +107,67 @@ void checkframes(const Settings& settings, const std::string& peaklistname, int 
                             shown(visited == first ? settings.sframe : settings.fframe),
                             "the frame loop would visit frame " + std::to_string(visited) + " outside 1.." +
                                 std::to_string(nframes) + " of " + peaklistname);
+    if (passes <= WorkLimits::framevisits) return;
+    const std::string visits = "the frame loop from frame " + std::to_string(first) + " to frame " +
+                               std::to_string(final) + " in steps of " + std::to_string(settings.iframe) +
+                               " would visit " + std::to_string(passes) +
+                               " frame numbers, more than the 10000000 a run may visit";
+    if (settings.iframe < 0) settings.reject("sframe", shown(settings.sframe), visits);
+    if (settings.fframe != -1) settings.reject("fframe", shown(settings.fframe), visits);
+    throw InputOutputError(peaks.source, peakat(peaks, peaks.frame.size() - 1) + ": frame " +
+                                             std::to_string(nframes) + " ends the peak list, but " + visits);
 }
+
+// Refuses through the origin of the setting `name`: "<file>: line <n>: <text>".
+[[noreturn]] void refuseat(const Settings& settings, const std::string& name, const std::string& text) {
+    const auto found = settings.origin.find(name);
+    if (found == settings.origin.end()) throw InputOutputError(settings.source, text);
+    const SettingOrigin& from = found->second;
+    throw InputOutputError(from.file,
+                           (from.line > 0 ? "line " + std::to_string(from.line) + ": " : "") + text);
+}
+
+// The medium RI at the vacuum wavenumber w, required to be a finite number above 0; `at()` tells
+// where the wavenumber comes from.
+template <typename Where> wp mediumri(const Settings& settings, wp w, const Where& at) {
+    const wp ri = ris(settings.medri, settings.ks, w);
+    if (ri > 0 && std::isfinite(ri)) return ri;
+    if (settings.ks == 0) settings.reject("medri(0)", shown(ri), "the medium RI must be above 0");
+    refuseat(settings, "medri(0)",
+             "the medium RI polynomial gives " + shown(ri) + " at the wavelength " + shown(1 / w) + " of " +
+                 at() + ", but the medium RI must be above 0");
+}
+
+// A figure of a message to `digits` significant digits.
+std::string approx(wp value, int digits = 4) {
+    char buffer[40];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+    return std::string(buffer, result.ptr);
+}
+
+// The unit a power of 1000 away in which a wavelength would be `ratio` times nearer to where it
+// belongs: the exponent k (scale 1000^k, from -3 to 3), 0 when no such unit is nearer.
+int unitpower(wp ratio) {
+    const long k = std::lround(std::log10(ratio) / 3);
+    return k < -3 || k > 3 ? 0 : static_cast<int>(k);
+}
+
+// "written in a unit 1000 times smaller (nanometres in place of micrometres), this wavelength would
+// be 604.8736" for k = 1.
+std::string unithint(wp wavelength, int k) {
+    static const char* const examples[] = {
+        "metres in place of nanometres",      "millimetres in place of nanometres",
+        "micrometres in place of nanometres", "",
+        "nanometres in place of micrometres", "nanometres in place of millimetres",
+        "nanometres in place of metres"};
+    static const char* const factors[] = {"10^9", "10^6", "1000", "", "1000", "10^6", "10^9"};
+    return "written in a unit " + std::string(factors[k + 3]) +
+           (k > 0 ? " times smaller (" : " times larger (") + examples[k + 3] +
+           "), this wavelength would be " + shown(wavelength * std::pow(1000.0, k));
+}
+
+constexpr wp twopi = 6.283185307179586;
 
 } // namespace
 
@@ -131,16 +223,19 @@ void validatesettings(const Settings& settings) {
     const Checker check(settings);
     if (settings.sframe < 1) check.reject("sframe", settings.sframe, "frames are numbered from 1");
     if (settings.iframe == 0) check.reject("iframe", settings.iframe, "the frame step must not be 0");
-    check.range("minrad", settings.minrad, "maxrad", settings.maxrad, "irad", settings.irad);
-    check.range("minri", settings.minri, "maxri", settings.maxri, "iri", settings.iri);
-    check.range("mindis", r.mindis, "maxdis", r.maxdis, "idis", r.idis);
+    check.range("minrad", settings.minrad, "maxrad", settings.maxrad, "irad", settings.irad,
+                "radius grid points");
+    if (!(settings.minrad > 0)) check.reject("minrad", settings.minrad, "radii must be above 0");
+    check.range("minri", settings.minri, "maxri", settings.maxri, "iri", settings.iri, "RI grid points");
+    if (!(settings.minri > 0)) check.reject("minri", settings.minri, "the sphere's RI must be above 0");
+    check.range("mindis", r.mindis, "maxdis", r.maxdis, "idis", r.idis, "dispersion grid points");
     if (settings.minl < 1 || settings.minl > 100)
         check.reject("minl", settings.minl, "mode orders must lie within 1..100");
     if (settings.maxl < 1 || settings.maxl > 100)
         check.reject("maxl", settings.maxl, "mode orders must lie within 1..100");
     if (settings.minl > settings.maxl)
         check.reject("minl", settings.minl,
-                     "it must not exceed " + settings.label("maxl") + " (" + shown(settings.maxl) + ")");
+                     "it must not exceed " + check.label("maxl") + " (" + shown(settings.maxl) + ")");
     if (r.k < 0) check.reject("k", r.k, "the degree of the RI function must not be negative");
     check.finite("lambda0", settings.lambda0, "the reference wavelength");
     if (settings.ks < 0)
@@ -148,7 +243,16 @@ void validatesettings(const Settings& settings) {
     for (int j = 0; j <= settings.ks; ++j)
         check.finite("medri(" + std::to_string(j) + ")", settings.medri[static_cast<std::size_t>(j)],
                      "a medium RI coefficient");
+    // The narrowing factors and the stored table's wavelengths are checked only where the run uses them.
+    if (r.fred == 1) {
+        check.positive("radfact", settings.radfact, "the relative half-width of the narrowed radius range");
+        check.positive("rifact", settings.rifact, "the relative half-width of the narrowed RI range");
+    }
     if (r.jsw < 0 || r.jsw > 2) check.reject("jsw", r.jsw, "it must be 0, 1 or 2");
+    if (r.jsw == 1 || r.jsw == 2) {
+        check.positive("shorter wavelength of the stored table", settings.tableshort, "a wavelength");
+        check.positive("longer wavelength of the stored table", settings.tablelong, "a wavelength");
+    }
     if (r.fknown != 0 && r.fknown != 1) check.reject("fknown", r.fknown, "it must be 0 or 1");
 }
 
@@ -157,12 +261,13 @@ int framenumber(const SearchSetup& setup, int pass) {
 }
 
 FramePeaks framepeaks(const SearchSetup& setup, int frame) {
-    const FrameIndex& index = setup.nmodes[static_cast<std::size_t>(frame) - 1];
     FramePeaks peaks;
     peaks.frame = frame;
-    if (index.count == 0) return peaks;
-    const auto first = static_cast<std::size_t>(index.start - 1),
-               count = static_cast<std::size_t>(index.count);
+    const auto found = std::lower_bound(setup.nmodes.begin(), setup.nmodes.end(), frame,
+                                        [](const FrameIndex& index, int f) { return index.frame < f; });
+    if (found == setup.nmodes.end() || found->frame != frame) return peaks;
+    const auto first = static_cast<std::size_t>(found->start - 1),
+               count = static_cast<std::size_t>(found->count);
     peaks.vexp = std::span<const wp>(setup.obsmodes).subspan(first, count);
     if (!setup.wavelengths.empty())
         peaks.wavelength = std::span<const wp>(setup.wavelengths).subspan(first, count);
@@ -216,26 +321,9 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
     setup.ks = settings.ks;
     setup.medri = settings.medri;
 
-    // The peaks on the medium scale, grouped by frame.
-    const std::size_t count = peaks.wavelength.size();
-    setup.obsmodes.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const wp w = 1 / peaks.wavelength[i];
-        setup.obsmodes[i] = w * ris(setup.medri, setup.ks, w);
-    }
-    setup.wavelengths = peaks.wavelength;
-    if (r.fknown == 1) setup.known = peaks.known;
+    // The frame loop, before anything is sized by it.
     setup.nframes = peaks.frame.back();
-    setup.nmodes.resize(static_cast<std::size_t>(setup.nframes));
-    for (int f : peaks.frame) ++setup.nmodes[static_cast<std::size_t>(f - 1)].count;
-    int position = 1;
-    for (FrameIndex& f : setup.nmodes) {
-        f.start = f.count == 0 ? -1 : position;
-        position += f.count;
-    }
-
-    // The frame loop.
-    checkframes(settings, settings.peaklistname, setup.nframes);
+    checkframes(settings, peaks, settings.peaklistname, setup.nframes);
     setup.sframe = settings.sframe;
     setup.iframe = settings.iframe;
     setup.finalframe = settings.fframe != -1 ? settings.fframe : setup.nframes;
@@ -243,14 +331,76 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
     setup.passes = framepasses(setup.sframe, setup.finalframe, setup.iframe);
     if (asread.frames) setup.finalframe = figure;
 
+    // The peaks of one run come from one band of wavelengths: a peak far from the median was written
+    // in another unit or mistyped.
+    const std::size_t count = peaks.wavelength.size();
+    std::vector<wp> sorted = peaks.wavelength;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(count / 2), sorted.end());
+    const wp medianwavelength = sorted[count / 2];
+    const auto inband = [&](wp wavelength) {
+        return wavelength >= medianwavelength / WorkLimits::referencefactor &&
+               wavelength <= medianwavelength * WorkLimits::referencefactor;
+    };
+    const auto bandhint = [&](wp wavelength) {
+        const int k = unitpower(medianwavelength / wavelength);
+        return k == 0 ? std::string() : "; " + unithint(wavelength, k);
+    };
+    const std::string band =
+        "it lies more than a factor of 10 from the median wavelength of the peak list (" +
+        shown(medianwavelength) + " in " + settings.peaklistname + ")";
+    for (std::size_t i = 0; i < count; ++i)
+        if (!inband(peaks.wavelength[i]))
+            throw InputOutputError(
+                peaks.source, peakat(peaks, i) + ": wavelength " + shown(peaks.wavelength[i]) +
+                                  " is far from the other peaks: " + band + bandhint(peaks.wavelength[i]));
+    if (r.jsw == 1 || r.jsw == 2)
+        for (const auto& [name, wavelength] :
+             {std::pair<std::string, wp>{"shorter wavelength of the stored table", settings.tableshort},
+              {"longer wavelength of the stored table", settings.tablelong}})
+            if (!inband(wavelength)) settings.reject(name, shown(wavelength), band + bandhint(wavelength));
+
+    // The peaks on the medium scale, grouped by frame; the extremes with their peaks.
+    const auto peakline = [&](std::size_t i) { return settings.peaklistname + " " + peakat(peaks, i); };
+    setup.obsmodes.resize(count);
+    std::size_t lowest = 0, highest = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const wp w = 1 / peaks.wavelength[i];
+        setup.obsmodes[i] = w * mediumri(settings, w, [&] { return peakline(i); });
+        if (setup.obsmodes[i] < setup.obsmodes[lowest]) lowest = i;
+        if (setup.obsmodes[i] > setup.obsmodes[highest]) highest = i;
+    }
+    setup.wavelengths = peaks.wavelength;
+    if (r.fknown == 1) setup.known = peaks.known;
+    // The index is searched by frame number: frames must start at 1 and never decrease (as the
+    // peak-list reader ensures; a peak list made in memory is checked here).
+    int largestframe = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (peaks.frame[i] < (setup.nmodes.empty() ? 1 : setup.nmodes.back().frame))
+            throw InputOutputError(peaks.source, peakat(peaks, i) + ": frame " +
+                                                     std::to_string(peaks.frame[i]) +
+                                                     " is below 1 or below the frame before it, but frame "
+                                                     "numbers start at 1 and never decrease");
+        if (setup.nmodes.empty() || setup.nmodes.back().frame != peaks.frame[i])
+            setup.nmodes.push_back({peaks.frame[i], 0, static_cast<int>(i) + 1});
+        largestframe = std::max(largestframe, ++setup.nmodes.back().count);
+    }
+
+    // The stored table's range as medium-scale wavenumbers: the medium RI at the vacuum wavenumber
+    // divides, so that the runs that write and read a stored table agree.
+    const bool stored = setup.jsw == 1 || setup.jsw == 2;
+    wp tablehigh = 0, tablelow = 0;
+    if (stored) {
+        const auto at = [] { return std::string("the stored table's range"); };
+        tablehigh = 1 / settings.tableshort;
+        tablehigh = tablehigh / mediumri(settings, tablehigh, at);
+        tablelow = 1 / settings.tablelong;
+        tablelow = tablelow / mediumri(settings, tablelow, at);
+    }
+
     // The RI range relative to the medium, with as many grid points as the absolute one.
     wp minri = settings.minri, maxri = settings.maxri, iri = settings.iri;
     const wp nri = std::round((maxri - minri) / iri) + 1;
-    wp v1 = setup.obsmodes[0], v2 = setup.obsmodes[0];
-    for (wp v : setup.obsmodes) {
-        if (v < v1) v1 = v;
-        if (v > v2) v2 = v;
-    }
+    const wp v1 = setup.obsmodes[lowest], v2 = setup.obsmodes[highest];
     const wp ri1 = ris(setup.medri, setup.ks, v1), ri2 = ris(setup.medri, setup.ks, v2);
     if (ri2 > ri1) {
         minri = minri / ri2;
@@ -260,20 +410,118 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
         maxri = maxri / ri2;
     }
     if (nri > 1) iri = (maxri - minri) / (nri - 1);
+    // Size parameters the resonance model can handle: at the largest radius and RI at most
+    // WorkLimits::modenumber, and above (n + 1/2) / m for the lowest mode number n = 2 at the largest
+    // relative RI m, since a mode lies between the caustics, at a size parameter between nu / m and nu. The
+    // hint aims at the peaks' median size parameter when that one is comfortable, else at 100.
+    if (!(maxri <= WorkLimits::relativeri))
+        settings.reject("maxri", shown(settings.maxri),
+                        "relative to the medium's RI (" + approx(std::min(ri1, ri2), 6) +
+                            " over the peak list) the sphere's RI reaches " + approx(maxri) +
+                            ", beyond the 10 the resonance model is made for; check the medium's RI "
+                            "coefficients");
+    const wp lowestresonance = 2.5 / maxri;
+    const wp median = twopi * settings.maxrad / medianwavelength;
+    const wp target = median >= lowestresonance && median <= 1e4 ? median : 100;
+    const auto sizeparameter = [&](wp v, wp wavelength, const std::string& where,
+                                   const std::string& setting) {
+        const wp x = twopi * settings.maxrad * v;
+        std::string reason;
+        // The mode numbers there are about the size parameter inside the sphere, m * x.
+        const wp modes = x * std::max<wp>(maxri, 1);
+        if (!(modes <= WorkLimits::modenumber))
+            reason = "gives a size parameter of " + approx(x) + " at " + label(settings, "maxrad") + " " +
+                     shown(settings.maxrad) + ", where the modes reach mode number " + approx(modes) +
+                     ", beyond the 1.5e+05 the resonance model handles in a reasonable time";
+        else if (x < lowestresonance)
+            reason = "gives a size parameter of only " + approx(x) + " at " + label(settings, "maxrad") +
+                     " " + shown(settings.maxrad) + ", below " + approx(lowestresonance) +
+                     ", under which no mode of mode number 2 or more lies (2.5 / the largest relative RI)";
+        else
+            return;
+        reason = "wavelength " + shown(wavelength) + " " + reason;
+        // The hint scales the vacuum wavenumber, since a medium polynomial written for another unit
+        // may be far off too.
+        if (const int k = unitpower(twopi * settings.maxrad / wavelength / target); k != 0) {
+            const wp w = 1 / (wavelength * std::pow(1000.0, k));
+            reason += "; the wavelengths and the radius range must be in one length unit: " +
+                      unithint(wavelength, k) + ", a size parameter of " +
+                      approx(twopi * settings.maxrad * w * ris(settings.medri, settings.ks, w));
+        }
+        if (setting.empty()) throw InputOutputError(peaks.source, where + reason);
+        refuseat(settings, setting, reason);
+    };
+    for (std::size_t i : {highest, lowest})
+        sizeparameter(setup.obsmodes[i], peaks.wavelength[i], peakat(peaks, i) + ": ", "");
+    if (stored) {
+        sizeparameter(tablehigh, settings.tableshort, "", "shorter wavelength of the stored table");
+        sizeparameter(tablelow, settings.tablelong, "", "longer wavelength of the stored table");
+    }
 
-    // The mode-number ranges: over the whole peak list, or over the stored table's fixed range (its
-    // wavelengths as medium-scale wavenumbers: the medium RI at the vacuum wavenumber divides), so that
-    // the runs that write and read a stored table agree.
-    if (setup.jsw == 1 || setup.jsw == 2) {
-        wp vhigh = 1 / settings.tableshort, vlow = 1 / settings.tablelong;
-        vhigh = vhigh / ris(setup.medri, setup.ks, vhigh);
-        vlow = vlow / ris(setup.medri, setup.ks, vlow);
-        const wp range[2] = {vlow, vhigh};
+    // A mode is confined only where the sphere's RI exceeds the medium's; positions at or below it
+    // are NaN and never match a peak.
+    if (!(maxri > 1))
+        settings.reject("maxri", shown(settings.maxri),
+                        "the sphere's RI range lies wholly at or below the medium's RI (" +
+                            approx(std::min(ri1, ri2), 6) +
+                            " over the peak list): no mode is confined in the sphere");
+    if (!(minri > 1))
+        setup.notices.push_back("The sphere's RI range " + shown(settings.minri) + " .. " +
+                                shown(settings.maxri) + " reaches down to the medium's RI (" +
+                                approx(std::max(ri1, ri2), 6) +
+                                "): RI grid points at or below it have no confined mode.");
+
+    // A reference wavelength far from every peak makes the powers of (v - v0) of the RI function
+    // huge or infinite.
+    if (r.v0 > 0) {
+        const auto [shortest, longest] =
+            std::minmax_element(peaks.wavelength.begin(), peaks.wavelength.end());
+        if (!(settings.lambda0 >= *shortest / WorkLimits::referencefactor &&
+              settings.lambda0 <= *longest * WorkLimits::referencefactor))
+            settings.reject("lambda0", shown(settings.lambda0),
+                            "the reference wavelength must lie within a factor of 10 of the peak list's "
+                            "wavelengths (" +
+                                shown(*shortest) + " .. " + shown(*longest) + " in " + settings.peaklistname +
+                                ")");
+    }
+
+    setup.radius = gridaxis(settings.minrad, settings.maxrad, settings.irad);
+    setup.ri = gridaxis(minri, maxri, iri);
+    setup.dispersion = gridaxis(r.mindis, r.maxdis, r.idis);
+
+    // The search of one frame scores every grid point against every peak.
+    if (r.fknown != 1) {
+        const wp points = static_cast<wp>(setup.radius.count) * setup.ri.count * setup.dispersion.count;
+        const wp work = points * largestframe;
+        if (!(work <= WorkLimits::search)) {
+            // The message names the step of the axis with the most points.
+            const char* step = "idis";
+            wp value = r.idis;
+            if (setup.radius.count >= setup.ri.count && setup.radius.count >= setup.dispersion.count) {
+                step = "irad";
+                value = settings.irad;
+            } else if (setup.ri.count >= setup.dispersion.count) {
+                step = "iri";
+                value = settings.iri;
+            }
+            settings.reject(
+                step, shown(value),
+                "the search grid of " + shown(setup.radius.count) + " radii x " + shown(setup.ri.count) +
+                    " RIs x " + shown(setup.dispersion.count) + " dispersion values, for frames of up to " +
+                    shown(largestframe) + " peaks, needs " + shown(work) +
+                    " evaluations per frame, more than the 1e+09 (a few seconds) a frame may take; "
+                    "use coarser steps or narrower ranges");
+        }
+    }
+
+    // The mode-number ranges: over the whole peak list, or over the stored table's fixed range.
+    if (stored) {
+        const wp range[2] = {tablelow, tablehigh};
         const auto jsw = settings.origin.find("jsw");
         setup.modes = bounds(settings.minrad, settings.maxrad, minri, maxri, settings.minl, settings.maxl,
                              range, airy, jsw != settings.origin.end() ? jsw->second.file : settings.source);
-        setup.vlow = vlow;
-        setup.vhigh = vhigh;
+        setup.vlow = tablelow;
+        setup.vhigh = tablehigh;
     } else {
         setup.modes = bounds(settings.minrad, settings.maxrad, minri, maxri, settings.minl, settings.maxl,
                              setup.obsmodes, airy, settings.peaklistname);
@@ -281,9 +529,39 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
         setup.vhigh = v2;
     }
 
-    setup.radius = gridaxis(settings.minrad, settings.maxrad, settings.irad);
-    setup.ri = gridaxis(minri, maxri, iri);
-    setup.dispersion = gridaxis(r.mindis, r.maxdis, r.idis);
+    // The mode table spans the union of the mode-number ranges for every order and RI point.
+    const auto [nlow, nhigh] = setup.modes.span();
+    const wp numbers = nhigh >= nlow ? static_cast<wp>(nhigh) - nlow + 1 : 0;
+    const wp values =
+        (static_cast<wp>(setup.ri.count) + 2) * numbers * (settings.maxl - settings.minl + 1) * 6;
+    if (!(values <= WorkLimits::tablevalues)) {
+        const std::string table = "the mode table for " + shown(setup.ri.count + 2) +
+                                  " RI points, mode numbers " + shown(nlow) + " .. " + shown(nhigh) +
+                                  " and " + shown(settings.maxl - settings.minl + 1) +
+                                  " mode orders would hold " + shown(values) +
+                                  " values, more than the 2^27 (1 GiB) a table may take; ";
+        if (static_cast<wp>(setup.ri.count) + 2 >= numbers)
+            settings.reject("iri", shown(settings.iri), table + "use a coarser RI step");
+        settings.reject("maxrad", shown(settings.maxrad),
+                        table + "narrow the radius range (or the RI or wavelength range)");
+    }
+    // Building it computes every position, at a cost that grows with the mode number.
+    if (setup.jsw != 2) {
+        wp work = 0;
+        for (int l = settings.minl; l <= settings.maxl; ++l) {
+            const wp low = setup.modes.lowest(l), high = setup.modes.highest(l);
+            if (high >= low) work += (high - low + 1) * (1 + (low + high) / 2 / 1000);
+        }
+        work *= 2 * (static_cast<wp>(setup.ri.count) + 2);
+        if (!(work <= WorkLimits::tablework))
+            settings.reject(
+                "maxrad", shown(settings.maxrad),
+                "building the mode table for " + shown(setup.ri.count + 2) + " RI points, mode numbers " +
+                    shown(nlow) + " .. " + shown(nhigh) + " and " + shown(settings.maxl - settings.minl + 1) +
+                    " mode orders would take about " + approx(work * 7e-6 / 3600, 2) +
+                    " hours of processor time, more than the hour a table build may take; narrow the "
+                    "radius, RI or wavelength range, or the mode orders");
+    }
     return setup;
 }
 

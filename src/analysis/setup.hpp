@@ -30,15 +30,52 @@ struct Reconciled {
 };
 Reconciled reconcile(const Settings& settings);
 
+// The largest work a run may ask for; resolvesetup refuses settings beyond these at start-up, so
+// that no input makes a run work for long without a word or take memory out of proportion.
+struct WorkLimits {
+    // Points of one search axis (radius, RI or dispersion): round((max - min) / step) + 1.
+    static constexpr wp gridcount = 1e7;
+    // Score evaluations of one frame's search: the grid points (radii x RIs x dispersion values)
+    // times the peaks of the largest frame; 1e9 take a few seconds on one core.
+    static constexpr wp search = 1e9;
+    // Values of the mode table, (nri + 2) x mode numbers x mode orders x 2 polarizations x 3
+    // components: 2^27 doubles, 1 GiB.
+    static constexpr wp tablevalues = 134217728;
+    // The work of building the mode table: a position of mode number n costs about 1 + n / 1000
+    // units (a unit, a position of a low mode number, takes about 7 microseconds on one core), so
+    // 5e8 units are about an hour of processor time.
+    static constexpr wp tablework = 5e8;
+    // Frame numbers one frame loop visits (each prints its progress line).
+    static constexpr long long framevisits = 10000000;
+    // The largest mode number a search reaches is about m * x, the size parameter x =
+    // 2*pi*radius*wavenumber at the largest radius times the largest relative RI m. Up to 1.5e5 (a
+    // sphere some millimetres across in visible light) one resonance position takes below a
+    // millisecond, so that the mode-number bounds of all 100 mode orders and a frame's fit take about
+    // a second; the cost grows with the mode number, and beyond about 5e7 the closed-form start of
+    // the bounds loses every digit.
+    static constexpr wp modenumber = 1.5e5;
+    // The relative RI the resonance model is made for: optical materials stay below about 4 relative
+    // to air; far above, the medium's RI is wrong (a polynomial written for another unit).
+    static constexpr wp relativeri = 10;
+    // A positive reference wavelength lies within this factor of the peak list's wavelengths.
+    static constexpr wp referencefactor = 10;
+};
+
 // Refuses, by an InputOutputError naming the file, the line, the setting and its value, settings
-// the run cannot work with: sframe below 1; iframe 0; a search range whose limits or step are not
-// finite, whose step is not positive or whose maximum is below its minimum; mode orders outside
-// 1..100 or minl above maxl; a negative k or ks; a lambda0 or medium coefficient that is not finite;
-// jsw outside 0..2; fknown other than 0 or 1. The checks see the reconciled values.
+// the run cannot work with, in the order of the parameter file: sframe below 1; iframe 0; a search
+// range whose limits or step are not finite, whose step is not positive, whose maximum is below its
+// minimum or that has more than WorkLimits::gridcount points; a radius range or sphere RI range
+// that does not lie above 0; mode orders outside 1..100 or minl above maxl; a negative k or ks; a
+// lambda0 or medium coefficient that is not finite; with the reduced search, a radfact or rifact
+// that is not a finite number above 0; jsw outside 0..2; with jsw 1 or 2, stored-table wavelengths
+// that are not finite numbers above 0; fknown other than 0 or 1. The checks see the reconciled
+// values.
 void validatesettings(const Settings& settings);
 
-// Where a frame's peaks lie among all peaks: count, and position of the first (from 1; -1 for none).
+// Where the peaks of a frame that has peaks lie among all peaks: the frame, the count, and the
+// position of the first (from 1).
 struct FrameIndex {
+    int frame = 0;
     int count = 0;
     int start = -1;
 };
@@ -76,11 +113,16 @@ struct SearchSetup {
     std::vector<wp> medri;
 
     // All peaks as medium-scale wavenumbers (1/lambda times the medium RI at 1/lambda), in peak-list
-    // order, grouped by frame (nmodes[f - 1] for frame f), with their given modes when fknown is 1.
+    // order, grouped by frame, with their given modes when fknown is 1. nmodes holds only the frames
+    // that have peaks, by increasing frame number, so that memory follows the number of peaks, not
+    // the largest frame number.
     std::vector<wp> obsmodes;
     std::vector<wp> wavelengths; // the same peaks' vacuum wavelengths as listed
     std::vector<FrameIndex> nmodes;
     std::vector<ModeAssignment> known;
+
+    // Notices of settings that are accepted but only partly usable, one line each, for the console.
+    std::vector<std::string> notices;
 };
 
 // The peaks of one frame, as the frame analysis takes them.
@@ -94,14 +136,24 @@ struct FramePeaks {
 // The frame numbers of the loop, in loop order.
 int framenumber(const SearchSetup& setup, int pass);
 
-// The peaks of frame `frame` (1 .. setup.nframes).
+// The peaks of frame `frame` (1 .. setup.nframes; none for a frame without a peak line), found by
+// a binary search among the frames that have peaks.
 FramePeaks framepeaks(const SearchSetup& setup, int frame);
 
 // Resolves the settings with their peak list: validatesettings, the frame loop checked against the
 // peak list, the medium-scale wavenumbers, the relative RI range (the lower end divided by the
 // larger and the upper end by the smaller of the medium RIs at the extreme wavenumbers, with as
 // many grid points as the absolute range), the grid axes and the mode-number bounds. Every refusal
-// throws InputOutputError naming the file and the setting.
+// throws InputOutputError naming the file and the setting (or the peak-list line), in this order:
+// the frame loop (frames beyond the peak list, more than WorkLimits::framevisits frame numbers);
+// a medium RI that is not above 0 at a peak or at the stored table's wavelengths; a sphere RI range
+// wholly at or below the medium's RI (no mode is confined; a range only partly below gets a notice);
+// a positive lambda0 outside WorkLimits::referencefactor of the peaks' wavelengths; a peak whose size
+// parameter at maxrad, times the largest relative RI (itself at most WorkLimits::relativeri), exceeds
+// WorkLimits::modenumber, or that lies below the lowest resonance of the
+// model (with the unit that would fit); the same for the stored table's wavelengths; a search beyond
+// WorkLimits::search; and, once the mode-number bounds are known, a mode table beyond
+// WorkLimits::tablevalues or, when it is to be built, WorkLimits::tablework.
 SearchSetup resolvesetup(const Settings& settings, const PeakList& peaks, const AiryZeros& airy);
 
 } // namespace velmora

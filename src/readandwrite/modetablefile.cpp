@@ -1,10 +1,26 @@
 #include "readandwrite/modetablefile.hpp"
 
 #include "core/errors.hpp"
+#include "core/numbers.hpp"
+#include "core/version.hpp"
 #include "readandwrite/freeform.hpp"
 #include "readandwrite/valuereader.hpp"
 
+#include <openssl/evp.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string_view>
+#include <utility>
 
 namespace velmora {
 
@@ -12,8 +28,8 @@ namespace {
 
 // Visits the stored entries in file order: section 1 (positions), then section 2 (slope and
 // intercept of each entry).
-template <typename Visit>
-void fileorder(ModeTable& modetable, const ModeRanges& modes, int nri, Visit visit) {
+template <typename Table, typename Visit>
+void fileorder(Table& modetable, const ModeRanges& modes, int nri, Visit visit) {
     for (int m = 0; m <= nri + 1; ++m)
         for (int l = modes.minl; l <= modes.maxl; ++l)
             for (int n = modes.lowest(l); n <= modes.highest(l); ++n)
@@ -31,22 +47,170 @@ constexpr std::string_view valueitem =
     "a mode-table value (the file holds fewer values than this run's table: it was written for a smaller "
     "table or cut short)";
 
+const std::string rewrite = " (write it anew with jsw 1)";
+
+std::string descriptionname(const std::string& filename) {
+    return filename + ".info";
+}
+
+// The entries of a description in their order, each as (key, value text); the values of one key
+// in the shortest text that reads back to the same double.
+std::vector<std::pair<std::string, std::string>> entries(const ModeTableDescription& d) {
+    const auto list = [](std::initializer_list<wp> values) {
+        std::string text;
+        for (wp v : values) {
+            if (!text.empty()) text += ' ';
+            text += shown(v);
+        }
+        return text;
+    };
+    std::vector<std::pair<std::string, std::string>> e = {
+        {"format", std::to_string(d.format)},
+        {"program", d.program},
+        {"ri_points", std::to_string(d.ripoints)},
+        {"ri_first", shown(d.rifirst)},
+        {"ri_last", shown(d.rilast)},
+        {"ri_step", shown(d.ristep)},
+        {"radius", list({d.minrad, d.maxrad})},
+        {"wavenumbers", list({d.vlow, d.vhigh})},
+    };
+    std::string medium;
+    for (wp c : d.medium) {
+        if (!medium.empty()) medium += ' ';
+        medium += shown(c);
+    }
+    e.emplace_back("medium", medium);
+    e.emplace_back("mode_orders", std::to_string(d.modes.minl) + " " + std::to_string(d.modes.maxl));
+    for (int l = d.modes.minl; l <= d.modes.maxl; ++l)
+        e.emplace_back("mode_numbers " + std::to_string(l),
+                       std::to_string(d.modes.lowest(l)) + " " + std::to_string(d.modes.highest(l)));
+    e.emplace_back("values", std::to_string(d.values));
+    e.emplace_back("digest", "sha256 " + d.digest);
+    return e;
+}
+
+// What each entry means, for messages.
+std::string meaning(const std::string& key) {
+    static const std::map<std::string, std::string> meanings = {
+        {"format", "the format of the table"},
+        {"ri_points", "the number of RI grid points"},
+        {"ri_first", "the first point of the relative-RI grid"},
+        {"ri_last", "the last point of the relative-RI grid"},
+        {"ri_step", "the step of the relative-RI grid"},
+        {"radius", "the radius range"},
+        {"wavenumbers", "the wavenumber range of the mode numbers"},
+        {"medium", "the medium RI coefficients"},
+        {"mode_orders", "the range of mode orders"},
+        {"values", "the number of values"},
+    };
+    const auto found = meanings.find(key);
+    if (found != meanings.end()) return found->second;
+    if (key.rfind("mode_numbers ", 0) == 0) return "the mode-number range of mode order " + key.substr(13);
+    return key;
+}
+
+// Parsing of one description line.
+class DescriptionLine {
+  public:
+    DescriptionLine(const std::string& filename, int number, std::string_view text)
+        : filename_(filename), number_(number), text_(text) {}
+
+    std::string_view word() {
+        while (at_ < text_.size() && text_[at_] == ' ') ++at_;
+        const std::size_t start = at_;
+        while (at_ < text_.size() && text_[at_] != ' ') ++at_;
+        return text_.substr(start, at_ - start);
+    }
+    void key(std::string_view expected) {
+        if (word() != expected) fail("'" + std::string(expected) + "' expected");
+    }
+    wp real() { return real(word()); }
+    wp real(std::string_view w) const {
+        if (w == "NaN") return std::numeric_limits<wp>::quiet_NaN();
+        if (w == "Infinity" || w == "-Infinity")
+            return w[0] == '-' ? -std::numeric_limits<wp>::infinity() : std::numeric_limits<wp>::infinity();
+        wp value = 0;
+        const auto result = std::from_chars(w.data(), w.data() + w.size(), value);
+        if (w.empty() || result.ec != std::errc() || result.ptr != w.data() + w.size())
+            fail("'" + std::string(w) + "' is not a real number");
+        return value;
+    }
+    template <typename Integer> Integer integer() {
+        const std::string_view w = word();
+        Integer value = 0;
+        const auto result = std::from_chars(w.data(), w.data() + w.size(), value);
+        if (w.empty() || result.ec != std::errc() || result.ptr != w.data() + w.size())
+            fail("'" + std::string(w) + "' is not an integer");
+        return value;
+    }
+    std::string rest() {
+        while (at_ < text_.size() && text_[at_] == ' ') ++at_;
+        const std::string_view r = text_.substr(at_);
+        at_ = text_.size();
+        return std::string(r);
+    }
+    void end() {
+        if (!word().empty()) fail("more values than expected");
+    }
+    [[noreturn]] void fail(const std::string& reason) const {
+        throw InputOutputError(filename_, "line " + std::to_string(number_) + ": " + reason +
+                                              ": the description of the stored table is damaged" + rewrite);
+    }
+
+  private:
+    const std::string& filename_;
+    int number_;
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+std::string readwhole(const std::string& filename) {
+    std::ifstream in(filename, std::ios::binary);
+    if (!in) throw InputOutputError(filename, "cannot open");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw InputOutputError(filename, "cannot read");
+    return text.str();
+}
+
+// The lines of a text, without their line ends (LF, CR LF or a lone CR).
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> result;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        result.push_back(text.substr(start, end - start));
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+        start = end + 1;
+    }
+    return result;
+}
+
+} // namespace
+
+namespace {
+
+void writevalues(const ModeTable& modetable, const ModeRanges& modes, int nri, const std::string& filename) {
+    RecordFile file(filename, RecordFile::Mode::create);
+    std::string block;
+    fileorder(modetable, modes, nri, [&](wp value) {
+        block += FreeFormRecord().field(value).line();
+        if (block.size() > 1 << 16) {
+            file.write(block);
+            block.clear();
+        }
+    });
+    file.write(block);
+    file.close();
+}
+
 } // namespace
 
 void jswreadwrite(int jsw, ModeTable& modetable, const ModeRanges& modes, int nri,
                   const std::string& filename) {
     if (jsw == 1) {
-        RecordFile file(filename, RecordFile::Mode::create);
-        std::string block;
-        fileorder(modetable, modes, nri, [&](wp& value) {
-            block += FreeFormRecord().field(value).line();
-            if (block.size() > 1 << 16) {
-                file.write(block);
-                block.clear();
-            }
-        });
-        file.write(block);
-        file.close();
+        writevalues(modetable, modes, nri, filename);
     } else if (jsw == 2) {
         ValueReader reader(filename);
         fileorder(modetable, modes, nri, [&](wp& value) {
@@ -59,6 +223,249 @@ void jswreadwrite(int jsw, ModeTable& modetable, const ModeRanges& modes, int nr
                                                  ": values beyond the end of this run's mode table: the file "
                                                  "was written for a larger table");
     }
+}
+
+std::string modetabledigest(const ModeTable& modetable, const ModeRanges& modes, int nri) {
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        throw MemoryError("cannot set up the digest of the mode table");
+    std::string block;
+    const auto flush = [&] {
+        if (EVP_DigestUpdate(context.get(), block.data(), block.size()) != 1)
+            throw MemoryError("cannot form the digest of the mode table");
+        block.clear();
+    };
+    fileorder(modetable, modes, nri, [&](wp value) {
+        std::uint64_t bits = std::isnan(value) ? 0x7ff8000000000000u : std::bit_cast<std::uint64_t>(value);
+        for (int byte = 0; byte < 8; ++byte, bits >>= 8) block.push_back(static_cast<char>(bits & 0xff));
+        if (block.size() >= 1 << 16) flush();
+    });
+    flush();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+        throw MemoryError("cannot form the digest of the mode table");
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text.push_back(hex[digest[i] >> 4]);
+        text.push_back(hex[digest[i] & 15]);
+    }
+    return text;
+}
+
+ModeTableDescription describemodetable(const ModeTable& modetable, const SearchSetup& setup) {
+    ModeTableDescription d;
+    d.format = modetableformat;
+    d.program = velmoraversion;
+    d.ripoints = setup.ri.count;
+    d.rifirst = setup.ri.at(1);
+    d.rilast = setup.ri.at(setup.ri.count);
+    d.ristep = setup.ri.step;
+    d.minrad = setup.radius.min;
+    d.maxrad = setup.radius.max;
+    d.vlow = setup.vlow;
+    d.vhigh = setup.vhigh;
+    d.medium = setup.medri;
+    d.modes = setup.modes;
+    std::size_t values = 0;
+    fileorder(modetable, setup.modes, setup.ri.count, [&](wp) { ++values; });
+    d.values = values;
+    d.digest = modetabledigest(modetable, setup.modes, setup.ri.count);
+    return d;
+}
+
+std::string descriptiontext(const ModeTableDescription& description) {
+    std::string text = "velmora mode table\n";
+    for (const auto& [key, value] : entries(description)) {
+        const std::string name = key.rfind("mode_numbers ", 0) == 0 ? "mode_numbers" : key;
+        text += name + " " + (name == "mode_numbers" ? key.substr(13) + " " : "") + value + "\n";
+    }
+    return text;
+}
+
+ModeTableDescription readdescription(const std::string& filename) {
+    const std::string text = readwhole(filename);
+    const std::vector<std::string_view> all = lines(text);
+    std::size_t next = 0;
+    ModeTableDescription d;
+    const auto line = [&](std::string_view key) {
+        if (next >= all.size())
+            throw InputOutputError(filename, "line " + std::to_string(next + 1) +
+                                                 ": end of file while reading '" + std::string(key) +
+                                                 "': the description of the stored table is damaged" +
+                                                 rewrite);
+        DescriptionLine reader(filename, static_cast<int>(next) + 1, all[next]);
+        ++next;
+        if (!key.empty()) reader.key(key);
+        return reader;
+    };
+    {
+        DescriptionLine first = line("");
+        if (first.rest() != "velmora mode table") first.fail("not the description of a velmora mode table");
+    }
+    {
+        DescriptionLine format = line("format");
+        d.format = format.integer<int>();
+        format.end();
+        if (d.format != modetableformat)
+            throw InputOutputError(filename, "line 2: format " + std::to_string(d.format) +
+                                                 " is not the format " + std::to_string(modetableformat) +
+                                                 " this velmora reads: the table was written by another "
+                                                 "velmora" +
+                                                 rewrite);
+    }
+    d.program = line("program").rest();
+    {
+        DescriptionLine l = line("ri_points");
+        d.ripoints = l.integer<int>();
+        l.end();
+    }
+    for (auto [key, value] : {std::pair<const char*, wp*>{"ri_first", &d.rifirst},
+                              {"ri_last", &d.rilast},
+                              {"ri_step", &d.ristep}}) {
+        DescriptionLine l = line(key);
+        *value = l.real();
+        l.end();
+    }
+    {
+        DescriptionLine l = line("radius");
+        d.minrad = l.real();
+        d.maxrad = l.real();
+        l.end();
+    }
+    {
+        DescriptionLine l = line("wavenumbers");
+        d.vlow = l.real();
+        d.vhigh = l.real();
+        l.end();
+    }
+    {
+        DescriptionLine l = line("medium");
+        for (std::string_view w = l.word(); !w.empty(); w = l.word()) d.medium.push_back(l.real(w));
+        if (d.medium.empty()) l.fail("no medium RI coefficient");
+    }
+    {
+        DescriptionLine l = line("mode_orders");
+        d.modes.minl = l.integer<int>();
+        d.modes.maxl = l.integer<int>();
+        l.end();
+        if (d.modes.minl < 1 || d.modes.maxl > 100 || d.modes.minl > d.modes.maxl)
+            l.fail("mode orders " + std::to_string(d.modes.minl) + " .. " + std::to_string(d.modes.maxl) +
+                   " outside 1..100");
+    }
+    for (int l = d.modes.minl; l <= d.modes.maxl; ++l) {
+        DescriptionLine numbers = line("mode_numbers");
+        if (numbers.integer<int>() != l)
+            numbers.fail("the mode numbers of mode order " + std::to_string(l) + " expected");
+        d.modes.minn.push_back(numbers.integer<int>());
+        d.modes.maxn.push_back(numbers.integer<int>());
+        numbers.end();
+    }
+    {
+        DescriptionLine l = line("values");
+        d.values = l.integer<std::size_t>();
+        l.end();
+    }
+    {
+        DescriptionLine l = line("digest");
+        l.key("sha256");
+        d.digest = std::string(l.word());
+        l.end();
+        if (d.digest.size() != 64 || d.digest.find_first_not_of("0123456789abcdef") != std::string::npos)
+            l.fail("the digest is not 64 hexadecimal digits");
+    }
+    for (; next < all.size(); ++next)
+        if (all[next].find_first_not_of(" \t") != std::string_view::npos)
+            DescriptionLine(filename, static_cast<int>(next) + 1, all[next]).fail("more lines than expected");
+    return d;
+}
+
+void storemodetable(const ModeTable& modetable, const SearchSetup& setup) {
+    const std::string info = descriptionname(setup.modetablename);
+    std::error_code error;
+    std::filesystem::remove(info, error);
+    if (error) throw InputOutputError(info, "cannot remove the earlier description: " + error.message());
+    writevalues(modetable, setup.modes, setup.ri.count, setup.modetablename);
+    RecordFile file(info, RecordFile::Mode::create);
+    file.write(descriptiontext(describemodetable(modetable, setup)));
+    file.close();
+}
+
+void loadmodetable(ModeTable& modetable, const SearchSetup& setup, const AiryZeros& airy) {
+    const std::string& filename = setup.modetablename;
+    const std::string info = descriptionname(filename);
+    const int nri = setup.ri.count;
+    if (!std::filesystem::exists(info)) {
+        // A table written by an earlier velmora: proven by its structure and recomputation.
+        jswreadwrite(2, modetable, setup.modes, nri, filename);
+        checkwholevalues(modetable, setup.modes, nri, filename);
+        provemodetable(modetable, setup.modes, nri, setup.ri.min, setup.ri.step, airy, filename);
+        checkmodetable(modetable, setup.modes, nri, setup.ri.min, setup.ri.step, airy, filename);
+        return;
+    }
+
+    // The description must describe this run before the values are read.
+    const ModeTableDescription stored = readdescription(info);
+    ModeTableDescription run = stored;
+    run.ripoints = nri;
+    run.rifirst = setup.ri.at(1);
+    run.rilast = setup.ri.at(nri);
+    run.ristep = setup.ri.step;
+    run.minrad = setup.radius.min;
+    run.maxrad = setup.radius.max;
+    run.vlow = setup.vlow;
+    run.vhigh = setup.vhigh;
+    run.medium = setup.medri;
+    run.modes = setup.modes;
+    std::size_t values = 0;
+    fileorder(modetable, setup.modes, nri, [&](wp) { ++values; });
+    run.values = values;
+    const auto expected = entries(run), found = entries(stored);
+    std::map<std::string, std::string> recorded(found.begin(), found.end());
+    int line = 1;
+    for (const auto& [key, value] : expected) {
+        ++line;
+        if (key == "program" || key == "digest") continue;
+        const auto at = recorded.find(key);
+        const std::string there = at == recorded.end() ? "absent" : at->second;
+        if (there != value)
+            throw InputOutputError(info, "line " + std::to_string(line) + ": " + meaning(key) + " is " +
+                                             there + " in the description but " + value +
+                                             " for this run: the stored table was written for another run" +
+                                             rewrite);
+    }
+
+    jswreadwrite(2, modetable, setup.modes, nri, filename);
+    if (modetabledigest(modetable, setup.modes, nri) != stored.digest)
+        throw InputOutputError(filename, "the values do not match the digest of their description " + info +
+                                             ": the file was changed or damaged after it was written" +
+                                             rewrite);
+    checkmodetable(modetable, setup.modes, nri, setup.ri.min, setup.ri.step, airy, filename);
+}
+
+void checkwholevalues(const ModeTable& modetable, const ModeRanges& modes, int nri,
+                      const std::string& filename) {
+    const std::string text = readwhole(filename);
+    const std::vector<std::string_view> all = lines(text);
+    std::size_t next = 0;
+    const auto trimmed = [](std::string_view s) {
+        const std::size_t start = s.find_first_not_of(" \t");
+        if (start == std::string_view::npos) return std::string_view();
+        return s.substr(start, s.find_last_not_of(" \t") - start + 1);
+    };
+    fileorder(modetable, modes, nri, [&](wp value) {
+        while (next < all.size() && trimmed(all[next]).empty()) ++next;
+        const std::string_view written = next < all.size() ? trimmed(all[next]) : std::string_view();
+        const std::string field = untrimmedfield(value);
+        if (written != trimmed(field))
+            throw InputOutputError(filename,
+                                   "line " + std::to_string(next + 1) + ": '" + std::string(written) +
+                                       "' is not a whole value as velmora writes them (17 significant "
+                                       "digits): the file was cut short or changed" +
+                                       rewrite);
+        ++next;
+    });
 }
 
 } // namespace velmora

@@ -4,10 +4,48 @@
 #include "resonances/mieres.hpp"
 #include "run/signals.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
 namespace velmora {
 
+namespace {
+
+// The share of pass 1 done, counted in mode numbers, reported at most every quarter of a second.
+class PassProgress {
+  public:
+    PassProgress(const BuildProgress& report, long long total)
+        : report_(report), total_(total), next_(ticks() + interval) {}
+
+    void add(long long done) {
+        const long long sofar = done_ += done;
+        if (!report_) return;
+        long long due = next_.load();
+        const long long now = ticks();
+        if (now < due || !next_.compare_exchange_strong(due, now + interval)) return;
+#pragma omp critical(velmora_build_progress)
+        report_(static_cast<double>(sofar) / static_cast<double>(total_));
+    }
+
+  private:
+    static long long ticks() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    static constexpr long long interval = 250;
+
+    const BuildProgress& report_;
+    long long total_;
+    std::atomic<long long> done_{0};
+    std::atomic<long long> next_;
+};
+
+} // namespace
+
 void buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& modes, const AiryZeros& airy,
-                    int threads, std::ostream& console) {
+                    int threads, std::ostream& console, const BuildProgress& progress) {
     notice(console, "Constructing table of modes.");
     console.flush();
     const int nri = modetable.nri();
@@ -15,14 +53,20 @@ void buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& mo
     // Pass 1: one task per RI point and mode order, from the most costly (the first orders hold the
     // most mode numbers) on.
     const long long tasks = orders > 0 ? static_cast<long long>(nri + 2) * orders : 0;
+    long long numbers = 0;
+    for (int l = modes.minl; l <= modes.maxl; ++l)
+        numbers += std::max(0, modes.highest(l) - modes.lowest(l) + 1);
+    PassProgress share(progress, std::max(1LL, numbers * (nri + 2)));
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (long long task = 0; task < tasks; ++task) {
         if (interruption() != 0) continue; // the run ends before any result is written
         const int m = static_cast<int>(task / orders);
         const int l = modes.minl + static_cast<int>(task % orders);
         const wp cri = static_cast<wp>(m - 1) * iri + minri;
-        for (int n = modes.lowest(l); n <= modes.highest(l); ++n)
+        for (int n = modes.lowest(l); n <= modes.highest(l); ++n) {
             for (int t = 0; t <= 1; ++t) modetable(m, n, l, t, 1) = mieres(n, airy[l], cri, t).real();
+            share.add(1);
+        }
     }
     // Pass 2, once every position is there.
 #pragma omp parallel for schedule(static) num_threads(threads)
@@ -37,6 +81,7 @@ void buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& mo
                     modetable(m, n, l, t, 3) = modetable(m, n, l, t, 1) - cri * slope;
                 }
     }
+    if (progress) progress(1);
     notice(console, "Table of modes is built.");
     console.flush();
 }

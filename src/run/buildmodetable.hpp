@@ -8,9 +8,15 @@
 #include "resonances/airyroots.hpp"
 #include "working_precision/working_precision.hpp"
 
+#include <functional>
 #include <ostream>
 
 namespace velmora {
+
+// Told the share of a build that is done, from 0 to 1: a few times a second at most while the
+// build runs (from one thread at a time), and once with 1 when the work is done, before the
+// closing notice, so that a progress line can be cleared in time.
+using BuildProgress = std::function<void(double share)>;
 
 // Fills `modetable` (created zero-filled for nri, the mode orders of `modes` and the union of their
 // mode-number ranges) for the RI grid cri = (m - 1)*iri + minri. Pass 1 stores the real part of
@@ -19,7 +25,8 @@ namespace velmora {
 // at the points 1 .. nri, the central-difference slope (component 2) and the tangent intercept
 // position - cri*slope (component 3). Whatever mieres returns is stored. Prints "Constructing table
 // of modes." before and "Table of modes is built." after, each as one CR LF line on `console`.
+// `progress`, when given, follows the positions of pass 1 (pass 2 is arithmetic alone).
 void buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& modes, const AiryZeros& airy,
-                    int threads, std::ostream& console);
+                    int threads, std::ostream& console, const BuildProgress& progress = {});
 
 } // namespace velmora

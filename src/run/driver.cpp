@@ -11,6 +11,7 @@
 #include "readandwrite/tables.hpp"
 #include "run/buildmodetable.hpp"
 #include "run/signals.hpp"
+#include "run/progress.hpp"
 #include "run/threads.hpp"
 
 #include <atomic>
@@ -23,6 +24,7 @@
 #include <optional>
 #include <thread>
 #include <new>
+#include <optional>
 
 namespace velmora {
 
@@ -79,17 +81,15 @@ Settings readconfiguration(const RunOptions& options) {
 }
 
 ModeTable preparemodetable(const SearchSetup& setup, const AiryZeros& airy, int threads, std::ostream& out,
-                           bool store) {
+                           bool store, const BuildProgress& progress) {
     const auto [nlow, nhigh] = setup.modes.span();
     ModeTable table(setup.ri.count, setup.modes.minl, setup.modes.maxl, nlow, nhigh);
     if (setup.fred == 1) notice(out, "Using reduced search.");
     if (setup.jsw == 0 || setup.jsw == 1) {
-        buildmodetable(table, setup.ri.min, setup.ri.step, setup.modes, airy, threads, out);
-        if (setup.jsw == 1 && store) jswreadwrite(1, table, setup.modes, setup.ri.count, setup.modetablename);
+        buildmodetable(table, setup.ri.min, setup.ri.step, setup.modes, airy, threads, out, progress);
+        if (setup.jsw == 1 && store) storemodetable(table, setup);
     } else {
-        jswreadwrite(2, table, setup.modes, setup.ri.count, setup.modetablename);
-        checkmodetable(table, setup.modes, setup.ri.count, setup.ri.min, setup.ri.step, airy,
-                       setup.modetablename);
+        loadmodetable(table, setup, airy);
     }
     return table;
 }
@@ -275,7 +275,15 @@ int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream&
         const PeakList peaks = formatinput(settings.path(settings.peaklistname), rules.fknown == 1, out);
         checkconsole(out);
         const SearchSetup setup = resolvesetup(settings, peaks, airy);
-        const ModeTable table = preparemodetable(setup, airy, threads, out);
+        for (const std::string& text : setup.notices) notice(out, text);
+        std::optional<ProgressLine> line;
+        BuildProgress progress;
+        if (options.progress) {
+            line.emplace(err, "Constructing table of modes");
+            progress = [&line](double share) { line->show(share); };
+        }
+        const ModeTable table = preparemodetable(setup, airy, threads, out, true, progress);
+        line.reset();
         checkconsole(out);
         if (const int status = interrupted(err)) return status;
 
@@ -299,10 +307,11 @@ int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream&
     }
 }
 
-int runvelmora(std::ostream& out, std::ostream& err) {
+int runvelmora(std::ostream& out, std::ostream& err, bool progress) {
     // The legacy files only, whatever else the working directory holds.
     RunOptions options;
     options.config = "parameters.in";
+    options.progress = progress;
     return runconfiguration(options, out, err);
 }
 

@@ -14,6 +14,7 @@
 #include "core/inputs.hpp"
 #include "core/modetable.hpp"
 #include "resonances/airyroots.hpp"
+#include "run/buildmodetable.hpp"
 #include "working_precision/working_precision.hpp"
 
 #include <functional>
@@ -32,6 +33,9 @@ struct RunOptions {
     std::optional<std::string> output;    // replaces the results' base name (a path as given)
     int threads = 0;                      // 0: VELMORA_THREADS, else every core (see threadcount)
     bool quiet = false;                   // no per-frame lines on the console
+    // A progress line for the table build on the error stream, for a terminal (the front end sets it
+    // when standard error is one); off, the error stream holds only a failed run's diagnostic.
+    bool progress = false;
 };
 
 // The configuration of a run: the file options.config when given (a ".toml" file is a keyword file,
@@ -44,9 +48,9 @@ Settings readconfiguration(const RunOptions& options);
 // The mode table of a run: created for the set-up's RI grid and mode ranges, then built from the
 // resonance model on `threads` threads (notices on `out`) and, with jsw 1 and `store`, stored; or, with
 // jsw 2, loaded from the stored table and checked against recomputed entries. The "Using reduced
-// search." notice of fred 1 comes between the creation and the build.
+// search." notice of fred 1 comes between the creation and the build. `progress` follows the build.
 ModeTable preparemodetable(const SearchSetup& setup, const AiryZeros& airy, int threads, std::ostream& out,
-                           bool store = true);
+                           bool store = true, const BuildProgress& progress = {});
 
 // The processor time a frame took: its analysis on the thread that analysed it, and the writing of its
 // results from `writestart` on, on the thread that hands it on (the wait for the frames before it is
@@ -90,6 +94,6 @@ int writeframes(const SearchSetup& setup, const ModeTable& table, const AiryZero
 int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 // The run of the program without arguments: the legacy files in the working directory.
-int runvelmora(std::ostream& out, std::ostream& err);
+int runvelmora(std::ostream& out, std::ostream& err, bool progress = false);
 
 } // namespace velmora

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -159,6 +161,8 @@ int run(const RunArguments& arguments) {
     }
     if (!arguments.output.empty()) options.output = arguments.output;
     options.quiet = arguments.quiet;
+    // A long table build shows its progress where a person watches, unless asked to be quiet.
+    options.progress = !arguments.quiet && isatty(STDERR_FILENO) == 1;
     return velmora::runconfiguration(options, std::cout, std::cerr);
 }
 
@@ -206,7 +210,7 @@ int main(int argc, char** argv) {
                          "folder's velmora.toml with:\n    velmora run\n";
             return 2;
         }
-        return velmora::runvelmora(std::cout, std::cerr);
+        return velmora::runvelmora(std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
     }
 
     CLI::App app(description, "velmora");

@@ -113,13 +113,14 @@ TEST(Resolvesetup, GroupsThePeaksByFrameOnTheMediumScale) {
     Settings settings = validsettings();
     SearchSetup setup = resolved(settings, peaklist({1, 1, 1, 3, 3}, {500, 400, 250, 800, 1000}));
     EXPECT_EQ(setup.nframes, 3);
-    ASSERT_EQ(setup.nmodes.size(), 3u);
+    // Only the frames that have peaks are indexed.
+    ASSERT_EQ(setup.nmodes.size(), 2u);
+    EXPECT_EQ(setup.nmodes[0].frame, 1);
     EXPECT_EQ(setup.nmodes[0].count, 3);
-    EXPECT_EQ(setup.nmodes[1].count, 0);
-    EXPECT_EQ(setup.nmodes[2].count, 2);
     EXPECT_EQ(setup.nmodes[0].start, 1);
-    EXPECT_EQ(setup.nmodes[1].start, -1);
-    EXPECT_EQ(setup.nmodes[2].start, 4);
+    EXPECT_EQ(setup.nmodes[1].frame, 3);
+    EXPECT_EQ(setup.nmodes[1].count, 2);
+    EXPECT_EQ(setup.nmodes[1].start, 4);
     EXPECT_EQ(setup.obsmodes, (std::vector<wp>{1 / 500.0, 1 / 400.0, 1 / 250.0, 1 / 800.0, 1 / 1000.0}));
     EXPECT_EQ(framepeaks(setup, 3).vexp.size(), 2u);
     EXPECT_EQ(framepeaks(setup, 3).vexp[0], 1 / 800.0);
@@ -205,6 +206,47 @@ TEST(Resolvesetup, FrameLoopMustStayInsideThePeakList) {
     } catch (const InputOutputError& error) {
         EXPECT_EQ(std::string(error.what()),
                   "parameters.in: line 6: fframe is 12, but the peak list peaks.txt ends with frame 10");
+    }
+}
+
+// The frame index follows the peaks, not the largest frame number, and a loop over more than ten
+// million frame numbers is refused with the peak-list line of the last frame.
+TEST(Resolvesetup, MemoryFollowsThePeaksNotTheFrameNumbers) {
+    PeakList peaks = peaklist({1, 2000000000}, {600, 610});
+    peaks.line = {1, 7};
+    Settings settings = validsettings();
+    settings.sframe = 1999999990;
+    const SearchSetup setup = resolved(settings, peaks);
+    EXPECT_EQ(setup.passes, 11);
+    EXPECT_EQ(setup.nmodes.size(), 2u);
+    EXPECT_EQ(framepeaks(setup, 2000000000).vexp.size(), 1u);
+    EXPECT_EQ(framepeaks(setup, 2000000000).vexp[0], 1 / 610.0);
+    EXPECT_TRUE(framepeaks(setup, 1999999999).vexp.empty());
+    EXPECT_EQ(framepeaks(setup, 1).vexp.size(), 1u);
+
+    settings.sframe = 1;
+    try {
+        resolved(settings, peaks);
+        ADD_FAILURE() << "two thousand million frame numbers accepted";
+    } catch (const InputOutputError& error) {
+        EXPECT_EQ(
+            std::string(error.what()),
+            "peaks.txt: line 7: frame 2000000000 ends the peak list, but the frame loop from frame 1 to "
+            "frame 2000000000 in steps of 1 would visit 2000000000 frame numbers, more than the "
+            "10000000 a run may visit");
+    }
+    // A final frame of the settings is named as the setting.
+    settings.fframe = 1999999999;
+    try {
+        resolved(settings, peaks);
+        ADD_FAILURE() << "two thousand million frame numbers accepted";
+    } catch (const InputOutputError& error) {
+        EXPECT_EQ(std::string(error.what())
+                      .rfind("parameters.in: line 6: fframe is 1999999999, but the frame "
+                             "loop from frame 1 to frame 1999999999",
+                             0),
+                  0u)
+            << error.what();
     }
 }
 

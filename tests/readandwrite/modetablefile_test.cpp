@@ -174,5 +174,55 @@ TEST(CheckModeTable, RefusesATableOfAnotherGridOrOtherRanges) {
     }
 }
 
+// The description reads back entry for entry, and the digest follows every bit of every value
+// except the payload of a NaN, which the text of the table file does not keep.
+TEST(ModeTableDescription, ReadsBackAndTheDigestFollowsTheValues) {
+    TempDir dir;
+    Layout layout;
+    ModeTable table = layout.table();
+    fill(table, layout);
+    ModeTableDescription d;
+    d.program = "9.9.9";
+    d.ripoints = 2;
+    d.rifirst = 1.0526315789473684, d.rilast = 1.0601503759398496, d.ristep = 0.0075187969924812;
+    d.minrad = 4900, d.maxrad = 5100;
+    d.vlow = 0.0015, d.vhigh = 1.0 / 595;
+    d.medium = {1.00027, -0.0};
+    d.modes = layout.modes;
+    d.values = 2 * 6 * 8;
+    d.digest = modetabledigest(table, layout.modes, 2);
+    const std::string text = descriptiontext(d);
+    EXPECT_EQ(text.substr(0, text.find("ri_first")),
+              "velmora mode table\nformat 1\nprogram 9.9.9\nri_points 2\n");
+    EXPECT_NE(text.find("\nmode_numbers 3 9 8\nvalues 96\ndigest sha256 "), std::string::npos) << text;
+    dir.write("t.info", text);
+    const ModeTableDescription read = readdescription(dir.file("t.info"));
+    EXPECT_EQ(descriptiontext(read), text);
+    EXPECT_TRUE(std::signbit(read.medium[1]));
+
+    const std::string digest = d.digest;
+    ModeTable other = table;
+    other(1, 10, 1, 0, 1) = std::nextafter(other(1, 10, 1, 0, 1), 1e300);
+    EXPECT_NE(modetabledigest(other, layout.modes, 2), digest);
+    other = table;
+    other(0, 9, 3, 0, 1) = 123; // outside the stored entries (order 3 has no mode)
+    EXPECT_EQ(modetabledigest(other, layout.modes, 2), digest);
+    table(1, 10, 1, 0, 1) = std::numeric_limits<wp>::quiet_NaN();
+    other(1, 10, 1, 0, 1) = -std::numeric_limits<wp>::signaling_NaN();
+    EXPECT_EQ(modetabledigest(other, layout.modes, 2), modetabledigest(table, layout.modes, 2));
+
+    // A damaged description names its line.
+    dir.write("bad.info", text.substr(0, text.find("radius")) + "radius 4900 many\n");
+    try {
+        readdescription(dir.file("bad.info"));
+        ADD_FAILURE() << "no error";
+    } catch (const InputOutputError& error) {
+        EXPECT_EQ(std::string(error.what())
+                      .rfind(dir.file("bad.info") + ": line 8: 'many' is not a real number", 0),
+                  0u)
+            << error.what();
+    }
+}
+
 } // namespace
 } // namespace velmora

@@ -1,10 +1,12 @@
 #include "run/buildmodetable.hpp"
+#include "run/progress.hpp"
 
 #include "resonances/mieres.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace velmora {
@@ -48,6 +50,48 @@ TEST(BuildModeTable, PositionsSlopesInterceptsAndUnfilledZeros) {
                     }
         }
     }
+}
+
+// The build tells its progress as shares within 0..1 and ends with 1, once, before its closing
+// notice; the console lines stay as they are.
+TEST(BuildModeTable, ProgressEndsWithTheWholeBeforeTheClosingNotice) {
+    AiryZeros airy{};
+    airyroots(airy);
+    const ModeRanges modes{1, 2, {20, 22}, {24, 23}};
+    ModeTable table(3, 1, 2, 20, 24);
+    std::ostringstream console;
+    std::vector<double> shares;
+    std::string before;
+    buildmodetable(table, 1.33, 0.01, modes, airy, 3, console, [&](double share) {
+        shares.push_back(share);
+        if (share == 1) before = console.str();
+    });
+    EXPECT_EQ(console.str(), "Constructing table of modes.\r\nTable of modes is built.\r\n");
+    EXPECT_EQ(before, "Constructing table of modes.\r\n");
+    ASSERT_FALSE(shares.empty());
+    EXPECT_EQ(shares.back(), 1);
+    for (std::size_t i = 0; i + 1 < shares.size(); ++i) {
+        EXPECT_GE(shares[i], 0);
+        EXPECT_LT(shares[i], 1);
+    }
+}
+
+TEST(ProgressLine, RewritesItsLineAsThePercentageGrowsAndClearsIt) {
+    std::ostringstream out;
+    {
+        ProgressLine line(out, "Work");
+        line.show(0.421);
+        line.show(0.425); // the same percentage
+        line.show(0.3);   // a late report from another thread
+        line.show(0.5);
+        EXPECT_EQ(out.str(), "\rWork: 42%\rWork: 50%");
+        line.show(1);
+        EXPECT_EQ(out.str(), "\rWork: 42%\rWork: 50%\r          \r");
+    }
+    // Nothing shown, nothing cleared.
+    std::ostringstream quiet;
+    { ProgressLine line(quiet, "Work"); }
+    EXPECT_EQ(quiet.str(), "");
 }
 
 } // namespace

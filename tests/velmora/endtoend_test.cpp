@@ -1,6 +1,7 @@
 // Whole runs of the velmora binary on the bundled example, an evaporating droplet of about 5 um
 // radius in air whose peaks were made from the exact resonance condition (tools/make_example.py):
 // every frame's radius and every assignment are known.
+#include "readandwrite/freeform.hpp"
 #include "support/command.hpp"
 #include "working_precision/working_precision.hpp"
 
@@ -377,6 +378,152 @@ TEST_F(EndToEnd, StoredModeTable) {
     EXPECT_FALSE(fs::exists(work.path() / "mode-table.dat"));
 }
 
+// The layout of a stored table, from its description: the line of every entry in the table file.
+struct StoredLayout {
+    int nri = 0;
+    std::map<int, std::pair<int, int>> modes; // l -> (minn, maxn)
+
+    explicit StoredLayout(const std::string& info) {
+        std::istringstream in(info);
+        std::string key;
+        while (in >> key) {
+            if (key == "ri_points") in >> nri;
+            if (key == "mode_numbers") {
+                int l, low, high;
+                in >> l >> low >> high;
+                modes[l] = {low, high};
+            }
+            std::getline(in, key);
+        }
+    }
+    int count() const {
+        int s = 0;
+        for (const auto& [l, range] : modes) s += range.second - range.first + 1;
+        return s;
+    }
+    // Index (from 0) of the line holding component c of (m, n, l, t).
+    std::size_t line(int m, int n, int l, int t, int c) const {
+        std::size_t within = 0;
+        for (const auto& [order, range] : modes) {
+            if (order == l) break;
+            within += 2 * static_cast<std::size_t>(range.second - range.first + 1);
+        }
+        within += 2 * static_cast<std::size_t>(n - modes.at(l).first) + static_cast<std::size_t>(t);
+        const std::size_t s = static_cast<std::size_t>(count());
+        if (c == 1) return static_cast<std::size_t>(m) * 2 * s + within;
+        return 2 * s * static_cast<std::size_t>(nri + 2) + static_cast<std::size_t>(m - 1) * 4 * s +
+               2 * within + static_cast<std::size_t>(c - 2);
+    }
+};
+
+std::string tableline(const std::string& table, std::size_t line) {
+    return table.substr(line * 28, 28);
+}
+std::string withline(std::string table, std::size_t line, const std::string& text) {
+    return table.replace(line * 28, 28, text);
+}
+
+// jsw 2 proves the stored table before using it, and a refused table leaves the previous results as
+// they were: with its description, by the description and the digest of the values; without one (a
+// table of an earlier velmora), by the structure of the values and a recomputed sample.
+TEST_F(EndToEnd, StoredModeTableProvesItself) {
+    setline(parameters, 3, "peaks-exact.txt");
+    setline(parameters, 6, "1, 3, 1");
+    setline(advanced, 14, "1, 600, 650");
+    Outcome outcome = run();
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string table = work.read("mode-table.dat"), info = work.read("mode-table.dat.info");
+    const std::string written = work.read("droplet.txt"), rows = work.read("droplet-IndexAndRadius.txt");
+    ASSERT_EQ(info.find("velmora mode table\nformat 1\nprogram "), 0u) << info;
+    EXPECT_EQ(info.find('\r'), std::string::npos);
+    const StoredLayout layout(info);
+    ASSERT_GT(layout.nri, 2);
+    const int l = layout.modes.begin()->first, n = layout.modes.begin()->second.first + 3;
+
+    // Mode n + 1 copied into mode n at the inner RI points: the same length, wrong values.
+    std::string copied = table;
+    for (int m = 1; m <= layout.nri; ++m)
+        for (int t = 0; t <= 1; ++t)
+            copied = withline(copied, layout.line(m, n, l, t, 1),
+                              tableline(table, layout.line(m, n + 1, l, t, 1)));
+    // Every slope tripled, each written as velmora writes values.
+    std::string tripled = table;
+    for (int m = 1; m <= layout.nri; ++m)
+        for (const auto& [order, range] : layout.modes)
+            for (int mode = range.first; mode <= range.second; ++mode)
+                for (int t = 0; t <= 1; ++t) {
+                    const std::size_t at = layout.line(m, mode, order, t, 2);
+                    tripled = withline(tripled, at,
+                                       FreeFormRecord().field(3 * std::stod(tableline(table, at))).line());
+                }
+    // The last value cut mid-number.
+    const std::string cut =
+        table.substr(0, table.size() - 28) + tableline(table, table.size() / 28 - 1).substr(0, 12);
+    // The first position moved in its tenth digit: still increasing, but not what the model gives.
+    const std::size_t first = layout.line(0, layout.modes.begin()->second.first, l, 0, 1);
+    const std::string moved = withline(
+        table, first, FreeFormRecord().field(std::stod(tableline(table, first)) * (1 + 1e-9 * 3)).line());
+
+    struct Case {
+        const char* name;
+        std::string file, description;
+        const char* radius; // the radius range of the loading run, when it differs
+        std::string message;
+    };
+    const Case cases[] = {
+        {"copied with its description", copied, info, nullptr,
+         "mode-table.dat: the values do not match the digest of their description mode-table.dat.info: the "
+         "file was changed or damaged after it was written (write it anew with jsw 1)"},
+        {"cut with its description", cut, info, nullptr,
+         "mode-table.dat: the values do not match the digest"},
+        {"description of another run", table, info, "4900, 5102, 2",
+         "mode-table.dat.info: line 8: the radius range is 4900 5100 in the description but 4900 5102 for "
+         "this run: the stored table was written for another run (write it anew with jsw 1)"},
+        {"description of another format", table, "velmora mode table\nformat 2\n", nullptr,
+         "mode-table.dat.info: line 2: format 2 is not the format 1 this velmora reads"},
+        {"copied", copied, "", nullptr,
+         "mode-table.dat: the stored table is damaged: the position of mode n "},
+        {"cut", cut, "", nullptr,
+         "' is not a whole value as velmora writes them (17 significant digits): the file was cut short or "
+         "changed (write it anew with jsw 1)"},
+        {"slopes tripled", tripled, "", nullptr,
+         "mode-table.dat: the stored table is damaged: the slope of "},
+        {"a bad sample", moved, "", nullptr, "mode-table.dat: the stored table does not belong to this run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        setline(parameters, 3, "peaks-exact.txt");
+        setline(advanced, 14, "2, 600, 650");
+        if (c.radius) setline(parameters, 9, c.radius);
+        work.write("mode-table.dat", c.file);
+        if (!c.description.empty()) work.write("mode-table.dat.info", c.description);
+        work.write("droplet.txt", written);
+        work.write("droplet-IndexAndRadius.txt", rows);
+        outcome = run();
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err.rfind("mode-table.dat", 0), 0u) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(work.read("droplet.txt"), written);
+        EXPECT_EQ(work.read("droplet-IndexAndRadius.txt"), rows);
+    }
+
+    // The intact table loads with and without its description.
+    for (const bool described : {true, false}) {
+        SCOPED_TRACE(described ? "described" : "without description");
+        SetUp();
+        setline(parameters, 3, "peaks-exact.txt");
+        setline(parameters, 6, "1, 3, 1");
+        setline(advanced, 14, "2, 600, 650");
+        work.write("mode-table.dat", table);
+        if (described) work.write("mode-table.dat.info", info);
+        outcome = run();
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(work.read("droplet.txt"), written);
+    }
+}
+
 TEST_F(EndToEnd, FrameSelectionAndProgressLines) {
     setline(parameters, 3, "peaks-exact.txt");
     struct Case {
@@ -408,16 +555,17 @@ TEST_F(EndToEnd, FrameSelectionAndProgressLines) {
 }
 
 TEST_F(EndToEnd, FramesWithoutAnyAssignmentAndFailures) {
-    // A sphere whose RI lies below the medium's has no resonances: no grid point scores.
+    // A sphere whose RI lies below the medium's has no resonances: refused before any work.
     setline(parameters, 6, "1, 2, 1");
     setline(parameters, 10, "0.80, 0.90, 0.01");
     Outcome outcome = run();
-    ASSERT_EQ(outcome.status, 3) << outcome.err;
-    EXPECT_EQ(outcome.out, "Constructing table of modes.\r\nTable of modes is built.\r\n"
-                           "Frame: 1 of 2 found no mode assignment in the search ranges.\r\n"
-                           "Frame: 2 of 2 found no mode assignment in the search ranges.\r\n"
-                           "2 of 2 frames have no valid result.\r\n");
-    EXPECT_EQ(split(work.read("droplet-IndexAndRadius.txt"), "\r\n").size(), 2u);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err,
+              "parameters.in: line 10: maxri is 0.9, but the sphere's RI range lies wholly at or "
+              "below the medium's RI (1.00027 over the peak list): no mode is confined in the "
+              "sphere\r\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_FALSE(fs::exists(work.path() / "droplet.txt"));
 
     // A results directory that does not exist: the results files are created once the table is there.
     SetUp();
