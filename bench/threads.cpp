@@ -4,13 +4,13 @@
 // values, orders 1-2; tools/make_benchmark_case.py), and the table of a 50 um sphere with mode orders
 // 1-6. The frame loop includes the legacy writer's formatting but no file: the ratios between thread
 // counts are what the benchmark shows, taken in one run.
+#include "run/threads.hpp"
 #include "analysis/bounds.hpp"
 #include "analysis/setup.hpp"
 #include "readandwrite/formatinput.hpp"
 #include "readandwrite/results.hpp"
 #include "run/buildmodetable.hpp"
 #include "run/driver.hpp"
-#include "run/threads.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -67,12 +67,26 @@ void frameloop(benchmark::State& state, const Prepared& prepared) {
 void ExampleFrames(benchmark::State& state) {
     frameloop(state, example());
 }
-BENCHMARK(ExampleFrames)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ExampleFrames)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void SyntheticFrames(benchmark::State& state) {
     frameloop(state, synthetic());
 }
-BENCHMARK(SyntheticFrames)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SyntheticFrames)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A sphere of 50 um radius (49900..50100 nm) and relative RI 1.32..1.345 (26 points) seen between 550
 // and 650 nm, mode orders 1..6: the table build alone.

@@ -10,8 +10,8 @@
 #include "readandwrite/results.hpp"
 #include "readandwrite/tables.hpp"
 #include "run/buildmodetable.hpp"
-#include "run/signals.hpp"
 #include "run/progress.hpp"
+#include "run/signals.hpp"
 #include "run/threads.hpp"
 
 #include <atomic>
@@ -21,10 +21,9 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <optional>
-#include <thread>
 #include <new>
 #include <optional>
+#include <thread>
 
 namespace velmora {
 
@@ -174,8 +173,10 @@ void sayline(std::ostream& out, const std::string& line) {
 class ResultsFiles {
   public:
     explicit ResultsFiles(const SearchSetup& setup)
-        : main_(setup.outputname, RecordFile::Mode::append), index_(setup.altoutputname, RecordFile::Mode::append),
-          frames_(setup.framesname, RecordFile::Mode::append), peaks_(setup.peaksname, RecordFile::Mode::append) {}
+        : main_(setup.outputname, RecordFile::Mode::append),
+          index_(setup.altoutputname, RecordFile::Mode::append),
+          frames_(setup.framesname, RecordFile::Mode::append),
+          peaks_(setup.peaksname, RecordFile::Mode::append) {}
 
     // The legacy block and row of a frame with parameters, and the tables' rows of every frame.
     void write(const FrameResult& result) {

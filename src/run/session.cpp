@@ -31,8 +31,9 @@ void checksettings(const Settings& settings, std::ostream& out) {
 }
 
 // The frames of a session, through the run's own frame loop and output.
-std::vector<FrameResult> collectframes(const SearchSetup& setup, const ModeTable& table, const AiryZeros& airy,
-                                       int threads, const SessionOptions& options, bool write, std::ostream& out) {
+std::vector<FrameResult> collectframes(const SearchSetup& setup, const ModeTable& table,
+                                       const AiryZeros& airy, int threads, const SessionOptions& options,
+                                       bool write, std::ostream& out) {
     std::vector<FrameResult> frames;
     frames.reserve(static_cast<std::size_t>(setup.passes));
     FrameOutput output;
