@@ -307,6 +307,25 @@ bool trustedrefinement(cwp z, wp x0, int n, wp ar, wp m, int steps) {
     return steps < 999 && nearstart(z, x0, n, ar, m);
 }
 
+// The wider check of the refinement from the asymptotic start at the asked relative RI: besides
+// the check above, at mode numbers of 25 and more a converged root of positive real part within 0.4
+// spacings of the orders from x0 wherever d <= 1. Over a dense sweep (mode numbers 2..300 each and
+// on to 1500 in steps of 2 %, orders 1..8, relative RIs 1.02..2.5 in steps of 0.5 %, both
+// polarizations) every refinement in that range that ended at another order or at a non-root lay
+// at least 1.1 spacings from x0, 2.8 times that bound: the roots of the neighbouring orders lie
+// about a spacing away. At lower mode numbers the external TM resonances and the shifted orders
+// come closer (0.53 spacings at mode number 20), so the narrow check alone holds there.
+// Arithmetic only: it spares the confirmation along m (several Newton steps) for most right roots
+// of typical droplets, mode numbers 30..100 at relative RI about 1.33.
+bool vouchedrefinement(cwp z, wp x0, int n, wp ar, wp m, int steps) {
+    if (trustedrefinement(z, x0, n, ar, m, steps)) return true;
+    if (n < 25 || steps >= 999 || !finite(z) || !(z.real() > 0)) return false;
+    const wp nu13 = std::cbrt(n + 0.5);
+    const wp d = ar / ((m * m - 1) * (nu13 * nu13));
+    const wp spacing = 0.7937005259840998 * nu13 * pi / (std::sqrt(ar) * m);
+    return d <= 1.0 && std::abs(z - x0) <= 0.4 * spacing;
+}
+
 // Whether a root z at m that the check cannot vouch for (x0 the asymptotic start there) is
 // nevertheless the root of the order of ar: followed in two steps up to the relative RI where the
 // mode lies deeper (the ratio d of the check at most 0.5), each predicted along the slope dz/dm,
@@ -440,7 +459,7 @@ cwp mieres(int n, wp ar, wp m, int t, int* steps) {
     const wp x0 = asymptoticstart(n, ar, m, t);
     cwp z = cwp(x0, 0.0);
     newton(z, n, m, p, &count);
-    if (!trustedrefinement(z, x0, n, ar, m, count) && !(count < 999 && confirmedupward(z, n, ar, m, t))) {
+    if (!vouchedrefinement(z, x0, n, ar, m, count) && !(count < 999 && confirmedupward(z, n, ar, m, t))) {
         // Below m = 1.02 every such mode lies far above the top of the barrier (Q of order 10 and
         // less), where the search has not been checked against independently ordered roots: NaN.
         int more = 0;
