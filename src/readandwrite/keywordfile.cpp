@@ -2,6 +2,7 @@
 
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
+#include "readandwrite/valuereader.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -722,18 +723,7 @@ std::vector<KeywordName> keywordnames() {
 }
 
 Settings readkeywordfile(const std::string& filename) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(filename.c_str(), "rb"), std::fclose);
-    if (!file) throw InputOutputError(filename, std::string("cannot open: ") + std::strerror(errno));
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get());
-        text.append(buffer, count);
-        if (count < sizeof buffer) break;
-    }
-    if (std::ferror(file.get()))
-        throw InputOutputError(filename, std::string("cannot read: ") + std::strerror(errno));
-    return readkeywordtext(text, filename);
+    return readkeywordtext(readwholefile(filename), filename);
 }
 
 std::string keywordtext(const Settings& settings, const std::vector<std::string>& notes) {

@@ -86,18 +86,23 @@ bool parsereal(std::string_view text, wp& value) {
 
 } // namespace
 
-ValueReader::ValueReader(const std::string& filename) : filename_(filename) {
+std::string readwholefile(const std::string& filename) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(filename.c_str(), "rb"), std::fclose);
     if (!file) throw InputOutputError(filename, std::string("cannot open: ") + std::strerror(errno));
+    std::string content;
     char buffer[65536];
     for (;;) {
-        std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get());
-        content_.append(buffer, count);
+        const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get());
+        content.append(buffer, count);
         if (count < sizeof buffer) break;
     }
     if (std::ferror(file.get()))
         throw InputOutputError(filename, std::string("cannot read: ") + std::strerror(errno));
+    return content;
 }
+
+ValueReader::ValueReader(const std::string& filename)
+    : filename_(filename), content_(readwholefile(filename)) {}
 
 // A line ends at LF, at CR LF or at a lone CR (as some older spectrometer software writes its
 // files); a CR LF pair is one line end, so that messages count lines as the user sees them.

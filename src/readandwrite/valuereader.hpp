@@ -25,6 +25,10 @@
 
 namespace velmora {
 
+// The whole content of a file, byte for byte; a file that cannot be opened or read throws
+// InputOutputError with the system's reason.
+std::string readwholefile(const std::string& filename);
+
 class ValueReader {
   public:
     // Reads the whole file; a file that cannot be opened or read throws with the system's reason.

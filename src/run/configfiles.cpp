@@ -5,6 +5,7 @@
 #include "core/inputs.hpp"
 #include "readandwrite/keywordfile.hpp"
 #include "readandwrite/readinput.hpp"
+#include "run/driver.hpp"
 
 #include <bit>
 #include <cerrno>
@@ -21,11 +22,6 @@ namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string infolder(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder == ".") return name;
-    return (fs::path(folder) / name).string();
-}
 
 // Creates `name` with `text`; never replaces an existing file, also not one that appears meanwhile.
 void createfile(const std::string& name, const std::string& text, const char* command) {

@@ -31,13 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A file of the run's folder as it is opened and named in messages: the plain name in the working
-// directory.
-std::string infolder(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder == ".") return name;
-    return (fs::path(folder) / name).string();
-}
-
 bool iskeywordfile(const std::string& name) {
     return fs::path(name).extension() == ".toml";
 }
@@ -50,6 +43,11 @@ Settings readlegacy(const std::string& parameters) {
 }
 
 } // namespace
+
+std::string infolder(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder == ".") return name;
+    return (fs::path(folder) / name).string();
+}
 
 Settings readconfiguration(const RunOptions& options) {
     Settings settings;

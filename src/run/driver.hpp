@@ -38,6 +38,10 @@ struct RunOptions {
     bool progress = false;
 };
 
+// A file of a run's folder as it is opened and named in messages: the plain name for the working
+// directory ("" or "."), else the name inside the folder.
+std::string infolder(const std::string& folder, const std::string& name);
+
 // The configuration of a run: the file options.config when given (a ".toml" file is a keyword file,
 // any other the legacy parameter file, with "advanced.in" beside it), otherwise "velmora.toml" in
 // options.folder when it is there, otherwise the legacy "parameters.in" there. Both velmora.toml and

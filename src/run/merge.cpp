@@ -2,6 +2,7 @@
 
 #include "core/errors.hpp"
 #include "readandwrite/freeform.hpp"
+#include "readandwrite/valuereader.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,21 +55,6 @@ struct ResultsFile {
     std::vector<FramePart> parts;
 };
 
-std::string readall(const std::string& name) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), std::fclose);
-    if (!file) throw InputOutputError(name, std::string("cannot open: ") + std::strerror(errno));
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get());
-        text.append(buffer, count);
-        if (count < sizeof buffer) break;
-    }
-    if (std::ferror(file.get()))
-        throw InputOutputError(name, std::string("cannot read: ") + std::strerror(errno));
-    return text;
-}
-
 // The frame number at the start of `text` after blanks, ending at the separator or the line end.
 std::optional<int> framenumber(std::string_view text, char separator) {
     const std::size_t start = text.find_first_not_of(' ');
@@ -83,7 +69,7 @@ std::optional<int> framenumber(std::string_view text, char separator) {
 }
 
 ResultsFile readresults(const std::string& name, const ResultsKind& kind) {
-    const std::string text = readall(name);
+    const std::string text = readwholefile(name);
     ResultsFile file{name, "", {}};
     const std::string_view blockstart = " Frame:\t";
     std::size_t at = 0;
