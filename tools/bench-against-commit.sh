@@ -2,7 +2,8 @@
 # Whole runs of velmora against those of an earlier commit, side by side in one session: the bundled
 # example and the synthetic 200-frame case (bench/data/synthetic200), each run REPEAT times in turn
 # by the earlier program and by this build on 1 thread and on every core. Prints the median wall
-# time of each and the ratios, and checks that the results files are identical.
+# time of each and the ratios, and checks that the legacy results files are identical (the tables
+# and the stored table's description are new).
 #
 #     tools/bench-against-commit.sh COMMIT [REPEAT]      (from the top of the source tree, after a build)
 set -euo pipefail
@@ -45,7 +46,7 @@ for case in examples/droplet bench/data/synthetic200; do
         rm -rf "$work/$who-res"; cp -r "$top/$case" "$work/$who-res"
         (cd "$work/$who-res" && { [ $who = old ] && "$old" || "$new"; } >/dev/null)
     done
-    same=$(diff -r -q -x '*.dat' "$work/old-res" "$work/new-res" >/dev/null && echo identical || echo DIFFERENT)
+    same=$(diff -r -q -x '*.dat' -x '*.info' -x '*.csv' "$work/old-res" "$work/new-res" >/dev/null && echo identical || echo DIFFERENT)
     o=$(median < "$work/old.t"); a=$(median < "$work/one.t"); b=$(median < "$work/all.t")
     printf '%s (%d frames): earlier %.3f s, this build 1 thread %.3f s (%.2fx), all %d cores %.3f s (%.2fx over 1 thread); results %s\n' \
         "$case" "$frames" "$o" "$a" "$(echo "$o / $a" | bc -l)" "$(nproc)" "$b" "$(echo "$a / $b" | bc -l)" "$same"
