@@ -57,7 +57,7 @@ namespace {
 void overridetablemode(Settings& settings, int jsw, bool keywords) {
     const char* const name = jsw == 0 ? "build" : jsw == 1 ? "store" : "load";
     const std::string option = std::string("--mode-table ") + name;
-    if (!keywords && settings.adv != 1)
+    if (jsw != 0 && !keywords && settings.adv != 1)
         settings.reject("adv", std::to_string(settings.adv),
                         option + " needs advanced.in, which is read only with adv 1 (its line 14 "
                                  "holds the stored table's wavelength range)");

@@ -353,6 +353,7 @@ TEST_F(CommandLine, QuestionsAndTheTableMode) {
         {"", {}, {{14, "2, 595, 655"}}, "--show mode-table", 0, "load\n", ""},
         {"toml", {}, {}, "--mode-table store --show mode-table", 0, "store\n", ""},
         {"", {{23, "0"}}, {{14, "1, 595, 655"}}, "--show mode-table", 0, "build\n", ""},
+        {"", {{23, "0"}}, {}, "--mode-table build --show mode-table", 0, "build\n", ""},
         {"",
          {},
          {{14, "0, 0, 0"}},
