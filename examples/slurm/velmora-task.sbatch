@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# One task of the array that submit.sh submits: runs the frames given on line
-# SLURM_ARRAY_TASK_ID of JOBDIR/frames (FIRST:LAST:STEP) against the stored mode table, with one
-# thread per CPU that Slurm gave the task, and writes the results under the base name
-# JOBDIR/tasks/pieces/piece-N.
+# One task of the array that submit.sh submits: runs DIR's configuration on the frames given on
+# line SLURM_ARRAY_TASK_ID of DIR/velmora-slurm/frames (FIRST:LAST:STEP), loading the stored mode
+# table, with one thread per CPU that Slurm gave the task, and writes the results under the base
+# name DIR/velmora-slurm/pieces/piece-N.
 #
-#   velmora-task.sbatch VELMORA JOBDIR
+#   velmora-task.sbatch VELMORA DIR
 set -uo pipefail
 
-velmora=$1 jobdir=$2
+velmora=$1 dir=$2
+jobdir=$dir/velmora-slurm
 task=${SLURM_ARRAY_TASK_ID:?velmora-task: not run as a task of a job array}
 threads=${SLURM_CPUS_PER_TASK:-1}
 frames=$(sed -n "${task}p" "$jobdir/frames")
@@ -19,19 +20,19 @@ count=$(wc -l <"$jobdir/frames")
 piece=$(printf 'piece-%0*d' "${#count}" "$task")
 
 echo "velmora-task: task $task of $count on $(hostname): frames $frames, --threads $threads"
-"$velmora" run "$jobdir/tasks" --frames "$frames" --output "$jobdir/tasks/pieces/$piece" --threads "$threads"
+"$velmora" run "$dir" --mode-table load --frames "$frames" --output "$jobdir/pieces/$piece" --threads "$threads"
 status=$?
 case $status in
 0) ;;
 3)
     # Frames without a valid result are part of the results, as in a single run.
     echo "velmora-task: some of frames $frames have no valid result (exit status 3)"
-    : >"$jobdir/tasks/pieces/$piece.incomplete"
+    : >"$jobdir/pieces/$piece.incomplete"
     status=0
     ;;
 *)
     echo "velmora-task: task $task (frames $frames) failed with exit status $status;" \
-        "the merge job will not run, and the pieces stay in $jobdir/tasks/pieces" >&2
+        "the merge job will not run, and the pieces stay in $jobdir/pieces" >&2
     ;;
 esac
 exit "$status"

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 namespace velmora {
@@ -49,11 +50,41 @@ std::string infolder(const std::string& folder, const std::string& name) {
     return (fs::path(folder) / name).string();
 }
 
+namespace {
+
+// The table mode given on the command line in place of the configuration's. Storing or loading the
+// table needs the wavelength range it covers, which the mode-number ranges then come from.
+void overridetablemode(Settings& settings, int jsw, bool keywords) {
+    const char* const name = jsw == 0 ? "build" : jsw == 1 ? "store" : "load";
+    const std::string option = std::string("--mode-table ") + name;
+    if (jsw != 0 && !keywords && settings.adv != 1)
+        settings.reject("adv", std::to_string(settings.adv),
+                        option + " needs advanced.in, which is read only with adv 1 (its line 14 "
+                                 "holds the stored table's wavelength range)");
+    settings.jsw = jsw;
+    settings.origin["jsw"] = {"velmora run", 0, "--mode-table"};
+    if (jsw == 0 || (settings.tableshort > 0 && settings.tablelong > 0)) return;
+    if (keywords)
+        throw InputOutputError(settings.source,
+                               option + " needs the wavelength range of the stored table: set "
+                                        "mode_table_wavelength_min and mode_table_wavelength_max in "
+                                        "[mode_table]");
+    const auto found = settings.origin.find("shorter wavelength of the stored table");
+    const std::string where = found == settings.origin.end()
+                                  ? infolder(settings.folder, "advanced.in")
+                                  : found->second.file + ": line " + std::to_string(found->second.line);
+    throw InputOutputError(where, option + " needs the wavelength range of the stored table: set the "
+                                           "shorter and the longer wavelength after jsw");
+}
+
+} // namespace
+
 Settings readconfiguration(const RunOptions& options) {
     Settings settings;
+    bool keywordformat = false;
     if (!options.config.empty()) {
-        settings =
-            iskeywordfile(options.config) ? readkeywordfile(options.config) : readlegacy(options.config);
+        keywordformat = iskeywordfile(options.config);
+        settings = keywordformat ? readkeywordfile(options.config) : readlegacy(options.config);
     } else {
         const std::string keywords = infolder(options.folder, "velmora.toml");
         const std::string legacy = infolder(options.folder, "parameters.in");
@@ -63,7 +94,9 @@ Settings readconfiguration(const RunOptions& options) {
                                    "holds both velmora.toml and parameters.in; choose one with "
                                    "--config velmora.toml or --config parameters.in");
         settings = haskeywords ? readkeywordfile(keywords) : readlegacy(legacy);
+        keywordformat = haskeywords;
     }
+    if (options.jsw) overridetablemode(settings, *options.jsw, keywordformat);
     if (options.frames) settings.frames = options.frames;
     if (options.output) {
         // A base name given on the command line is a path from the working directory, whatever the
@@ -267,13 +300,32 @@ int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream&
         airyroots(airy);
         const Settings settings = readconfiguration(options);
         const Reconciled rules = reconcile(settings);
-        for (const std::string& text : rules.notices) notice(out, text);
+        // A question about the run answers alone: the notices of the settings are not shown.
+        std::ostringstream unshown;
+        const bool question = options.listframes || options.show != RunOptions::Show::nothing;
+        std::ostream& console = question ? unshown : out;
+        for (const std::string& text : rules.notices) notice(console, text);
         checkconsole(out);
         validatesettings(settings);
+        if (options.show != RunOptions::Show::nothing) {
+            if (options.show == RunOptions::Show::modetable)
+                out << (rules.jsw == 0 ? "build" : rules.jsw == 1 ? "store" : "load") << "\n";
+            else
+                out << settings.path(settings.basename) << "\n";
+            out.flush();
+            checkconsole(out);
+            return 0;
+        }
         const int threads = threadcount(options.threads);
-        const PeakList peaks = formatinput(settings.path(settings.peaklistname), rules.fknown == 1, out);
+        const PeakList peaks = formatinput(settings.path(settings.peaklistname), rules.fknown == 1, console);
         checkconsole(out);
         const SearchSetup setup = resolvesetup(settings, peaks, airy);
+        if (options.listframes) {
+            for (int pass = 0; pass < setup.passes; ++pass) out << framenumber(setup, pass) << "\n";
+            out.flush();
+            checkconsole(out);
+            return 0;
+        }
         for (const std::string& text : setup.notices) notice(out, text);
         std::optional<ProgressLine> line;
         BuildProgress progress;

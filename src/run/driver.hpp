@@ -33,6 +33,11 @@ struct RunOptions {
     std::optional<std::string> output;    // replaces the results' base name (a path as given)
     int threads = 0;                      // 0: VELMORA_THREADS, else every core (see threadcount)
     bool quiet = false;                   // no per-frame lines on the console
+    std::optional<int> jsw;               // replaces the configuration's table mode (0, 1 or 2)
+    // Instead of a run: print the selected frame numbers, one per line, and nothing else.
+    bool listframes = false;
+    // Instead of a run: print one setting of the run and nothing else.
+    enum class Show { nothing, modetable, output } show = Show::nothing;
     // A progress line for the table build on the error stream, for a terminal (the front end sets it
     // when standard error is one); off, the error stream holds only a failed run's diagnostic.
     bool progress = false;
@@ -46,7 +51,9 @@ std::string infolder(const std::string& folder, const std::string& name);
 // any other the legacy parameter file, with "advanced.in" beside it), otherwise "velmora.toml" in
 // options.folder when it is there, otherwise the legacy "parameters.in" there. Both velmora.toml and
 // parameters.in in the folder, with no --config to choose, is refused. The settings' folder is the
-// folder of the file read; frames and output are applied.
+// folder of the file read; frames, output and the table mode are applied. A table mode that stores or
+// loads the table is refused when the configuration gives no wavelength range for the stored table
+// (or, in the legacy format, does not read advanced.in).
 Settings readconfiguration(const RunOptions& options);
 
 // The mode table of a run: created for the set-up's RI grid and mode ranges, then built from the
@@ -94,7 +101,11 @@ int writeframes(const SearchSetup& setup, const ModeTable& table, const AiryZero
 // frames have a status other than ok and ambiguous, or a notice when the selection holds no frame.
 // Returns the exit status: 0 after a normal run, 3 when some frames have no valid result, 2 after
 // an input or output error (a console that cannot be written included), 1 when memory runs out,
-// 128 + N after the signal N (every frame handled before it is whole in the files).
+// 128 + N after the signal N (every frame handled before it is whole in the files). With
+// options.listframes or options.show the settings are read and checked as for a run (the peak list
+// too, for the frames), the answer goes to `out` in LF-ended lines, and nothing is written: the
+// frame numbers; the table mode, "build", "store" or "load"; or the results' base name, as a path
+// from the working directory.
 int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 // The run of the program without arguments: the legacy files in the working directory.

@@ -119,8 +119,8 @@ std::optional<int> positive(const std::string& text) {
 }
 
 struct RunArguments {
-    std::string folder = ".", config, frames, output, threads;
-    bool quiet = false;
+    std::string folder = ".", config, frames, output, threads, modetable, show;
+    bool quiet = false, listframes = false;
 };
 
 int run(const RunArguments& arguments) {
@@ -159,7 +159,27 @@ int run(const RunArguments& arguments) {
                   << "\n";
         return 2;
     }
+    if (!arguments.modetable.empty()) {
+        const std::string modes[] = {"build", "store", "load"};
+        for (int jsw = 0; jsw < 3; ++jsw)
+            if (arguments.modetable == modes[jsw]) options.jsw = jsw;
+        if (!options.jsw)
+            return usage(command, "--mode-table is " + shellword(arguments.modetable) +
+                                      ", but it must be build, store or load");
+    }
+    if (!arguments.show.empty()) {
+        if (arguments.show == "mode-table")
+            options.show = velmora::RunOptions::Show::modetable;
+        else if (arguments.show == "output")
+            options.show = velmora::RunOptions::Show::output;
+        else
+            return usage(command,
+                         "--show is " + shellword(arguments.show) + ", but it must be mode-table or output");
+        if (arguments.listframes)
+            return usage(command, "--list-frames and --show ask different questions; give one");
+    }
     if (!arguments.output.empty()) options.output = arguments.output;
+    options.listframes = arguments.listframes;
     options.quiet = arguments.quiet;
     // A long table build shows its progress where a person watches, unless asked to be quiet.
     options.progress = !arguments.quiet && isatty(STDERR_FILENO) == 1;
@@ -255,6 +275,22 @@ int main(int argc, char** argv) {
             wrapped("The number of threads (default: VELMORA_THREADS, else every core the process may "
                     "use)"))
         ->type_name("N");
+    runapp
+        ->add_option(
+            "--mode-table", runarguments.modetable,
+            wrapped("The table of resonance positions in place of the configuration's choice: build it, "
+                    "build it and store it in the configuration's mode-table file, or load it from "
+                    "there (store and load need the table's wavelength range in the configuration)"))
+        ->type_name("build|store|load");
+    runapp->add_flag("--list-frames", runarguments.listframes,
+                     wrapped("Print the numbers of the frames the run would analyse, one per line, and "
+                             "exit without running"));
+    runapp
+        ->add_option("--show", runarguments.show,
+                     wrapped("Print one setting of the run and exit without running: mode-table, how "
+                             "it gets its mode table (build, store or load, after --mode-table), or "
+                             "output, the base name of its results files (after --output)"))
+        ->type_name("mode-table|output");
     runapp->add_flag(
         "--quiet", runarguments.quiet,
         wrapped("No per-frame lines and no progress bar; notices, errors and the summary remain"));

@@ -3,15 +3,16 @@
 # private single-node cluster (cluster.sh beside this file) is started in a temporary folder, used,
 # and stopped again, by pid, however the test ends.
 #
-#   slurm_test.sh split            submit.sh with sbatch stood in for: the frames of each task,
-#                                  the configuration copies, the refusals
+#   slurm_test.sh split VELMORA    submit.sh with sbatch stood in for: the frames of each task,
+#                                  the three jobs, the refusals
 #   slurm_test.sh chain            an array with dependencies: a first job, three tasks after it,
 #                                  a final job that checks their files; and the same chain with a
 #                                  failing task, whose final job must never run
 #   slurm_test.sh submit VELMORA   examples/slurm/submit.sh on the bundled example, as 4 tasks
-#                                  building and storing the table and as 3 tasks loading it, each
-#                                  compared byte for byte with a single run; exits 77 (skipped)
-#                                  while VELMORA has no command line
+#                                  building and storing the table, as 3 tasks loading it, and
+#                                  converted to velmora.toml as 2 tasks, each compared byte for
+#                                  byte with a single run; exits 77 (skipped) while VELMORA has no
+#                                  command line
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -180,12 +181,31 @@ submit_example() {
     state=$("$cluster" wait "$work/cluster" "$final" "$job_limit")
     check "the merge job completed (state $state)" test "$state" = COMPLETED
     check "the joined results equal the single run's" same_files "$work/single" "$work/example"
+
+    # The keyword file: the example converted, storing the table with the legacy table range.
+    local format
+    for format in single keywords; do
+        cp -r "$source_dir/examples/droplet" "$work/$format-toml"
+        rm -f "$work/$format-toml"/droplet*.txt "$work/$format-toml/mode-table.dat"
+        "$velmora" convert "$work/$format-toml" >/dev/null &&
+            rm "$work/$format-toml/parameters.in" "$work/$format-toml/advanced.in" &&
+            sed -i 's/^mode_table = "build"$/mode_table = "store"/' "$work/$format-toml/velmora.toml"
+    done
+    check "the converted example stores the table with its wavelength range" \
+        grep -q '^mode_table_wavelength_min = 595' "$work/keywords-toml/velmora.toml"
+    check "the single run of velmora.toml" single_run "$velmora" "$work/single-toml"
+    final=$(VELMORA=$velmora "$source_dir/examples/slurm/submit.sh" "$work/keywords-toml" 2)
+    state=$("$cluster" wait "$work/cluster" "$final" "$job_limit")
+    check "the merge job of velmora.toml completed (state $state)" test "$state" = COMPLETED
+    check "the joined results of velmora.toml equal the single run's, table included" \
+        same_files "$work/single-toml" "$work/keywords-toml"
 }
 
 # submit.sh without a cluster: sbatch is stood in for by a script that records its arguments, so
 # that the frames given to each task, the configuration copies and the refusals can be checked.
 split() {
-    local bin=$work/bin dir=$work/run out
+    local velmora=$1 bin=$work/bin dir=$work/run out
+    velmora=$(cd "$(dirname "$velmora")" && pwd)/$(basename "$velmora")
     mkdir -p "$bin"
     cat >"$bin/sbatch" <<'END'
 #!/bin/sh
@@ -194,9 +214,9 @@ echo "$n" >"$SBATCH_RECORD.count"
 echo "$*" >>"$SBATCH_RECORD"
 echo "$n"
 END
-    printf '#!/bin/sh\n[ "$1" = --version ] && echo "velmora 0"\n' >"$bin/velmora"
+    ln -s "$velmora" "$bin/velmora"
     printf '#!/bin/sh\n' >"$bin/scancel"
-    chmod +x "$bin/sbatch" "$bin/velmora" "$bin/scancel"
+    chmod +x "$bin/sbatch" "$bin/scancel"
     export SBATCH_RECORD=$work/sbatch.log
 
     # Frame line of parameters.in, TASKS, the frames file expected (one line per task).
@@ -224,43 +244,44 @@ END
     # The three jobs: the user's options first, then the array after the table job and the merge
     # job after the array.
     check "the table job" grep -q \
-        "^--parsable --time=5 --chdir=$dir --job-name=velmora-table .*/velmora-table.sbatch .* build 2:1\$" "$SBATCH_RECORD"
+        "^--parsable --time=5 --chdir=$dir --job-name=velmora-table .*/velmora-table.sbatch .* $dir store 2:1\$" "$SBATCH_RECORD"
     check "the array after the table job" grep -q \
-        "^--parsable --time=5 --chdir=$dir --job-name=velmora-frames --array=1-1 --dependency=afterok:101 --kill-on-invalid-dep=yes " \
+        "^--parsable --time=5 --chdir=$dir --job-name=velmora-frames --array=1-1 --dependency=afterok:101 --kill-on-invalid-dep=yes .*/velmora-task.sbatch .* $dir\$" \
         "$SBATCH_RECORD"
     check "the merge job after the array" grep -q \
-        "^--parsable --time=5 --chdir=$dir --job-name=velmora-merge --dependency=afterok:102 --kill-on-invalid-dep=yes .*/velmora-merge.sbatch .* droplet 1\$" \
+        "^--parsable --time=5 --chdir=$dir --job-name=velmora-merge --dependency=afterok:102 --kill-on-invalid-dep=yes .*/velmora-merge.sbatch .* $dir $dir/droplet\$" \
         "$SBATCH_RECORD"
+    check "no configuration copies in the job folder" test "$(ls "$dir/velmora-slurm")" = "$(printf 'frames\nlogs\npieces')"
 
-    # The copies differ from the configuration only in jsw, and reach the same peak list.
-    check "the table job's advanced.in sets jsw 1" same_but_jsw "$dir/advanced.in" "$dir/velmora-slurm/table/advanced.in" 1
-    check "the tasks' advanced.in sets jsw 2" same_but_jsw "$dir/advanced.in" "$dir/velmora-slurm/tasks/advanced.in" 2
-    check "the tasks' parameters.in is a plain copy" cmp "$dir/parameters.in" "$dir/velmora-slurm/tasks/parameters.in"
-    check "the copies reach the peak list" cmp "$dir/peaks.txt" "$dir/velmora-slurm/tasks/peaks.txt"
+    # A configuration that loads its table gives the table job that mode.
+    rm -rf "$dir/velmora-slurm" "$SBATCH_RECORD" "$SBATCH_RECORD.count"
+    set_jsw "$dir" 2
+    PATH=$bin:$PATH VELMORA=velmora "$source_dir/examples/slurm/submit.sh" "$dir" 2 >/dev/null 2>&1
+    check "the table job of a configuration that loads the table" grep -q "/velmora-table.sbatch .* $dir load 2:1\$" \
+        "$SBATCH_RECORD"
+    set_jsw "$dir" 1
 
     # Refusals, each with its reason, submitting nothing.
     refused "a second submission while the first one's work is there" "remove it to submit again" "$dir"
     rm -rf "$dir/velmora-slurm"
     set_line "$dir/parameters.in" 6 "3, 2, 1"
-    refused "a frame range that selects no frame" "select no frame" "$dir"
+    refused "a frame range that selects no frame" "selection of the configuration in $dir holds no frame" "$dir"
     set_line "$dir/parameters.in" 6 "1, -1, 1"
     set_jsw "$dir" 0
-    refused "a configuration that builds the table in every run" "jsw 0 builds the mode table in every run" "$dir"
-    set_jsw "$dir" 2
-    refused "jsw 2 without a stored table" "mode-table.dat is missing" "$dir"
+    refused "a configuration that builds the table in every run" "builds the mode table in every run" "$dir"
+    refused "... saying what to set in velmora.toml" 'mode_table = "store" with mode_table_wavelength_min' "$dir"
+    refused "... and in the legacy files" "jsw 1 with those two wavelengths after it on advanced.in's line 14" "$dir"
     set_jsw "$dir" 1
+    set_line "$dir/advanced.in" 14 "1, 0, 0"
+    refused "a stored table without its wavelength range" "advanced.in: line 14: shorter wavelength of the stored table is 0" "$dir"
+    set_line "$dir/advanced.in" 14 "1, 595, 655"
     set_line "$dir/parameters.in" 3 "missing.txt"
-    refused "a missing peak list" "missing.txt does not exist" "$dir"
+    refused "a missing peak list" "missing.txt" "$dir"
 }
 
 # Line $2 of file $1 replaced by $3.
 set_line() {
     awk -v n="$2" -v text="$3" 'NR == n { $0 = text } { print }' "$1" >"$1.new" && mv "$1.new" "$1"
-}
-
-# Whether file $2 is file $1 with the first value of line 14, jsw, replaced by $3.
-same_but_jsw() {
-    sed "14s/^[0-9]*/$3/" "$1" >"$work/expected" && cmp "$work/expected" "$2"
 }
 
 # Check that submit.sh refuses folder $3 with exit status 2 and a message holding $2, and submits
@@ -276,7 +297,8 @@ refused() {
 
 case ${1:-} in
 split)
-    split
+    (($# == 2)) || { echo "usage: $0 split VELMORA" >&2; exit 2; }
+    split "$2"
     ;;
 chain)
     start_cluster
@@ -287,7 +309,7 @@ submit)
     submit_example "$2"
     ;;
 *)
-    echo "usage: $0 split | chain | submit VELMORA" >&2
+    echo "usage: $0 split VELMORA | chain | submit VELMORA" >&2
     exit 2
     ;;
 esac

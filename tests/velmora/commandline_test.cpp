@@ -335,6 +335,92 @@ TEST_F(CommandLine, ConvertRefusesWhatTheRunWouldRefuse) {
     EXPECT_FALSE(fs::exists(work.path() / "data" / "velmora.toml"));
 }
 
+// The questions a job script asks a configuration (the frames of the run, how it gets its mode
+// table) answer alone, with LF lines, and write nothing; --mode-table replaces the configuration's
+// table mode in either format, and storing or loading needs the stored table's wavelength range.
+TEST_F(CommandLine, QuestionsAndTheTableMode) {
+    const struct {
+        const char* format; // "toml": the legacy files converted, and removed
+        std::vector<std::pair<int, std::string>> parameters, advanced;
+        const char* arguments;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"", {{6, "30, 1, -3"}}, {}, "--list-frames", 0, "30\n27\n24\n21\n18\n15\n12\n9\n6\n3\n", ""},
+        {"toml", {}, {}, "--list-frames --frames 5:11:3", 0, "5\n8\n11\n", ""},
+        {"", {{6, "3, 2, 1"}}, {}, "--list-frames", 0, "", ""},
+        {"", {}, {}, "--show mode-table", 0, "build\n", ""},
+        {"", {}, {{14, "2, 595, 655"}}, "--show mode-table", 0, "load\n", ""},
+        {"toml", {}, {}, "--mode-table store --show mode-table", 0, "store\n", ""},
+        {"", {{23, "0"}}, {{14, "1, 595, 655"}}, "--show mode-table", 0, "build\n", ""},
+        {"", {{23, "0"}}, {}, "--mode-table build --show mode-table", 0, "build\n", ""},
+        {"",
+         {},
+         {{14, "0, 0, 0"}},
+         "--mode-table load --list-frames",
+         2,
+         "",
+         "data/advanced.in: line 14: --mode-table load needs the wavelength range of the stored table: set "
+         "the shorter and the longer wavelength after jsw\r\n"},
+        {"toml",
+         {},
+         {{14, "0, 0, 0"}},
+         "--mode-table store",
+         2,
+         "",
+         "data/velmora.toml: --mode-table store needs the wavelength range of the stored table: set "
+         "mode_table_wavelength_min and mode_table_wavelength_max in [mode_table]\r\n"},
+        {"",
+         {{23, "0"}},
+         {},
+         "--mode-table store",
+         2,
+         "",
+         "data/parameters.in: line 23: adv is 0, but --mode-table store needs advanced.in, which is read "
+         "only with adv 1 (its line 14 holds the stored table's wavelength range)\r\n"},
+        {"",
+         {},
+         {},
+         "--mode-table keep",
+         2,
+         "",
+         "velmora run: --mode-table is keep, but it must be build, store or load\nRun \"velmora run --help\" "
+         "for its usage.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.arguments);
+        fs::remove_all(work.path() / "data");
+        const fs::path data = example("data", c.parameters, c.advanced);
+        if (std::string(c.format) == "toml") {
+            ASSERT_EQ(velmora("convert data").status, 0);
+            fs::remove(data / "parameters.in");
+            fs::remove(data / "advanced.in");
+        }
+        const std::set<std::string> before = names(data);
+        const Outcome o = velmora(std::string("run data ") + c.arguments);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(names(data), before);
+    }
+
+    // A run told to store the table stores what the configuration that asks for it stores, and a run
+    // told to load it gives that configuration's results.
+    fs::remove_all(work.path() / "data");
+    const fs::path stored = example("stored", {}, {{14, "1, 595, 655"}});
+    ASSERT_EQ(velmora("run stored --quiet").status, 0);
+    const fs::path data = example("data");
+    ASSERT_EQ(velmora("convert data").status, 0);
+    fs::remove(data / "parameters.in");
+    Outcome o = velmora("run data --mode-table store --frames 2:1 --quiet");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(readfile(data / "mode-table.dat"), readfile(stored / "mode-table.dat"));
+    o = velmora("run data --mode-table load --quiet");
+    ASSERT_EQ(o.status, 0) << o.err;
+    for (const char* name : {"droplet.txt", "droplet-IndexAndRadius.txt", "droplet-frames.csv"})
+        EXPECT_EQ(readfile(data / name), readfile(stored / name)) << name;
+}
+
 // Pieces of a run, each with --frames and --output, joined by merge: the files of the whole run, and
 // together the progress lines of the whole run.
 TEST_F(CommandLine, MergedPiecesAreTheWholeRun) {
