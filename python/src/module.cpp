@@ -298,7 +298,6 @@ py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength,
                                                std::to_string(f) + " lies beyond the range of frame numbers");
         peaks.frame.push_back(static_cast<int>(f));
         peaks.wavelength.push_back(wavelength.data()[i]);
-        peaks.line.push_back(static_cast<int>(i) + 1);
     }
     if (!known.is_none()) {
         const auto modes = known.cast<Array<long long>>();

@@ -85,6 +85,40 @@ std::string peakat(const PeakList& peaks, std::size_t i) {
     return i < peaks.line.size() ? "line " + std::to_string(peaks.line[i]) : "peak " + std::to_string(i + 1);
 }
 
+// Refuses a peak list that breaks what the peak-list reader ensures of a file (a list made in memory
+// may): at least one peak, frame numbers from 1 and never decreasing, wavelengths positive and finite,
+// with given modes mode orders within 1..100 and mode numbers from 1.
+void checkpeaks(const PeakList& peaks) {
+    if (peaks.wavelength.empty()) throw InputOutputError(peaks.source, "the peak list holds no peak");
+    const std::size_t count = peaks.wavelength.size();
+    if (peaks.frame.size() != count || (!peaks.known.empty() && peaks.known.size() != count))
+        throw InputOutputError(peaks.source, "the frame numbers, wavelengths and modes differ in length");
+    int previous = 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string peak = peakat(peaks, i) + ": ";
+        const int frame = peaks.frame[i];
+        if (frame < 1)
+            throw InputOutputError(peaks.source, peak + "frame number " + shown(frame) +
+                                                     " is below 1; frames are numbered from 1");
+        if (frame < previous)
+            throw InputOutputError(peaks.source, peak + "frame " + shown(frame) + " follows frame " +
+                                                     shown(previous) +
+                                                     ", but frame numbers must not decrease");
+        previous = frame;
+        const wp wavelength = peaks.wavelength[i];
+        if (!(wavelength > 0) || !std::isfinite(wavelength))
+            throw InputOutputError(peaks.source, peak + "wavelength " + shown(wavelength) +
+                                                     " is not a positive finite number");
+        if (peaks.known.empty()) continue;
+        const ModeAssignment& mode = peaks.known[i];
+        if (mode[0] < 1)
+            throw InputOutputError(peaks.source, peak + "mode number " + shown(mode[0]) + " is below 1");
+        if (mode[1] < 1 || mode[1] > 100)
+            throw InputOutputError(peaks.source,
+                                   peak + "mode order " + shown(mode[1]) + " lies outside 1..100");
+    }
+}
+
 // Refuses a final frame beyond the last frame of the peak list, a frame loop that would visit a
 // frame outside 1..nframes, and one that would visit more than WorkLimits::framevisits frame
 // numbers: that one names the setting holding the largest frame visited, or the peak-list line of
@@ -298,7 +332,7 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
     const Settings settings = asread.frames ? selected(asread) : asread;
     validatesettings(settings);
     const Reconciled r = reconcile(settings);
-    if (peaks.wavelength.empty()) throw InputOutputError(peaks.source, "the peak list holds no peak");
+    checkpeaks(peaks);
 
     SearchSetup setup;
     setup.peaklistname = settings.path(settings.peaklistname);
@@ -371,15 +405,9 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
     }
     setup.wavelengths = peaks.wavelength;
     if (r.fknown == 1) setup.known = peaks.known;
-    // The index is searched by frame number: frames must start at 1 and never decrease (as the
-    // peak-list reader ensures; a peak list made in memory is checked here).
+    // The index is searched by frame number (frames start at 1 and never decrease, see checkpeaks).
     int largestframe = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (peaks.frame[i] < (setup.nmodes.empty() ? 1 : setup.nmodes.back().frame))
-            throw InputOutputError(peaks.source, peakat(peaks, i) + ": frame " +
-                                                     std::to_string(peaks.frame[i]) +
-                                                     " is below 1 or below the frame before it, but frame "
-                                                     "numbers start at 1 and never decrease");
         if (setup.nmodes.empty() || setup.nmodes.back().frame != peaks.frame[i])
             setup.nmodes.push_back({peaks.frame[i], 0, static_cast<int>(i) + 1});
         largestframe = std::max(largestframe, ++setup.nmodes.back().count);

@@ -84,37 +84,6 @@ TidyRows tidyrows(const FrameResult& result) {
     return rows;
 }
 
-void checkpeaks(const PeakList& peaks) {
-    if (peaks.wavelength.empty()) throw InputOutputError(peaks.source, "the peak list holds no peak");
-    const std::size_t count = peaks.wavelength.size();
-    if (peaks.frame.size() != count || (!peaks.known.empty() && peaks.known.size() != count))
-        throw InputOutputError(peaks.source, "the frame numbers, wavelengths and modes differ in length");
-    int previous = 1;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string peak = "peak " + std::to_string(i + 1) + ": ";
-        const int frame = peaks.frame[i];
-        if (frame < 1)
-            throw InputOutputError(peaks.source, peak + "frame number " + shown(frame) +
-                                                     " is below 1; frames are numbered from 1");
-        if (frame < previous)
-            throw InputOutputError(peaks.source, peak + "frame " + shown(frame) + " follows frame " +
-                                                     shown(previous) +
-                                                     ", but frame numbers must not decrease");
-        previous = frame;
-        const wp wavelength = peaks.wavelength[i];
-        if (!(wavelength > 0) || !std::isfinite(wavelength))
-            throw InputOutputError(peaks.source, peak + "wavelength " + shown(wavelength) +
-                                                     " is not a positive finite number");
-        if (peaks.known.empty()) continue;
-        const ModeAssignment& mode = peaks.known[i];
-        if (mode[0] < 1)
-            throw InputOutputError(peaks.source, peak + "mode number " + shown(mode[0]) + " is below 1");
-        if (mode[1] < 1 || mode[1] > 100)
-            throw InputOutputError(peaks.source,
-                                   peak + "mode order " + shown(mode[1]) + " lies outside 1..100");
-    }
-}
-
 Session runsession(const RunOptions& run, const SessionOptions& options, std::ostream& out) {
     AiryZeros airy{};
     airyroots(airy);
@@ -136,7 +105,6 @@ Session analysesession(const Settings& settings, const PeakList& peaks, const Se
     airyroots(airy);
     checksettings(settings, out);
     const int threads = threadcount(options.threads);
-    checkpeaks(peaks);
     Session session{resolvesetup(settings, peaks, airy), {}};
     const ModeTable table = preparemodetable(session.setup, airy, threads, out, false);
     session.frames = collectframes(session.setup, table, airy, threads, options, false, out);

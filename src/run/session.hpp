@@ -75,10 +75,4 @@ Session runsession(const RunOptions& run, const SessionOptions& options, std::os
 Session analysesession(const Settings& settings, const PeakList& peaks, const SessionOptions& options,
                        std::ostream& out);
 
-// Checks a peak list given in code as the peak-list reader checks a file: at least one peak, frame
-// numbers from 1 and never decreasing, wavelengths positive and finite, and with given modes mode
-// orders within 1..100 and mode numbers from 1. Throws InputOutputError naming peaks.source and the
-// peak (from 1).
-void checkpeaks(const PeakList& peaks);
-
 } // namespace velmora
