@@ -75,9 +75,8 @@ std::vector<Mode> modes(int n0, bool plainright, const AiryZeros& airy,
 // cannot vouch for the result) against the plain refinement alone, the computation before the
 // check existed: the ratio of the two rates is the cost of mending. Arguments: mode number, and 1
 // for mieres, 0 for the plain refinement.
-void BM_RightRoots(benchmark::State& state) {
-    const AiryZeros airy = zeros();
-    const std::vector<Mode> cases = modes(static_cast<int>(state.range(0)), true, airy);
+// Calls mieres (second argument 1) or the plain refinement (0) on the cases in turn.
+void timecalls(benchmark::State& state, const std::vector<Mode>& cases, const AiryZeros& airy) {
     const bool mended = state.range(1) == 1;
     if (cases.empty()) {
         state.SkipWithError("no such modes in this mix");
@@ -91,6 +90,12 @@ void BM_RightRoots(benchmark::State& state) {
     state.counters["calls/s"] = benchmark::Counter(static_cast<double>(k), benchmark::Counter::kIsRate);
     state.counters["modes"] = static_cast<double>(cases.size());
 }
+
+void BM_RightRoots(benchmark::State& state) {
+    const AiryZeros airy = zeros();
+    const std::vector<Mode> cases = modes(static_cast<int>(state.range(0)), true, airy);
+    timecalls(state, cases, airy);
+}
 BENCHMARK(BM_RightRoots)->ArgsProduct({{30, 100, 300, 1000}, {0, 1}});
 
 // Where the plain refinement ends at another order, a non-root or a negative real part (low-Q
@@ -100,18 +105,7 @@ BENCHMARK(BM_RightRoots)->ArgsProduct({{30, 100, 300, 1000}, {0, 1}});
 void BM_LeakyRoots(benchmark::State& state) {
     const AiryZeros airy = zeros();
     const std::vector<Mode> cases = modes(static_cast<int>(state.range(0)), false, airy, {1.05, 1.1, 1.2}, 6);
-    const bool mended = state.range(1) == 1;
-    if (cases.empty()) {
-        state.SkipWithError("no such modes in this mix");
-        return;
-    }
-    std::size_t k = 0;
-    for (auto _ : state) {
-        const Mode& c = cases[k++ % cases.size()];
-        benchmark::DoNotOptimize(mended ? mieres(c.n, airy[c.l], c.m, c.t) : plainrefinement(c, airy));
-    }
-    state.counters["calls/s"] = benchmark::Counter(static_cast<double>(k), benchmark::Counter::kIsRate);
-    state.counters["modes"] = static_cast<double>(cases.size());
+    timecalls(state, cases, airy);
 }
 BENCHMARK(BM_LeakyRoots)->ArgsProduct({{10, 30, 100, 300}, {0, 1}});
 

@@ -64,29 +64,21 @@ void frameloop(benchmark::State& state, const Prepared& prepared) {
     state.SetItemsProcessed(state.iterations() * prepared.setup.passes);
 }
 
+// 1, 2, 4 and 8 threads, and every core (0).
+void threadcounts(benchmark::internal::Benchmark* b) {
+    for (int threads : {1, 2, 4, 8, 0}) b->Arg(threads);
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 void ExampleFrames(benchmark::State& state) {
     frameloop(state, example());
 }
-BENCHMARK(ExampleFrames)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(ExampleFrames)->Apply(threadcounts);
 
 void SyntheticFrames(benchmark::State& state) {
     frameloop(state, synthetic());
 }
-BENCHMARK(SyntheticFrames)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(SyntheticFrames)->Apply(threadcounts);
 
 // A sphere of 50 um radius (49900..50100 nm) and relative RI 1.32..1.345 (26 points) seen between 550
 // and 650 nm, mode orders 1..6: the table build alone.
