@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     g++ make cmake                        # the build
-    libgtest-dev libbenchmark-dev         # tests and benchmarks
+    libgtest-dev libbenchmark-dev bc      # tests and benchmarks (bc for tools/bench-against-commit.sh)
     libcli11-dev libtomlplusplus-dev      # command line and keyword configuration
     libboost-dev                          # Boost.Math: the quantiles of the assignment confidence
     libssl-dev                            # the digest of the stored mode table
