@@ -307,23 +307,32 @@ bool trustedrefinement(cwp z, wp x0, int n, wp ar, wp m, int steps) {
     return steps < 999 && nearstart(z, x0, n, ar, m);
 }
 
-// The wider check of the refinement from the asymptotic start at the asked relative RI: besides
-// the check above, at mode numbers of 25 and more a converged root of positive real part within 0.4
-// spacings of the orders from x0 wherever d <= 1. Over a dense sweep (mode numbers 2..300 each and
-// on to 1500 in steps of 2 %, orders 1..8, relative RIs 1.02..2.5 in steps of 0.5 %, both
-// polarizations) every refinement in that range that ended at another order or at a non-root lay
-// at least 1.1 spacings from x0, 2.8 times that bound: the roots of the neighbouring orders lie
-// about a spacing away. At lower mode numbers the external TM resonances and the shifted orders
-// come closer (0.53 spacings at mode number 20), so the narrow check alone holds there.
-// Arithmetic only: it spares the confirmation along m (several Newton steps) for most right roots
-// of typical droplets, mode numbers 30..100 at relative RI about 1.33.
+// The wider check of the refinement from the asymptotic start at the asked relative RI, by the
+// nodes of the internal field: an internal resonance of order l lies, in w = m Re z, just below
+// the l-th zero of psi_n (between its l-th extremum and that zero, where psi_n'/psi_n has the
+// sign of xi_n'/xi_n below the barrier), and the zeros of psi_n lie about pi apart in the phase
+// theta(w) = nu (sqrt(s^2 - 1) - arccos(1/s)), s = w/nu, the l-th at theta_l = (2/3) ar^(3/2)
+// (the uniform Airy asymptotics of the zeros of J_nu). Besides the check above, at mode numbers of
+// 10 and more, a converged root of positive real part within 0.8 spacings of the orders from x0,
+// with d <= 1.5, whose phase lies within theta_l - 2.25 .. theta_l + 0.5 (the l-th extremum lies
+// near theta_l - pi/2). Over a dense sweep (mode numbers 10..300 each and on to 1500 in steps of
+// 2 %, orders 1..8, relative RIs 1.02..2.5 in steps of 0.5 %, both polarizations) the right roots
+// lay within theta_l - 1.8 .. theta_l - 0.03 (a few TM roots below mode number 50 near
+// theta_l - pi, left to the confirmation), and every refinement that ended at another order lay
+// at theta_l - 3.14 or below, the zero of the order below: the window keeps at least 0.45 from
+// either. Arithmetic only: it spares the confirmation along m (several Newton steps) for nearly
+// every right root, the modes near the top of the barrier included.
 bool vouchedrefinement(cwp z, wp x0, int n, wp ar, wp m, int steps) {
     if (trustedrefinement(z, x0, n, ar, m, steps)) return true;
-    if (n < 25 || steps >= 999 || !finite(z) || !(z.real() > 0)) return false;
-    const wp nu13 = std::cbrt(n + 0.5);
+    if (n < 10 || steps >= 999 || !finite(z) || !(z.real() > 0)) return false;
+    const wp nu = n + 0.5, nu13 = std::cbrt(nu);
     const wp d = ar / ((m * m - 1) * (nu13 * nu13));
     const wp spacing = 0.7937005259840998 * nu13 * pi / (std::sqrt(ar) * m);
-    return d <= 1.0 && std::abs(z - x0) <= 0.4 * spacing;
+    const wp s = m * z.real() / nu;
+    if (!(d <= 1.5) || !(std::abs(z - x0) <= 0.8 * spacing) || !(s > 1)) return false;
+    const wp theta = nu * (std::sqrt(s * s - 1) - std::acos(1 / s));
+    const wp thetal = 2.0 / 3.0 * ar * std::sqrt(ar);
+    return theta >= thetal - 2.25 && theta <= thetal + 0.5;
 }
 
 // Whether a root z at m that the check cannot vouch for (x0 the asymptotic start there) is

@@ -22,21 +22,21 @@
 // zero of j_(n-1) or j_n that the resonance tends to.
 //
 // Near and above the top of the potential barrier (low Q, "leaky" modes: m close to 1, low n, high
-// l) the expansion fails, and Newton's method from it may end at a resonance of another order, at
-// a mirror image -conj(z) or at no root. mieres therefore checks the result: converged, positive
-// real part, and close to the start measured in the spacing of the orders, the closer the nearer
-// the mode lies to the top of the barrier (arithmetic only, far below the cost of one Newton
-// step). A result the check cannot vouch for is followed in two steps along dz/dm up to a
-// relative RI where the mode lies deeper; if it arrives on a root the check vouches for there, it
-// is kept. Otherwise the resonance of the asked order is followed continuously in m from a
+// l) the expansion fails, and Newton's method from it may end at a resonance of another order, at a
+// mirror image -conj(z) or at no root. mieres therefore checks the result: converged, positive real
+// part, close to the start measured in the spacing of the orders, and with m Re z between the l-th
+// extremum and the l-th zero of psi_n (the internal field has l - 1 nodes inside the sphere),
+// placed by the phase of J_nu in the uniform Airy asymptotics (arithmetic only, far below the cost
+// of one Newton step). A result the check cannot vouch for is followed in two steps along dz/dm up
+// to a relative RI where the mode lies deeper; if it arrives on a root the check vouches for there,
+// it is kept. Otherwise the resonance of the asked order is followed continuously in m from a
 // relative RI where it is confined (the checked refinement there, or the perfectly reflecting
 // limit) down to m. A root found that way that is the same as the plain refinement keeps the plain
-// refinement's value, so every case where that refinement already ends at the right root gives
-// the same result bit for bit. Where the resonance cannot be followed, or ar is not one of the
+// refinement's value, so every case where that refinement already ends at the right root gives the
+// same result bit for bit. Where the resonance cannot be followed, or ar is not one of the
 // program's Airy zeros (then the order is unknown), or m < 1.02 (every such mode far above the
-// barrier, a range where the search has not been checked against independently ordered roots),
-// the result is NaN. The real parts of orders
-// 1, 2, 3, ... are strictly increasing.
+// barrier, a range where the search has not been checked against independently ordered roots), the
+// result is NaN. The real parts of orders 1, 2, 3, ... are strictly increasing.
 //
 // Accuracy: against 30-digit roots of the resonance condition for mode numbers 10..1500, mode
 // orders 1..6, relative RIs 1.05..2.5 and both polarizations (tests/data/resonance_roots.txt), the

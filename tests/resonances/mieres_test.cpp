@@ -210,14 +210,18 @@ TEST(Mieres, LeakyReferenceRootsOrNaN) {
                                  " right, " + std::to_string(tally.nan) + " NaN");
 }
 
-// Over a sweep of low and moderate mode numbers, the real parts of orders 1..8 increase strictly
-// wherever they are found, and every position found lies in the right half plane, on or below the
+// Over a sweep of low and moderate mode numbers and relative RIs 1.02..2.5 in steps of 2 % (every
+// mode order passes through the top of the barrier on the way), the real parts of orders 1..8
+// increase strictly wherever they are found (a refinement kept at the root of the order below
+// would repeat that root), and every position found lies in the right half plane, on or below the
 // real axis; where Newton's method from the asymptotic start ends at that same root, mieres returns
 // its value bit for bit.
 TEST(Mieres, OrdersIncreaseAndRightRefinementsStayBitForBit) {
     const AiryZeros airy = zeros();
     int kept = 0;
-    for (double m : {1.02, 1.05, 1.1, 1.2, 1.33, 1.6, 2.0, 2.5})
+    std::vector<double> ris;
+    for (double m = 1.02; m < 2.5; m *= 1.02) ris.push_back(m);
+    for (double m : ris)
         for (int n : {2, 3, 5, 8, 12, 18, 27, 40, 60, 90, 135, 200, 300, 450})
             for (int t = 0; t <= 1; ++t) {
                 double previous = 0;
