@@ -314,14 +314,16 @@ bool trustedrefinement(cwp z, wp x0, int n, wp ar, wp m, int steps) {
 // theta(w) = nu (sqrt(s^2 - 1) - arccos(1/s)), s = w/nu, the l-th at theta_l = (2/3) ar^(3/2)
 // (the uniform Airy asymptotics of the zeros of J_nu). Besides the check above, at mode numbers of
 // 10 and more, a converged root of positive real part within 0.8 spacings of the orders from x0,
-// with d <= 1.5, whose phase lies within theta_l - 2.25 .. theta_l + 0.5 (the l-th extremum lies
+// with d <= 1.5, whose phase lies within theta_l - 2.5 .. theta_l + 0.5 (the l-th extremum lies
 // near theta_l - pi/2). Over a dense sweep (mode numbers 10..300 each and on to 1500 in steps of
-// 2 %, orders 1..8, relative RIs 1.02..2.5 in steps of 0.5 %, both polarizations) the right roots
-// lay within theta_l - 1.8 .. theta_l - 0.03 (a few TM roots below mode number 50 near
-// theta_l - pi, left to the confirmation), and every refinement that ended at another order lay
-// at theta_l - 3.14 or below, the zero of the order below: the window keeps at least 0.45 from
-// either. Arithmetic only: it spares the confirmation along m (several Newton steps) for nearly
-// every right root, the modes near the top of the barrier included.
+// 2 %, orders 1..8, relative RIs 1.02..2.5 in steps of 0.5 %, both polarizations; and the same
+// shifted half a step, orders 1..10: tools/sweep/mieres_check_sweep.cpp) the right roots lay within
+// theta_l - 1.91 .. theta_l - 0.03 (a few hundred TM roots below mode number 50 near theta_l - pi,
+// left to the confirmation), and every refinement that ended at another order lay at
+// theta_l - 3.14 or below, near the zero of the order below: the window keeps at least 0.53 from
+// either, a sixth of the spacing of the zeros. Arithmetic only: it spares the confirmation along m
+// (several Newton steps) for nearly every right root, the modes near the top of the barrier
+// included.
 bool vouchedrefinement(cwp z, wp x0, int n, wp ar, wp m, int steps) {
     if (trustedrefinement(z, x0, n, ar, m, steps)) return true;
     if (n < 10 || steps >= 999 || !finite(z) || !(z.real() > 0)) return false;
@@ -332,7 +334,7 @@ bool vouchedrefinement(cwp z, wp x0, int n, wp ar, wp m, int steps) {
     if (!(d <= 1.5) || !(std::abs(z - x0) <= 0.8 * spacing) || !(s > 1)) return false;
     const wp theta = nu * (std::sqrt(s * s - 1) - std::acos(1 / s));
     const wp thetal = 2.0 / 3.0 * ar * std::sqrt(ar);
-    return theta >= thetal - 2.25 && theta <= thetal + 0.5;
+    return theta >= thetal - 2.5 && theta <= thetal + 0.5;
 }
 
 // Whether a root z at m that the check cannot vouch for (x0 the asymptotic start there) is
