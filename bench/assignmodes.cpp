@@ -237,30 +237,14 @@ bool assignmodeswalk(int cmodes, int minl, int maxl, std::span<const int> minn, 
             }
         }
     }
-    if (!found) return false;
-
-    // The assignment of the best point, by the scan over all modes in loop order that decides its
-    // ties.
-    const wp crad = static_cast<wp>(bestr - 1) * irad + minrad;
-    const wp m0 = static_cast<wp>(bestm - mlow) * iri + minri;
-    const wp m1 = static_cast<wp>(bestd - 1) * idis + mindis;
-    const wp* point = modetable.point(bestm);
-    for (std::size_t i = 0; i < peaks; ++i) {
-        const wp xexp = (twopi * crad) * vexp[i];
-        const wp m1exp = (vexp[i] - v0t) * m1;
-        wp nearest = largest;
-        for (std::size_t j = 0; j < modes.size(); ++j) {
-            const wp distance = std::fabs(xexp - (m1exp * point[place[j] + 1] + point[place[j]]));
-            if (nearest > distance) {
-                nearest = distance;
-                modeset[i] = modes[j];
-            }
-        }
-    }
-    p[0] = crad;
-    p[1] = m0;
-    if (p.size() > 2) p[2] = m1;
-    return true;
+    // The assignment of the best point, by the search's own scan over all modes in loop order.
+    const ModeSearch search(vexp.first(peaks), v0, modetable,
+                            ModeRanges{minl, maxl, std::vector<int>(minn.begin(), minn.end()),
+                                       std::vector<int>(maxn.begin(), maxn.end())},
+                            SearchGrid{nrad, irad, minrad, nri, iri, minri, ndis, idis, mindis, mlow});
+    GridBest best;
+    best.found = found, best.score = ber, best.r = bestr, best.m = bestm, best.d = bestd;
+    return search.assign(best, p, modeset);
 }
 
 using velmora::ModeAssignment;

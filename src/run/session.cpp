@@ -84,31 +84,35 @@ TidyRows tidyrows(const FrameResult& result) {
     return rows;
 }
 
-Session runsession(const RunOptions& run, const SessionOptions& options, std::ostream& out) {
+namespace {
+
+// The session of settings and peaks that are read and checked: the setup, the mode table (stored
+// only when write is set) and the frames.
+Session sessionof(const Settings& settings, const PeakList& peaks, int threads, const SessionOptions& options,
+                  bool write, std::ostream& out) {
     AiryZeros airy{};
     airyroots(airy);
+    Session session{resolvesetup(settings, peaks, airy), {}};
+    const ModeTable table = preparemodetable(session.setup, airy, threads, out, write);
+    session.frames = collectframes(session.setup, table, airy, threads, options, write, out);
+    return session;
+}
+
+} // namespace
+
+Session runsession(const RunOptions& run, const SessionOptions& options, std::ostream& out) {
     const Settings settings = readconfiguration(run);
     checksettings(settings, out);
     const int threads = threadcount(options.threads);
     const PeakList peaks =
         formatinput(settings.path(settings.peaklistname), reconcile(settings).fknown == 1, out);
-    Session session{resolvesetup(settings, peaks, airy), {}};
-    const SearchSetup& setup = session.setup;
-    const ModeTable table = preparemodetable(setup, airy, threads, out, options.write);
-    session.frames = collectframes(setup, table, airy, threads, options, options.write, out);
-    return session;
+    return sessionof(settings, peaks, threads, options, options.write, out);
 }
 
 Session analysesession(const Settings& settings, const PeakList& peaks, const SessionOptions& options,
                        std::ostream& out) {
-    AiryZeros airy{};
-    airyroots(airy);
     checksettings(settings, out);
-    const int threads = threadcount(options.threads);
-    Session session{resolvesetup(settings, peaks, airy), {}};
-    const ModeTable table = preparemodetable(session.setup, airy, threads, out, false);
-    session.frames = collectframes(session.setup, table, airy, threads, options, false, out);
-    return session;
+    return sessionof(settings, peaks, threadcount(options.threads), options, false, out);
 }
 
 } // namespace velmora

@@ -32,23 +32,6 @@ class ValueReaderTest : public ::testing::Test {
     testing::TempDir dir;
 };
 
-TEST_F(ValueReaderTest, GroupSpreadOverLinesAfterBlankLabel) {
-    // An empty line stands in for a label; blank lines inside a group are skipped; text after a
-    // complete group is ignored; CR LF and LF line ends mix.
-    ValueReader r = reader("caption\r\n\r\n2 \t\r\n   \n\n1.33, 0.5e-2 ,\n 7D1 trailing text 9\nlast 4\n");
-    r.skiplabel();
-    r.skiplabel();
-    r.begingroup();
-    EXPECT_EQ(r.readinteger("ks"), 2);
-    r.begingroup();
-    EXPECT_EQ(r.readreal("medri(0)"), 1.33);
-    EXPECT_EQ(r.readreal("medri(1)"), 0.005);
-    EXPECT_EQ(r.readreal("medri(2)"), 70.0);
-    EXPECT_EQ(r.linenumber(), 7);
-    r.skiplabel();
-    EXPECT_EQ(r.linenumber(), 8);
-}
-
 // LF, CR LF and a lone CR each end a line, mixed as they may be; a CR LF pair is one line end, other
 // runs of line-end characters end as many lines as a text editor shows. Each file holds the values
 // 1, 2, 3 with text after them; the table gives the line each value is found on.
@@ -75,22 +58,35 @@ TEST_F(ValueReaderTest, LineEnds) {
     }
 }
 
-// With lone CR line ends, label lines are lines of their own, groups continue over lines and
-// messages name the right line.
-TEST_F(ValueReaderTest, LoneCarriageReturnsInLabelsGroupsAndMessages) {
-    ValueReader r = reader("caption\r\r2 \r  \r1.33, 0.5e-2\r70 text\rlast");
-    r.skiplabel();
-    r.skiplabel();
-    r.begingroup();
-    EXPECT_EQ(r.readinteger("ks"), 2);
-    r.begingroup();
-    EXPECT_EQ(r.readreal("medri(0)"), 1.33);
-    EXPECT_EQ(r.readreal("medri(1)"), 0.005);
-    EXPECT_EQ(r.readreal("medri(2)"), 70.0);
-    EXPECT_EQ(r.linenumber(), 6);
-    r.skiplabel();
-    EXPECT_EQ(r.linenumber(), 7);
+// An empty line stands in for a label; blank lines inside a group are skipped; text after a
+// complete group is ignored; line ends mix. With lone CR line ends too, label lines are lines of
+// their own, groups continue over lines and messages name the right line. Each file holds a
+// caption, an empty label, ks = 2 and the three values 1.33, 0.005, 70 over several lines; the
+// table gives the line of the last value.
+TEST_F(ValueReaderTest, GroupSpreadOverLinesAfterBlankLabel) {
+    const struct {
+        const char* content;
+        int lastline;
+    } cases[] = {{"caption\r\n\r\n2 \t\r\n   \n\n1.33, 0.5e-2 ,\n 7D1 trailing text 9\nlast 4\n", 7},
+                 {"caption\r\r2 \r  \r1.33, 0.5e-2\r70 text\rlast", 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.content)));
+        ValueReader r = reader(c.content);
+        r.skiplabel();
+        r.skiplabel();
+        r.begingroup();
+        EXPECT_EQ(r.readinteger("ks"), 2);
+        r.begingroup();
+        EXPECT_EQ(r.readreal("medri(0)"), 1.33);
+        EXPECT_EQ(r.readreal("medri(1)"), 0.005);
+        EXPECT_EQ(r.readreal("medri(2)"), 70.0);
+        EXPECT_EQ(r.linenumber(), c.lastline);
+        r.skiplabel();
+        EXPECT_EQ(r.linenumber(), c.lastline + 1);
+    }
+}
 
+TEST_F(ValueReaderTest, LoneCarriageReturnsInMessages) {
     auto third = [](ValueReader& r) {
         r.skiplabel();
         r.skiplabel();
