@@ -3,9 +3,8 @@
 // and version text end their lines with LF, the filters' answers with CR LF.
 #include "calc/besselcommands.hpp"
 #include "calc/resonancecommands.hpp"
+#include "commandline/commandline.hpp"
 #include "core/version.hpp"
-
-#include <CLI/CLI.hpp>
 
 #include <cerrno>
 #include <cmath>
@@ -32,11 +31,7 @@ const Subcommand filters[] = {
     {"mieres", "The resonance position of a mode; input lines \"n l m t\"", velmora::calc::mierescommand},
 };
 
-int usage(const std::string& command, const std::string& problem) {
-    std::cerr << command << ": " << problem << "\n"
-              << "Run \"" << command << " --help\" for its usage.\n";
-    return 2;
-}
+using velmora::commandline::usage;
 
 // Numbers separated by commas, each finite; nullopt for anything else.
 std::optional<std::vector<double>> numbers(const std::string& text) {
@@ -101,19 +96,8 @@ int main(int argc, char** argv) {
     commands.push_back(modes);
     for (CLI::App* command : commands) command->allow_extras();
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e, std::cout, std::cerr);
-    } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e, std::cout, std::cerr);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e, std::cout, std::cerr);
-    } catch (const CLI::ParseError& e) {
-        const std::vector<CLI::App*> chosen = app.get_subcommands();
-        return usage(chosen.empty() ? "velmora-calc" : "velmora-calc " + chosen.front()->get_name(),
-                     e.what());
-    }
+    if (const std::optional<int> status = velmora::commandline::parse(app, argc, argv, "velmora-calc"))
+        return *status;
     if (!app.remaining().empty()) {
         const std::string first = app.remaining().front();
         return usage("velmora-calc",

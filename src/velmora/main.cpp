@@ -4,6 +4,7 @@
 // Otherwise the first argument is a subcommand: run (a folder's configuration), init and convert
 // (write a folder's keyword configuration), merge (join the results of pieces of a run). The run's
 // console records end with CR LF; help, usage and the messages of the command line with LF.
+#include "commandline/commandline.hpp"
 #include "core/errors.hpp"
 #include "core/inputs.hpp"
 #include "core/version.hpp"
@@ -11,8 +12,6 @@
 #include "run/driver.hpp"
 #include "run/merge.hpp"
 #include "run/signals.hpp"
-
-#include <CLI/CLI.hpp>
 
 #include <charconv>
 #include <filesystem>
@@ -70,12 +69,7 @@ std::string runcommand(const std::string& folder, const std::string& more = "") 
     return "velmora run" + (folder == "." ? "" : " " + shellword(folder)) + more;
 }
 
-// A mistake on the command line: its message, a pointer to the help, exit status 2.
-int usage(const std::string& command, const std::string& problem) {
-    std::cerr << command << ": " << problem << "\n"
-              << "Run \"" << command << " --help\" for its usage.\n";
-    return 2;
-}
+using velmora::commandline::usage;
 
 // The arguments CLI11 found no place for: unknown options, subcommands and surplus arguments.
 std::optional<std::string> leftover(const CLI::App& app, bool subcommands) {
@@ -342,18 +336,8 @@ int main(int argc, char** argv) {
                      "frame may be in two pieces; the frames are joined in the order of the whole run.");
     mergeapp->allow_extras();
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e, std::cout, std::cerr);
-    } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e, std::cout, std::cerr);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e, std::cout, std::cerr);
-    } catch (const CLI::ParseError& e) {
-        const std::vector<CLI::App*> chosen = app.get_subcommands();
-        return usage(chosen.empty() ? "velmora" : "velmora " + chosen.front()->get_name(), e.what());
-    }
+    if (const std::optional<int> status = velmora::commandline::parse(app, argc, argv, "velmora"))
+        return *status;
 
     if (std::optional<std::string> problem = leftover(app, true)) {
         const std::string first = app.remaining().front();
