@@ -254,10 +254,11 @@ std::string modetabledigest(const ModeTable& modetable, const ModeRanges& modes,
     return text;
 }
 
-ModeTableDescription describemodetable(const ModeTable& modetable, const SearchSetup& setup) {
-    ModeTableDescription d;
-    d.format = modetableformat;
-    d.program = velmoraversion;
+namespace {
+
+// The entries of a description that the run decides: its RI points, radius range, wavenumber range,
+// medium, modes and the number of values in the file.
+void describerun(ModeTableDescription& d, const ModeTable& modetable, const SearchSetup& setup) {
     d.ripoints = setup.ri.count;
     d.rifirst = setup.ri.at(1);
     d.rilast = setup.ri.at(setup.ri.count);
@@ -271,6 +272,15 @@ ModeTableDescription describemodetable(const ModeTable& modetable, const SearchS
     std::size_t values = 0;
     fileorder(modetable, setup.modes, setup.ri.count, [&](wp) { ++values; });
     d.values = values;
+}
+
+} // namespace
+
+ModeTableDescription describemodetable(const ModeTable& modetable, const SearchSetup& setup) {
+    ModeTableDescription d;
+    d.format = modetableformat;
+    d.program = velmoraversion;
+    describerun(d, modetable, setup);
     d.digest = modetabledigest(modetable, setup.modes, setup.ri.count);
     return d;
 }
@@ -408,19 +418,7 @@ void loadmodetable(ModeTable& modetable, const SearchSetup& setup, const AiryZer
     // The description must describe this run before the values are read.
     const ModeTableDescription stored = readdescription(info);
     ModeTableDescription run = stored;
-    run.ripoints = nri;
-    run.rifirst = setup.ri.at(1);
-    run.rilast = setup.ri.at(nri);
-    run.ristep = setup.ri.step;
-    run.minrad = setup.radius.min;
-    run.maxrad = setup.radius.max;
-    run.vlow = setup.vlow;
-    run.vhigh = setup.vhigh;
-    run.medium = setup.medri;
-    run.modes = setup.modes;
-    std::size_t values = 0;
-    fileorder(modetable, setup.modes, nri, [&](wp) { ++values; });
-    run.values = values;
+    describerun(run, modetable, setup);
     const auto expected = entries(run), found = entries(stored);
     std::map<std::string, std::string> recorded(found.begin(), found.end());
     int line = 1;

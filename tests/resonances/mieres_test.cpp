@@ -25,6 +25,47 @@ bool isnanposition(cwp z) {
     return std::isnan(z.real()) && std::isnan(z.imag());
 }
 
+// Newton's method from the asymptotic start alone, without the check of mieres.
+cwp plainrefinement(int n, wp ar, wp m, int t) {
+    cwp z(asymptoticstart(n, ar, m, t), 0.0);
+    newton(z, n, m, t == 0 ? 1.0 : 1.0 / (m * m));
+    return z;
+}
+
+// A row "n l m t re im" of a table of roots in tests/data, with the line it came from.
+struct RootRow {
+    int n = 0, l = 0, t = 0;
+    double m = 0;
+    long double re = 0, im = 0;
+    std::string line;
+};
+
+// The rows of the table of roots `name`; a failure for a missing file or a row that does not read.
+std::vector<RootRow> readroots(const std::string& name) {
+    std::vector<RootRow> rows;
+    std::ifstream data(std::string(VELMORA_TEST_DATA) + "/" + name);
+    if (!data) ADD_FAILURE() << "missing " << name;
+    std::string line;
+    while (std::getline(data, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        RootRow row;
+        std::string m, re, im;
+        fields >> row.n >> row.l >> m >> row.t >> re >> im;
+        if (!fields || row.l < 1 || row.l > 100) {
+            ADD_FAILURE() << name << ": " << line;
+            continue;
+        }
+        // strtod, since the narrowest linewidths lie below the double range and read as 0.
+        row.m = std::strtod(m.c_str(), nullptr);
+        row.re = std::strtold(re.c_str(), nullptr);
+        row.im = std::strtold(im.c_str(), nullptr);
+        row.line = line;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 // The asymptotic starting values of n = 100, l = 1, m = 1.33 to the last digit, and the refined
 // roots to the digits known (30-digit roots: 80.99427702054674 - 1.678632871509043e-8 i for TE,
 // 81.45510425910770 - 2.381660259234179e-8 i for TM).
@@ -51,35 +92,22 @@ TEST(Mieres, RootsOfModeNumber100) {
 // sets the linewidth, only to about 1e-16 of |H(1)|.
 TEST(Mieres, AgreesWithExactRootsOfTheResonanceCondition) {
     const AiryZeros airy = zeros();
-    std::ifstream data(VELMORA_TEST_DATA "/resonance_roots.txt");
-    ASSERT_TRUE(data) << "missing resonance_roots.txt";
-    std::string line, worstre, worstim;
-    int rows = 0;
+    const std::vector<RootRow> rows = readroots("resonance_roots.txt");
+    std::string worstre, worstim;
     double maxre = 0, maxim = 0;
     std::vector<double> relre; // relative errors of the real part, in units of machine epsilon
-    while (std::getline(data, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        int n = 0, l = 0, t = 0;
-        std::string m, re, im;
-        fields >> n >> l >> m >> t >> re >> im;
-        ASSERT_TRUE(fields && l >= 1 && l <= 100) << line;
-        // strtod, since the narrowest linewidths lie below the double range and read as 0.
-        const double ri = std::strtod(m.c_str(), nullptr);
-        const long double rootre = std::strtold(re.c_str(), nullptr);
-        const long double rootim = std::strtold(im.c_str(), nullptr);
-        ++rows;
-        const cwp z = mieres(n, airy[l], ri, t);
-        const double errre = static_cast<double>(std::fabs(z.real() - rootre));
-        const double errim = static_cast<double>(std::fabs(z.imag() - rootim));
-        const double tolim = std::max(1e-10 * static_cast<double>(std::fabs(rootim)), 1e-12);
-        EXPECT_LE(errre, 1e-10) << line << "\n  mieres " << z;
-        EXPECT_LE(errim, tolim) << line << "\n  mieres " << z;
-        relre.push_back(errre / static_cast<double>(rootre) / 2.220446049250313e-16);
-        if (!(errre <= maxre)) maxre = errre, worstre = line;
-        if (!(errim / tolim <= maxim)) maxim = errim / tolim, worstim = line;
+    for (const RootRow& row : rows) {
+        const cwp z = mieres(row.n, airy[row.l], row.m, row.t);
+        const double errre = static_cast<double>(std::fabs(z.real() - row.re));
+        const double errim = static_cast<double>(std::fabs(z.imag() - row.im));
+        const double tolim = std::max(1e-10 * static_cast<double>(std::fabs(row.im)), 1e-12);
+        EXPECT_LE(errre, 1e-10) << row.line << "\n  mieres " << z;
+        EXPECT_LE(errim, tolim) << row.line << "\n  mieres " << z;
+        relre.push_back(errre / static_cast<double>(row.re) / 2.220446049250313e-16);
+        if (!(errre <= maxre)) maxre = errre, worstre = row.line;
+        if (!(errim / tolim <= maxim)) maxim = errim / tolim, worstim = row.line;
     }
-    ASSERT_GT(rows, 400);
+    ASSERT_GT(rows.size(), 400u);
     std::ostringstream worst;
     worst.precision(3);
     worst << maxre << " at " << worstre;
@@ -176,32 +204,21 @@ TEST(Mieres, LeakyModesOfTheAskedOrder) {
 // right root and where it does not.
 TEST(Mieres, LeakyReferenceRootsOrNaN) {
     const AiryZeros airy = zeros();
-    std::ifstream data(VELMORA_TEST_DATA "/leaky_roots.txt");
-    ASSERT_TRUE(data) << "missing leaky_roots.txt";
     struct Tally {
         int rows = 0, right = 0, nan = 0;
     } plainright, plainwrong;
-    std::string line;
-    while (std::getline(data, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        int n = 0, l = 0, t = 0;
-        std::string m, re, im;
-        fields >> n >> l >> m >> t >> re >> im;
-        ASSERT_TRUE(fields && l >= 1 && l <= 100) << line;
-        const double ri = std::strtod(m.c_str(), nullptr);
-        const cwp root(std::strtod(re.c_str(), nullptr), std::strtod(im.c_str(), nullptr));
-        cwp plain(asymptoticstart(n, airy[l], ri, t), 0.0);
-        newton(plain, n, ri, t == 0 ? 1.0 : 1.0 / (ri * ri));
+    for (const RootRow& row : readroots("leaky_roots.txt")) {
+        const cwp root(static_cast<double>(row.re), static_cast<double>(row.im));
+        const cwp plain = plainrefinement(row.n, airy[row.l], row.m, row.t);
         Tally& tally = std::abs(plain - root) <= 1e-9 * std::abs(root) ? plainright : plainwrong;
         ++tally.rows;
-        const cwp z = mieres(n, airy[l], ri, t);
+        const cwp z = mieres(row.n, airy[row.l], row.m, row.t);
         if (isnanposition(z))
             ++tally.nan;
         else if (std::abs(z - root) <= 1e-9 * std::abs(root))
             ++tally.right;
         else
-            ADD_FAILURE() << line << "\n  mieres " << z;
+            ADD_FAILURE() << row.line << "\n  mieres " << z;
     }
     ASSERT_GT(plainright.rows + plainwrong.rows, 1000);
     for (const auto& [name, tally] :
@@ -227,8 +244,7 @@ TEST(Mieres, OrdersIncreaseAndRightRefinementsStayBitForBit) {
                 double previous = 0;
                 for (int l = 1; l <= 8; ++l) {
                     const cwp z = mieres(n, airy[l], m, t);
-                    cwp plain(asymptoticstart(n, airy[l], m, t), 0.0);
-                    newton(plain, n, m, t == 0 ? 1.0 : 1.0 / (m * m));
+                    const cwp plain = plainrefinement(n, airy[l], m, t);
                     if (std::abs(plain - z) <= 1e-7 * std::abs(z)) {
                         EXPECT_EQ(plain, z) << "n " << n << " l " << l << " m " << m << " t " << t;
                         ++kept;
