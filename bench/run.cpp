@@ -91,30 +91,19 @@ void StartUpTableBuilt(benchmark::State& state) {
 }
 BENCHMARK(StartUpTableBuilt)->Unit(benchmark::kMillisecond);
 
+// Argument 1: the stored table with its description, checked by the digest; 0: a table of an earlier
+// velmora, without its description, proven by its structure and a recomputed sample instead.
 void StartUpTableLoaded(benchmark::State& state) {
     ExampleDirectory directory(1);
     { PreparedRun store; } // writes mode-table.dat
+    if (state.range(0) == 0) fs::remove("mode-table.dat.info");
     ExampleDirectory::setjsw(2);
     for (auto _ : state) {
         PreparedRun prepared;
         benchmark::DoNotOptimize(prepared.table->elements().data());
     }
 }
-BENCHMARK(StartUpTableLoaded)->Unit(benchmark::kMillisecond);
-
-// The same with a table of an earlier velmora, without its description: proven by its structure and
-// a recomputed sample instead of the digest.
-void StartUpTableLoadedWithoutDescription(benchmark::State& state) {
-    ExampleDirectory directory(1);
-    { PreparedRun store; }
-    fs::remove("mode-table.dat.info");
-    ExampleDirectory::setjsw(2);
-    for (auto _ : state) {
-        PreparedRun prepared;
-        benchmark::DoNotOptimize(prepared.table->elements().data());
-    }
-}
-BENCHMARK(StartUpTableLoadedWithoutDescription)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartUpTableLoaded)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Frames per second of the analysis (assignment, fit and the results' values) and of the legacy
 // writer's formatting: the item count is the number of frames processed.

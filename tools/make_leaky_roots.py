@@ -54,6 +54,8 @@ import sys
 
 import mpmath
 
+from make_resonance_roots import condition
+
 RIS = [1.05, 1.1, 1.2, 1.33, 1.5, 1.7, 2.0]
 MODE_NUMBERS = [2, 3, 4, 5, 6, 7, 8, 10, 12, 15, 18, 22, 27, 33, 40, 50, 60, 75, 90, 110, 135, 165,
                 200, 240, 290, 350, 420, 500, 600, 750, 900, 1100, 1300, 1500]
@@ -319,14 +321,7 @@ def internal(n, m, t):
 
 def refine(n, m, t, z0, digits):
     with mpmath.workdps(digits):
-        mm = mpmath.mpf(m)
-        p = 1 if t == 0 else 1 / mm**2
-        nu = mpmath.mpf(n) + mpmath.mpf(1) / 2
-
-        def f(z):
-            inside = mpmath.besselj(nu - 1, mm * z) / mpmath.besselj(nu, mm * z) - n / (mm * z)
-            return mpmath.hankel1(nu - 1, z) / mpmath.hankel1(nu, z) - n / z - p * mm * inside
-
+        f = condition(n, m, t)[0]
         z = mpmath.mpc(z0)
         return mpmath.findroot(f, (z, z * (1 + mpmath.mpf(10) ** -9)),
                                tol=mpmath.mpf(10) ** (6 - digits), maxsteps=100)

@@ -72,18 +72,26 @@ def asymptotic_start(n, ar, m, t):
     return s / m
 
 
+def condition(n, m, t):
+    """The resonance condition at the working precision: phi(z) = xi_n'/xi_n(z) - p m psi_n'/psi_n(m z),
+    from the cylinder functions of the orders nu - 1 and nu = n + 1/2; with it the inside ratio
+    psi_n'/psi_n(r), the relative RI and p (1 for TE, 1/m^2 for TM) as mpmath numbers, and nu."""
+    mm = mpmath.mpf(m)
+    p = 1 if t == 0 else 1 / mm**2
+    nu = mpmath.mpf(n) + mpmath.mpf(1) / 2
+
+    def inside(r):
+        return mpmath.besselj(nu - 1, r) / mpmath.besselj(nu, r) - n / r
+
+    def phi(z):
+        return mpmath.hankel1(nu - 1, z) / mpmath.hankel1(nu, z) - n / z - p * mm * inside(mm * z)
+
+    return phi, inside, mm, p, nu
+
+
 def root(n, m, t, x0, digits):
     with mpmath.workdps(digits):
-        mm = mpmath.mpf(m)
-        p = 1 if t == 0 else 1 / mm**2
-        nu = mpmath.mpf(n) + mpmath.mpf(1) / 2
-
-        def inside(r):
-            return mpmath.besselj(nu - 1, r) / mpmath.besselj(nu, r) - n / r
-
-        def phi(z):
-            return mpmath.hankel1(nu - 1, z) / mpmath.hankel1(nu, z) - n / z - p * mm * inside(mm * z)
-
+        phi, inside, mm, p, nu = condition(n, m, t)
         z0 = mpmath.mpc(x0, 0)
         z = mpmath.findroot(phi, (z0, z0 * (1 + mpmath.mpf(10) ** -6) - mpmath.mpc(0, 1e-6)),
                             tol=mpmath.mpf(10) ** (6 - digits), maxsteps=100)
