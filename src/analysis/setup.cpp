@@ -16,19 +16,12 @@ namespace velmora {
 
 namespace {
 
-// The name under which the settings' file holds the setting `name` (a key of the keyword file, or
-// the legacy name), for messages that mention a setting besides the one refused.
-std::string label(const Settings& settings, const std::string& name) {
-    const auto found = settings.origin.find(name);
-    return found == settings.origin.end() || found->second.name.empty() ? name : found->second.name;
-}
-
 // The checks of validatesettings, each refusing through the setting's origin.
 class Checker {
   public:
     explicit Checker(const Settings& settings) : settings_(settings) {}
 
-    std::string label(const std::string& name) const { return velmora::label(settings_, name); }
+    std::string label(const std::string& name) const { return settings_.label(name); }
 
     template <typename T>
     [[noreturn]] void reject(const std::string& name, T value, const std::string& reason) const {
@@ -458,11 +451,11 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
         // The mode numbers there are about the size parameter inside the sphere, m * x.
         const wp modes = x * std::max<wp>(maxri, 1);
         if (!(modes <= WorkLimits::modenumber))
-            reason = "gives a size parameter of " + approx(x) + " at " + label(settings, "maxrad") + " " +
+            reason = "gives a size parameter of " + approx(x) + " at " + settings.label("maxrad") + " " +
                      shown(settings.maxrad) + ", where the modes reach mode number " + approx(modes) +
                      ", beyond the 1.5e+05 the resonance model handles in a reasonable time";
         else if (x < lowestresonance)
-            reason = "gives a size parameter of only " + approx(x) + " at " + label(settings, "maxrad") +
+            reason = "gives a size parameter of only " + approx(x) + " at " + settings.label("maxrad") +
                      " " + shown(settings.maxrad) + ", below " + approx(lowestresonance) +
                      ", under which no mode of mode number 2 or more lies (2.5 / the largest relative RI)";
         else

@@ -81,7 +81,7 @@ struct Settings {
     // messages that mention one setting while refusing another.
     std::string label(const std::string& name) const {
         const auto found = origin.find(name);
-        return found == origin.end() ? name : found->second.name;
+        return found == origin.end() || found->second.name.empty() ? name : found->second.name;
     }
 
     // Refuses the setting `name`, shown with `value`: throws InputOutputError with the line

@@ -37,6 +37,24 @@ enum class Need {
     withstoredtable, // when the mode table is stored or loaded
 };
 
+// Whether the settings need a key of that need: a required key always, the others when the part of
+// the run they belong to is switched on.
+bool needed(Need need, const Settings& settings) {
+    switch (need) {
+    case Need::always:
+        return true;
+    case Need::optional:
+        return false;
+    case Need::withdispersion:
+        return settings.k != 0;
+    case Need::withreduced:
+        return settings.fred == 1;
+    case Need::withstoredtable:
+        return settings.jsw == 1 || settings.jsw == 2;
+    }
+    return true;
+}
+
 // One key of the file: its section, its kind, the setting it fills (its name in Settings::origin,
 // which the resolve step's messages look up, and a second name some readers use) and the comment
 // written before it.
@@ -518,22 +536,19 @@ class Reader {
     // A key left out that the settings read need.
     void checkpresent(const Key& key) const {
         if (present_.count(key.name) || (!files_ && key.section == "files")) return;
+        if (!needed(key.need, settings_)) return;
         std::string reason;
         switch (key.need) {
         case Need::optional:
-            return;
         case Need::always:
             break;
         case Need::withdispersion:
-            if (settings_.k == 0) return;
             reason = "; it is needed unless ri_degree is 0";
             break;
         case Need::withreduced:
-            if (settings_.fred != 1) return;
             reason = "; reduced_search = true needs it";
             break;
         case Need::withstoredtable:
-            if (settings_.jsw != 1 && settings_.jsw != 2) return;
             reason = std::string("; mode_table = ") + (settings_.jsw == 1 ? "\"store\"" : "\"load\"") +
                      " needs it";
             break;
@@ -748,8 +763,9 @@ std::string keywordtext(const Settings& settings, const std::vector<std::string>
         return settings.*key.real == 0 && !std::signbit(settings.*key.real);
     };
     for (const Key& key : keys()) {
-        if (key.need == Need::withreduced && settings.fred != 1 && absent(key)) continue;
-        if (key.need == Need::withstoredtable && settings.jsw != 1 && settings.jsw != 2 && absent(key))
+        // A key of a switched-off part of the run is written only when it holds a value.
+        if ((key.need == Need::withreduced || key.need == Need::withstoredtable) &&
+            !needed(key.need, settings) && absent(key))
             continue;
         if (key.section != section) {
             section = key.section;

@@ -56,7 +56,7 @@ std::string descriptionname(const std::string& filename) {
 // The entries of a description in their order, each as (key, value text); the values of one key
 // in the shortest text that reads back to the same double.
 std::vector<std::pair<std::string, std::string>> entries(const ModeTableDescription& d) {
-    const auto list = [](std::initializer_list<wp> values) {
+    const auto list = [](const std::vector<wp>& values) {
         std::string text;
         for (wp v : values) {
             if (!text.empty()) text += ' ';
@@ -74,12 +74,7 @@ std::vector<std::pair<std::string, std::string>> entries(const ModeTableDescript
         {"radius", list({d.minrad, d.maxrad})},
         {"wavenumbers", list({d.vlow, d.vhigh})},
     };
-    std::string medium;
-    for (wp c : d.medium) {
-        if (!medium.empty()) medium += ' ';
-        medium += shown(c);
-    }
-    e.emplace_back("medium", medium);
+    e.emplace_back("medium", list(d.medium));
     e.emplace_back("mode_orders", std::to_string(d.modes.minl) + " " + std::to_string(d.modes.maxl));
     for (int l = d.modes.minl; l <= d.modes.maxl; ++l)
         e.emplace_back("mode_numbers " + std::to_string(l),
@@ -122,7 +117,7 @@ class DescriptionLine {
         return text_.substr(start, at_ - start);
     }
     void key(std::string_view expected) {
-        if (word() != expected) fail("'" + std::string(expected) + "' expected");
+        if (word() != expected) fail(std::string(1, '\'').append(expected).append("' expected"));
     }
     wp real() { return real(word()); }
     wp real(std::string_view w) const {
@@ -163,15 +158,6 @@ class DescriptionLine {
     std::string_view text_;
     std::size_t at_ = 0;
 };
-
-std::string readwhole(const std::string& filename) {
-    std::ifstream in(filename, std::ios::binary);
-    if (!in) throw InputOutputError(filename, "cannot open");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw InputOutputError(filename, "cannot read");
-    return text.str();
-}
 
 // The lines of a text, without their line ends (LF, CR LF or a lone CR).
 std::vector<std::string_view> lines(std::string_view text) {
@@ -287,15 +273,12 @@ ModeTableDescription describemodetable(const ModeTable& modetable, const SearchS
 
 std::string descriptiontext(const ModeTableDescription& description) {
     std::string text = "velmora mode table\n";
-    for (const auto& [key, value] : entries(description)) {
-        const std::string name = key.rfind("mode_numbers ", 0) == 0 ? "mode_numbers" : key;
-        text += name + " " + (name == "mode_numbers" ? key.substr(13) + " " : "") + value + "\n";
-    }
+    for (const auto& [key, value] : entries(description)) text += key + " " + value + "\n";
     return text;
 }
 
 ModeTableDescription readdescription(const std::string& filename) {
-    const std::string text = readwhole(filename);
+    const std::string text = readwholefile(filename);
     const std::vector<std::string_view> all = lines(text);
     std::size_t next = 0;
     ModeTableDescription d;
@@ -444,7 +427,7 @@ void loadmodetable(ModeTable& modetable, const SearchSetup& setup, const AiryZer
 
 void checkwholevalues(const ModeTable& modetable, const ModeRanges& modes, int nri,
                       const std::string& filename) {
-    const std::string text = readwhole(filename);
+    const std::string text = readwholefile(filename);
     const std::vector<std::string_view> all = lines(text);
     std::size_t next = 0;
     const auto trimmed = [](std::string_view s) {

@@ -46,20 +46,13 @@ class SettingReader {
     Settings& settings_;
 };
 
-// The name cut to `width` characters, without the trailing blanks the cut may expose.
-std::string cut(std::string name, std::size_t width) {
-    if (name.size() > width) name.resize(width);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    return name;
-}
-
 void readparameters(const std::string& filename, Settings& run) {
     SettingReader in(filename, run);
     in.labels(2);
     in.group();
     run.peaklistname = in.text("peaklistname");
     in.group();
-    run.basename = cut(in.text("base name of the results files"), 100);
+    run.basename = in.text("base name of the results files");
     in.labels(1);
     in.group();
     in.integer("sframe", run.sframe);
