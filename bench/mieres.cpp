@@ -8,6 +8,7 @@
 #include "run/buildmodetable.hpp"
 
 #include "support/airytable.hpp"
+#include "support/plainrefinement.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -48,9 +49,7 @@ struct Mode {
 };
 
 cwp plainrefinement(const Mode& c, const AiryZeros& airy) {
-    cwp z(asymptoticstart(c.n, airy[c.l], c.m, c.t), 0.0);
-    newton(z, c.n, c.m, c.t == 0 ? 1.0 : 1.0 / (c.m * c.m));
-    return z;
+    return testing::plainrefinement(c.n, airy[c.l], c.m, c.t);
 }
 
 // The modes of the BM_Mieres mix around mode number n (orders 1..3, both polarizations, relative RIs
@@ -71,10 +70,6 @@ std::vector<Mode> modes(int n0, bool plainright, const AiryZeros& airy,
     return out;
 }
 
-// Where the plain refinement is right, mieres (its check included, and the search where the check
-// cannot vouch for the result) against the plain refinement alone, the computation before the
-// check existed: the ratio of the two rates is the cost of mending. Arguments: mode number, and 1
-// for mieres, 0 for the plain refinement.
 // Calls mieres (second argument 1) or the plain refinement (0) on the cases in turn.
 void timecalls(benchmark::State& state, const std::vector<Mode>& cases, const AiryZeros& airy) {
     const bool mended = state.range(1) == 1;
@@ -91,6 +86,10 @@ void timecalls(benchmark::State& state, const std::vector<Mode>& cases, const Ai
     state.counters["modes"] = static_cast<double>(cases.size());
 }
 
+// Where the plain refinement is right, mieres (its check included, and the search where the check
+// cannot vouch for the result) against the plain refinement alone, the computation before the
+// check existed: the ratio of the two rates is the cost of mending. Arguments: mode number, and 1
+// for mieres, 0 for the plain refinement.
 void BM_RightRoots(benchmark::State& state) {
     const AiryZeros airy = zeros();
     const std::vector<Mode> cases = modes(static_cast<int>(state.range(0)), true, airy);

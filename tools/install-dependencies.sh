@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what velmora's build, tests and benchmarks need on a fresh Debian machine, with apt-get,
 # skipping what is already there. Run as root (or with sudo available); safe to run again.
+#
+# Usage: bash tools/install-dependencies.sh [PACKAGE ...]   (further packages a tool needs, installed
+#        the same way, e.g. the fuzzing compiler of tools/fuzz_inputs.sh)
 set -euo pipefail
 
 packages=(
@@ -13,6 +16,7 @@ packages=(
     python3-numpy python3-pandas python3-matplotlib python3-pytest  # the Python package and its tests
     python3-mpmath                        # the reference-data generators in tools/
     slurmctld slurmd slurm-client munge   # the job-array test on a private Slurm cluster
+    "$@"
 )
 
 missing=()

@@ -25,6 +25,8 @@ MachineConstants machineconstants();
 // underflow (ascle of the underflow tests, 1000 * tiny / tol): multiplying by tol then would leave it
 // within a factor 1000 of the underflow limit.
 constexpr dp tiny = DBL_MIN;
+// The largest double, the bound of the band of values held unscaled.
+constexpr dp huge = DBL_MAX;
 inline dp underflowscale(dp tol) {
     return 1.0e3 * tiny / tol;
 }

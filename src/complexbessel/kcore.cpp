@@ -24,7 +24,6 @@ namespace velmora::complexbessel {
 namespace {
 
 constexpr dp pi = 3.14159265358979324;
-constexpr dp huge = DBL_MAX;
 
 // exp(w) formed from the real and imaginary parts, as the scaled tests need it.
 cplx expparts(cplx w, dp factor) {

@@ -28,7 +28,6 @@ namespace {
 constexpr dp pi = 3.14159265358979324;
 constexpr dp hpi = 1.57079632679489662;
 constexpr dp aic = 1.265512123484645396;
-constexpr dp huge = DBL_MAX;
 const cplx cr1(1.0, 1.73205080756887729);                                // 2 e^(i pi/3)
 const cplx cr2(-0.5, -0.866025403784438647);                             // e^(-2 i pi/3)
 const cplx cipi[4] = {{1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}, {0.0, -1.0}}; // i^k

@@ -94,7 +94,7 @@ bool overflowinghankel(cwp z, wp bord, cwp* hz) {
         complexbessel::cbesh(z, start, 1, 1, 2, pair, nz, ierr);
         drop *= 2;
     } while (ierr == 2 && start > 0.5);
-    if (ierr != 0 && ierr != 3) return false;
+    if (novalues(ierr)) return false;
 
     // a and b are H(1) of the orders start + j and start + j + 1.
     const int first = static_cast<int>(bord - start);
@@ -257,9 +257,9 @@ bool rootslope(cwp z, int n, wp m, int t, cwp& slope) {
     int nz = 0, ierr = 0;
     const cwp w = m * z;
     complexbessel::cbesj(w, n - 0.5, 1, 2, j, nz, ierr);
-    if (ierr != 0 && ierr != 3) return false;
+    if (novalues(ierr)) return false;
     complexbessel::cbesh(z, n - 0.5, 1, 1, 2, h, nz, ierr);
-    if (ierr != 0 && ierr != 3) return false;
+    if (novalues(ierr)) return false;
     const wp nn = n * (n + 1.0);
     const cwp a = h[0] / h[1] - static_cast<wp>(n) / z, b = j[0] / j[1] - static_cast<wp>(n) / w;
     const cwp da = nn / (z * z) - 1.0 - a * a, db = nn / (w * w) - 1.0 - b * b;
@@ -286,6 +286,18 @@ wp polarizationfactor(wp m, int t) {
     return t == 0 ? 1.0 : 1.0 / (m * m);
 }
 
+// The ratio d = ar / ((m^2 - 1) nu^(2/3)) of successive terms of the expansion (the depth of the
+// mode below the top of the barrier, inverted) and the spacing of the orders in z,
+// 2^(-1/3) nu^(1/3) pi / (sqrt(ar) m): the measures of the checks below.
+struct Depth {
+    wp d, spacing;
+};
+
+Depth modedepth(int n, wp ar, wp m) {
+    const wp nu13 = std::cbrt(n + 0.5);
+    return {ar / ((m * m - 1) * (nu13 * nu13)), 0.7937005259840998 * nu13 * pi / (std::sqrt(ar) * m)};
+}
+
 // Whether the refinement z from the asymptotic start x0 is the root of the order of ar. It must
 // have converged to a point of positive real part, and lie close to x0 measured in the spacing of
 // the orders, 2^(-1/3) nu^(1/3) pi / (sqrt(ar) m): within 0.1/d spacings (at most 0.3), where
@@ -297,10 +309,8 @@ wp polarizationfactor(wp m, int t) {
 // x0. Arithmetic only, so the check costs far less than one Newton step.
 bool nearstart(cwp z, wp x0, int n, wp ar, wp m) {
     if (!finite(z) || !(z.real() > 0)) return false;
-    const wp nu13 = std::cbrt(n + 0.5);
-    const wp d = ar / ((m * m - 1) * (nu13 * nu13));
-    const wp spacing = 0.7937005259840998 * nu13 * pi / (std::sqrt(ar) * m);
-    return d <= 1.2 && std::abs(z - x0) <= std::fmin(0.3, 0.1 / d) * spacing;
+    const Depth depth = modedepth(n, ar, m);
+    return depth.d <= 1.2 && std::abs(z - x0) <= std::fmin(0.3, 0.1 / depth.d) * depth.spacing;
 }
 
 bool trustedrefinement(cwp z, wp x0, int n, wp ar, wp m, int steps) {
@@ -324,17 +334,31 @@ bool trustedrefinement(cwp z, wp x0, int n, wp ar, wp m, int steps) {
 // either, a sixth of the spacing of the zeros. Arithmetic only: it spares the confirmation along m
 // (several Newton steps) for nearly every right root, the modes near the top of the barrier
 // included.
+constexpr wp phasebelow = -2.5, phaseabove = 0.5;
+
+// The bounds of the wider check besides its phase window.
+bool withinwidebounds(cwp z, wp x0, int n, wp ar, wp m, int steps) {
+    if (n < 10 || steps >= 999 || !finite(z) || !(z.real() > 0)) return false;
+    const Depth depth = modedepth(n, ar, m);
+    return depth.d <= 1.5 && std::abs(z - x0) <= 0.8 * depth.spacing;
+}
+
+// The phase theta(m Re z) of J_nu; NaN where m Re z <= nu, below the first zero of every order.
+wp internalphase(cwp z, int n, wp m) {
+    const wp nu = n + 0.5, s = m * z.real() / nu;
+    return s > 1 ? nu * (std::sqrt(s * s - 1) - std::acos(1 / s)) : nan;
+}
+
+// The phase theta_l of the l-th zero of J_nu, ar the l-th Airy zero.
+wp zerophase(wp ar) {
+    return 2.0 / 3.0 * ar * std::sqrt(ar);
+}
+
 bool vouchedrefinement(cwp z, wp x0, int n, wp ar, wp m, int steps) {
     if (trustedrefinement(z, x0, n, ar, m, steps)) return true;
-    if (n < 10 || steps >= 999 || !finite(z) || !(z.real() > 0)) return false;
-    const wp nu = n + 0.5, nu13 = std::cbrt(nu);
-    const wp d = ar / ((m * m - 1) * (nu13 * nu13));
-    const wp spacing = 0.7937005259840998 * nu13 * pi / (std::sqrt(ar) * m);
-    const wp s = m * z.real() / nu;
-    if (!(d <= 1.5) || !(std::abs(z - x0) <= 0.8 * spacing) || !(s > 1)) return false;
-    const wp theta = nu * (std::sqrt(s * s - 1) - std::acos(1 / s));
-    const wp thetal = 2.0 / 3.0 * ar * std::sqrt(ar);
-    return theta >= thetal - 2.5 && theta <= thetal + 0.5;
+    if (!withinwidebounds(z, x0, n, ar, m, steps)) return false;
+    const wp theta = internalphase(z, n, m), thetal = zerophase(ar);
+    return theta >= thetal + phasebelow && theta <= thetal + phaseabove;
 }
 
 // Whether a root z at m that the check cannot vouch for (x0 the asymptotic start there) is
@@ -466,10 +490,9 @@ cwp mieres(int n, wp ar, wp m, int t, int* steps) {
         if (steps) *steps = 0;
         return cwp(nan, nan);
     }
-    const wp p = t == 0 ? 1.0 : 1.0 / (m * m);
     const wp x0 = asymptoticstart(n, ar, m, t);
     cwp z = cwp(x0, 0.0);
-    newton(z, n, m, p, &count);
+    newton(z, n, m, polarizationfactor(m, t), &count);
     if (!vouchedrefinement(z, x0, n, ar, m, count) && !(count < 999 && confirmedupward(z, n, ar, m, t))) {
         // Below m = 1.02 every such mode lies far above the top of the barrier (Q of order 10 and
         // less), where the search has not been checked against independently ordered roots: NaN.

@@ -2,6 +2,7 @@
 #include "resonances/mieres.hpp"
 
 #include "support/airytable.hpp"
+#include "support/plainrefinement.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,6 @@ AiryZeros zeros() {
 
 bool isnanposition(cwp z) {
     return std::isnan(z.real()) && std::isnan(z.imag());
-}
-
-// Newton's method from the asymptotic start alone, without the check of mieres.
-cwp plainrefinement(int n, wp ar, wp m, int t) {
-    cwp z(asymptoticstart(n, ar, m, t), 0.0);
-    newton(z, n, m, t == 0 ? 1.0 : 1.0 / (m * m));
-    return z;
 }
 
 // A row "n l m t re im" of a table of roots in tests/data, with the line it came from.
@@ -209,7 +203,7 @@ TEST(Mieres, LeakyReferenceRootsOrNaN) {
     } plainright, plainwrong;
     for (const RootRow& row : readroots("leaky_roots.txt")) {
         const cwp root(static_cast<double>(row.re), static_cast<double>(row.im));
-        const cwp plain = plainrefinement(row.n, airy[row.l], row.m, row.t);
+        const cwp plain = testing::plainrefinement(row.n, airy[row.l], row.m, row.t);
         Tally& tally = std::abs(plain - root) <= 1e-9 * std::abs(root) ? plainright : plainwrong;
         ++tally.rows;
         const cwp z = mieres(row.n, airy[row.l], row.m, row.t);
@@ -244,7 +238,7 @@ TEST(Mieres, OrdersIncreaseAndRightRefinementsStayBitForBit) {
                 double previous = 0;
                 for (int l = 1; l <= 8; ++l) {
                     const cwp z = mieres(n, airy[l], m, t);
-                    const cwp plain = plainrefinement(n, airy[l], m, t);
+                    const cwp plain = testing::plainrefinement(n, airy[l], m, t);
                     if (std::abs(plain - z) <= 1e-7 * std::abs(z)) {
                         EXPECT_EQ(plain, z) << "n " << n << " l " << l << " m " << m << " t " << t;
                         ++kept;

@@ -35,14 +35,9 @@ struct Tally {
     }
 };
 
-// The lower end of the check's window of phase offsets.
-constexpr wp windowlow = -2.5;
-
 // The phase offset theta(m Re z) - theta_l of the check; NaN where m Re z <= nu.
 wp phaseoffset(cwp z, int n, wp ar, wp m) {
-    const wp nu = n + 0.5, s = m * z.real() / nu;
-    if (!(s > 1)) return std::numeric_limits<wp>::quiet_NaN();
-    return nu * (std::sqrt(s * s - 1) - std::acos(1 / s)) - 2.0 / 3.0 * ar * std::sqrt(ar);
+    return internalphase(z, n, m) - zerophase(ar);
 }
 
 void sweepmode(int n, int l, wp m, int t, const AiryZeros& airy, Tally& tally) {
@@ -53,11 +48,7 @@ void sweepmode(int n, int l, wp m, int t, const AiryZeros& airy, Tally& tally) {
     newton(z, n, m, polarizationfactor(m, t), &steps);
     ++tally.modes;
     const bool vouched = vouchedrefinement(z, x0, n, ar, m, steps);
-    const wp nu13 = std::cbrt(n + 0.5);
-    const wp d = ar / ((m * m - 1) * (nu13 * nu13));
-    const wp spacing = 0.7937005259840998 * nu13 * pi / (std::sqrt(ar) * m);
-    const bool inbounds =
-        steps < 999 && finite(z) && z.real() > 0 && d <= 1.5 && std::abs(z - x0) <= 0.8 * spacing;
+    const bool inbounds = withinwidebounds(z, x0, n, ar, m, steps);
     if (!vouched && !inbounds) return;
     int more = 0;
     const cwp root = followorder(n, ar, m, t, more);
@@ -71,7 +62,7 @@ void sweepmode(int n, int l, wp m, int t, const AiryZeros& airy, Tally& tally) {
     tally.rightleft += right && !vouched;
     const wp offset = phaseoffset(z, n, ar, m);
     if (!inbounds || std::isnan(offset)) return;
-    if (right && offset < windowlow) {
+    if (right && offset < phasebelow) {
         ++tally.rightbelow;
     } else if (right) {
         tally.rightlow = std::min(tally.rightlow, offset),
@@ -117,6 +108,6 @@ int main(int argc, char** argv) {
     std::printf("right refinements left to the confirmation %ld\n", total.rightleft);
     std::printf(
         "phase offsets within the other bounds: right %.4f .. %.4f and %ld below %.2f, wrong at most %.4f\n",
-        total.rightlow, total.righthigh, total.rightbelow, windowlow, total.wronghigh);
+        total.rightlow, total.righthigh, total.rightbelow, phasebelow, total.wronghigh);
     return total.vouchedwrong == 0 ? 0 : 1;
 }
