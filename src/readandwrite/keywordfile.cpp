@@ -681,17 +681,19 @@ Settings readkeywordvalues(const std::map<std::string, KeywordValue>& values, co
             continue;
         }
         toml::table& section = *root.emplace(key->section, toml::table{}).first->second.as_table();
+        // A structured binding cannot be captured by every compiler the project supports.
+        const std::string& keyname = name;
         std::visit(
             [&](const auto& v) {
                 using T = std::decay_t<decltype(v)>;
                 if constexpr (std::is_same_v<T, std::vector<wp>>) {
                     toml::array array;
                     for (const wp term : v) array.push_back(term);
-                    section.insert_or_assign(name, std::move(array));
+                    section.insert_or_assign(keyname, std::move(array));
                 } else if constexpr (std::is_same_v<T, long long>) {
-                    section.insert_or_assign(name, static_cast<std::int64_t>(v));
+                    section.insert_or_assign(keyname, static_cast<std::int64_t>(v));
                 } else {
-                    section.insert_or_assign(name, v);
+                    section.insert_or_assign(keyname, v);
                 }
             },
             value);
