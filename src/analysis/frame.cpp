@@ -33,24 +33,20 @@ bool assignframe(const SearchSetup& setup, const ModeTable& table, const FramePe
                     setup.ri.max);
         return true;
     }
-    const ModeRanges& modes = setup.modes;
-    const Axis &radius = setup.radius, &ri = setup.ri, &dispersion = setup.dispersion;
     if (setup.fred != 1)
-        return assignmodes(cmodes, modes.minl, modes.maxl, modes.minn, modes.maxn, peaks.vexp, setup.v0,
-                           table, p, radius.count, radius.step, radius.min, ri.count, ri.step, ri.min,
-                           dispersion.count, dispersion.step, dispersion.min, modeset, 1);
+        return assignmodes(cmodes, peaks.vexp, setup.v0, table, setup.modes,
+                           SearchGrid{setup.radius, setup.ri, setup.dispersion}, p, modeset);
 
     // First stage without dispersion over the full ranges; the second searches the ranges narrowed
     // around its radius and m0 with the full dispersion grid, and its result replaces the first
     // whenever it finds a finite score.
-    const bool first = assignmodes(cmodes, modes.minl, modes.maxl, modes.minn, modes.maxn, peaks.vexp,
-                                   setup.v0, table, p, radius.count, radius.step, radius.min, ri.count,
-                                   ri.step, ri.min, 1, dispersion.step, 0, modeset, 1);
-    const NarrowedSearch narrowed = reducedradri(p, radius, ri, setup.rifact, setup.radfact);
-    const bool second = assignmodes(
-        cmodes, modes.minl, modes.maxl, modes.minn, modes.maxn, peaks.vexp, setup.v0, table, p,
-        narrowed.radius.count, narrowed.radius.step, narrowed.radius.min, narrowed.ri.count, narrowed.ri.step,
-        narrowed.ri.min, dispersion.count, dispersion.step, dispersion.min, modeset, narrowed.mlow);
+    const Axis nodispersion{0, 0, setup.dispersion.step, 1};
+    const bool first = assignmodes(cmodes, peaks.vexp, setup.v0, table, setup.modes,
+                                   SearchGrid{setup.radius, setup.ri, nodispersion}, p, modeset);
+    const NarrowedSearch narrowed = reducedradri(p, setup.radius, setup.ri, setup.rifact, setup.radfact);
+    const bool second =
+        assignmodes(cmodes, peaks.vexp, setup.v0, table, setup.modes,
+                    SearchGrid{narrowed.radius, narrowed.ri, setup.dispersion, narrowed.mlow}, p, modeset);
     return second || first;
 }
 
