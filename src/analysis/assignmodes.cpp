@@ -114,7 +114,6 @@ ModeSearch::ModeSearch(std::span<const wp> vexp, wp v0, const ModeTable& modetab
         peak.monotonic = growing && vexp[i] >= 0 && std::isfinite(peak.low) && std::isfinite(peak.high);
         if (peak.monotonic) {
             // Any estimate will do: crossover() settles it by comparing the distances themselves.
-            peak.first = peak.low;
             peak.slope = static_cast<wp>(nrad - 1) / (peak.high - peak.low);
             continue;
         }
@@ -240,7 +239,7 @@ int ModeSearch::crossover(std::size_t i, wp below, wp above, int lo, int hi) con
         const wp x = xexp(i, r);
         return x >= below && std::fabs(x - above) <= std::fabs(x - below);
     };
-    const wp estimate = ((below * 0.5 + above * 0.5) - peak.first) * peak.slope;
+    const wp estimate = ((below * 0.5 + above * 0.5) - peak.low) * peak.slope;
     int r = !(estimate >= lo) ? lo : estimate < hi ? 2 + static_cast<int>(estimate) : hi + 1;
     int low = lo, high = hi + 1; // the answer lies in low .. high
     for (int step = 0; step < 2; ++step) {

@@ -142,8 +142,8 @@ class ModeSearch {
     struct Peak {
         // The span of the finite observed size parameters (low > high if there is none).
         wp low = std::numeric_limits<wp>::infinity(), high = -std::numeric_limits<wp>::infinity();
-        bool monotonic = false;  // finite and non-decreasing over the radius grid
-        wp first = 0, slope = 0; // r - 1 is about (xexp - first) * slope (the crossover estimate)
+        bool monotonic = false; // finite and non-decreasing over the radius grid
+        wp slope = 0;           // r - 1 is about (xexp - low) * slope (the crossover estimate)
     };
     wp xexp(std::size_t i, int r) const { return scale_[static_cast<std::size_t>(r - 1)] * vexp_[i]; }
     void gathermodes(int m, SearchWork& work) const;
