@@ -1,6 +1,5 @@
 #include "analysis/frame.hpp"
 
-#include "adsolutions/wval.hpp"
 #include "analysis/assignknown.hpp"
 #include "analysis/assignmodes.hpp"
 #include "analysis/confidence.hpp"
@@ -140,16 +139,13 @@ void adduncertainties(const SearchSetup& setup, const FramePeaks& peaks, std::sp
     result.radiusm0correlation = c[1] / std::sqrt(c[0] * c[size + 1]);
 
     // The absolute RI is the relative one times the medium RI at lambdaref; its gradient with
-    // respect to the RI terms is the basis of the RI function there times that medium RI.
+    // respect to the RI terms is the basis of the RI function there times that medium RI: the fit's
+    // Jacobian row there for a slope of minus that RI, without the radius term.
     const ReferencePoint point = referencepoint(setup, result.midpointwavenumber, result.peaks);
     const wp medium = ris(setup.medri, setup.ks, point.w);
-    const wp dv = point.v - result.midpointwavenumber;
-    std::vector<wp> gradient(size, 0);
-    for (int i = 0; i <= setup.k; ++i) {
-        wp power = 1;
-        for (int e = wval(i, setup.fcau); e > 0; --e) power *= dv;
-        gradient[static_cast<std::size_t>(i) + 1] = power * medium;
-    }
+    std::vector<wp> gradient(size);
+    fitjacobianrow(point.v, result.midpointwavenumber, setup.k, setup.fcau, -medium, gradient);
+    gradient[0] = 0;
     wp variance = 0;
     for (std::size_t a = 0; a < size; ++a)
         for (std::size_t b = 0; b < size; ++b) variance += gradient[a] * c[a * size + b] * gradient[b];
