@@ -68,7 +68,8 @@ PeakResult peakresult(const SearchSetup& setup, const AiryZeros& airy, std::span
     // vacuum wavenumber w; for a medium of constant RI (ks 0) dividing by that RI inverts it, and
     // the legacy results have always been written this way. For a dispersive medium the observed and
     // the calculated wavenumber are each inverted exactly, with the medium RI at its own vacuum
-    // wavenumber, and the absolute RI and the linewidths use the medium RI at the observed one.
+    // wavenumber, and the absolute RI and the linewidths use the medium RI at the observed one (for
+    // ks 0 the medium RI is the same at every wavenumber).
     wp observed, ns1;
     if (setup.ks == 0) {
         ns1 = ris(setup.medri, setup.ks, vexp);
@@ -86,9 +87,8 @@ PeakResult peakresult(const SearchSetup& setup, const AiryZeros& airy, std::span
     row.wavelengthobs = 1 / observed;
     row.wavelengthcalc = 1 / v;
     row.wavelengtherror = std::fabs(1 / observed - 1 / v);
-    const wp ns2 = ris(setup.medri, setup.ks, observed);
-    row.linewidthwavenumber = (vp - vm) / ns2;
-    row.linewidthwavelength = (1 / vm - 1 / vp) * ns2;
+    row.linewidthwavenumber = (vp - vm) / ns1;
+    row.linewidthwavelength = (1 / vm - 1 / vp) * ns1;
     row.listedwavelength = listed > 0 ? listed : row.wavelengthobs;
     row.residual = row.listedwavelength - row.wavelengthcalc;
     row.quality = row.wavelengthcalc / row.linewidthwavelength;
