@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <vector>
 
 namespace velmora {
 
@@ -173,7 +174,6 @@ class TableFit {
     }
 
     wp observed(std::size_t peak, std::span<const wp> p) const { return twopi * p[0] * vexp_[peak]; }
-    wp v0t() const { return v0t_; }
     wp ri(std::size_t peak, std::span<const wp> p) const {
         return fri(p, setup_.k, vexp_[peak], v0t_, setup_.fcau);
     }
@@ -238,26 +238,20 @@ wp ambiguitythreshold(int dof) {
     return t * t;
 }
 
-AssignmentConfidence assignmentconfidence(const SearchSetup& setup, const ModeTable& table,
-                                          std::span<const wp> vexp, std::span<const ModeAssignment> modeset,
-                                          std::span<const wp> fitted) {
-    AssignmentConfidence result;
-    result.margin = nan;
-    result.rss = nan;
-    result.competitorrss = nan;
+wp assignmentconfidence(const SearchSetup& setup, const ModeTable& table, std::span<const wp> vexp,
+                        std::span<const ModeAssignment> modeset, std::span<const wp> fitted) {
     const TableModel model(table, setup.ri, setup.modes);
     const TableFit fit(setup, model, vexp);
     const int dof = fit.rows() - fit.columns();
     const std::vector<ModeAssignment> chosen(modeset.begin(), modeset.end());
     const std::size_t distinct = distinctmodes(chosen);
-    if (dof < 1) return result;
+    if (dof < 1) return nan;
     for (const ModeAssignment& mode : chosen)
-        if (!model.has(mode)) return result;
+        if (!model.has(mode)) return nan;
 
     std::vector<wp> best(fitted.begin(), fitted.end());
     const wp s0 = fit.refit(chosen, best);
-    if (!std::isfinite(s0)) return result;
-    result.rss = s0;
+    if (!std::isfinite(s0)) return nan;
 
     std::vector<wp> r, j, ri;
     fit.evaluate(chosen, best, r, j, &ri);
@@ -287,10 +281,7 @@ AssignmentConfidence assignmentconfidence(const SearchSetup& setup, const ModeTa
             // A competitor more than twice as bad as the best one so far is not followed further.
             const wp s = fit.refit(modes, p, 2 * s1);
             if (!std::isfinite(s)) return;
-            if (s < s1) {
-                s1 = s;
-                result.competitor = modes;
-            }
+            if (s < s1) s1 = s;
             if (round == 1) return;
             for (std::size_t peak = 0; peak < rows; ++peak) {
                 TableModel::Stencil at;
@@ -426,15 +417,9 @@ AssignmentConfidence assignmentconfidence(const SearchSetup& setup, const ModeTa
                 return std::pair<int, int>{l == orders[0] ? orders[1] : orders[0], flip ? 1 - t : t};
             });
 
-    result.competitorrss = s1;
-    if (s1 == infinity) {
-        result.margin = infinity;
-    } else if (s0 > 0) {
-        result.margin = (s1 - s0) / (s0 / dof * ambiguitythreshold(dof));
-    } else {
-        result.margin = s1 > 0 ? infinity : nan;
-    }
-    return result;
+    if (s1 == infinity) return infinity;
+    if (s0 > 0) return (s1 - s0) / (s0 / dof * ambiguitythreshold(dof));
+    return s1 > 0 ? infinity : nan;
 }
 
 } // namespace velmora

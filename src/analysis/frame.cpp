@@ -208,7 +208,7 @@ FrameResult analyseframe(const SearchSetup& setup, const ModeTable& modetable, c
     bool singular = false;
     if (!slopes.empty() && finite) adduncertainties(setup, peaks, slopes, result, singular);
     if (finite && !singular)
-        result.margin = assignmentconfidence(setup, modetable, peaks.vexp, modeset, result.p).margin;
+        result.margin = assignmentconfidence(setup, modetable, peaks.vexp, modeset, result.p);
     if (!(result.margin >= 1) || cmodes <= setup.k + 2) result.status = FrameStatus::ambiguous;
     if (!finite || singular) result.status = FrameStatus::fit_failed;
     if (outsidewidened(result.p[0], setup.radius) || outsidewidened(result.p[1], setup.ri))
