@@ -201,30 +201,38 @@ std::size_t distinctmodes(std::vector<ModeAssignment> modes) {
     return static_cast<std::size_t>(std::unique(modes.begin(), modes.end()) - modes.begin());
 }
 
+// A mode and its position at a stencil.
+struct Placed {
+    ModeAssignment mode;
+    wp position = 0;
+};
+
 // The mode of order l and polarization t whose position at stencil s lies nearest to the observed
-// size parameter x, found by bisection since the positions of one order and polarization increase
-// with the mode number; n = 0 when the order has no mode with a finite position there.
-ModeAssignment nearestinfamily(const TableModel& model, const TableModel::Stencil& s, int l, int t, wp x) {
+// size parameter x, with that position, found by bisection since the positions of one order and
+// polarization increase with the mode number; n = 0 when the order has no mode with a finite
+// position there.
+Placed nearestinfamily(const TableModel& model, const TableModel::Stencil& s, int l, int t, wp x) {
     int low = model.modes().lowest(l), high = model.modes().highest(l);
     wp position, slope;
-    if (low > high) return {0, l, t};
+    if (low > high) return {{0, l, t}};
     // The first mode number whose position is not below x (or the last one).
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (!model.evaluate({middle, l, t}, s, position, slope)) return {0, l, t};
+        if (!model.evaluate({middle, l, t}, s, position, slope)) return {{0, l, t}};
         if (position < x) {
             low = middle + 1;
         } else {
             high = middle;
         }
     }
-    ModeAssignment best{0, l, t};
+    Placed best{{0, l, t}};
     wp distance = infinity;
     for (int n : {low - 1, low}) {
         if (n < model.modes().lowest(l) || !model.evaluate({n, l, t}, s, position, slope)) continue;
         if (std::fabs(position - x) < distance) {
             distance = std::fabs(position - x);
-            best[0] = n;
+            best.mode[0] = n;
+            best.position = position;
         }
     }
     return best;
@@ -290,9 +298,8 @@ wp assignmentconfidence(const SearchSetup& setup, const ModeTable& table, std::s
                 wp distance = infinity;
                 for (int l = setup.modes.minl; l <= setup.modes.maxl; ++l)
                     for (int t = 0; t <= 1; ++t) {
-                        const ModeAssignment mode = nearestinfamily(model, at, l, t, x);
-                        wp position, slope;
-                        if (mode[0] == 0 || !model.evaluate(mode, at, position, slope)) continue;
+                        const auto [mode, position] = nearestinfamily(model, at, l, t, x);
+                        if (mode[0] == 0) continue;
                         if (std::fabs(position - x) < distance) {
                             distance = std::fabs(position - x);
                             modes[peak] = mode;
@@ -327,12 +334,13 @@ wp assignmentconfidence(const SearchSetup& setup, const ModeTable& table, std::s
         wp shift[2] = {};
         for (int l = setup.modes.minl; l <= setup.modes.maxl; ++l)
             for (int t = 0; t <= 1; ++t) {
-                const ModeAssignment middle = nearestinfamily(model, s, l, t, x);
+                const auto [middle, middleposition] = nearestinfamily(model, s, l, t, x);
                 if (middle[0] == 0) continue;
                 for (int n : {middle[0] - 1, middle[0], middle[0] + 1}) {
                     const ModeAssignment mode{n, l, t};
-                    wp position, slope;
-                    if (!model.has(mode) || !model.evaluate(mode, s, position, slope)) continue;
+                    wp position = middleposition, slope;
+                    if (n != middle[0] && (!model.has(mode) || !model.evaluate(mode, s, position, slope)))
+                        continue;
                     const wp d = std::fabs(position - x);
                     if (!(d < distance[1]) || std::find(chosen.begin(), chosen.end(), mode) != chosen.end())
                         continue;
@@ -393,7 +401,7 @@ wp assignmentconfidence(const SearchSetup& setup, const ModeTable& table, std::s
             const auto [l, t] = target(chosen[peak][1], chosen[peak][2]);
             if (l == chosen[peak][1] && t == chosen[peak][2]) continue;
             if (l < setup.modes.minl || l > setup.modes.maxl) return;
-            modes[peak] = nearestinfamily(model, stencils[peak], l, t, fit.observed(peak, best));
+            modes[peak] = nearestinfamily(model, stencils[peak], l, t, fit.observed(peak, best)).mode;
             if (modes[peak][0] == 0) return;
         }
         consider(modes, best);
