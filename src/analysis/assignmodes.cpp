@@ -1,6 +1,7 @@
 #include "analysis/assignmodes.hpp"
 
 #include "analysis/rifunctions.hpp"
+#include "core/numbers.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,6 @@ namespace velmora {
 
 namespace {
 
-constexpr wp twopi = 6.283185307179586;
 constexpr wp largest = std::numeric_limits<wp>::max();
 constexpr wp infinity = std::numeric_limits<wp>::infinity();
 

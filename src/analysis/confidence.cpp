@@ -3,6 +3,7 @@
 #include "adsolutions/leastsquares.hpp"
 #include "analysis/rifunctions.hpp"
 #include "analysis/uncertainty.hpp"
+#include "core/numbers.hpp"
 
 #include <boost/math/distributions/students_t.hpp>
 
@@ -16,7 +17,6 @@ namespace velmora {
 
 namespace {
 
-constexpr wp twopi = 6.283185307179586;
 constexpr wp nan = std::numeric_limits<wp>::quiet_NaN();
 constexpr wp infinity = std::numeric_limits<wp>::infinity();
 

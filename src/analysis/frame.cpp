@@ -6,6 +6,7 @@
 #include "analysis/identifyparameters.hpp"
 #include "analysis/rifunctions.hpp"
 #include "analysis/uncertainty.hpp"
+#include "core/numbers.hpp"
 #include "reduced/reduced.hpp"
 #include "resonances/medium.hpp"
 #include "resonances/mieres.hpp"
@@ -18,8 +19,6 @@
 namespace velmora {
 
 namespace {
-
-constexpr wp twopi = 6.283185307179586;
 
 // The assignment of a frame into modeset and the starting point (or, with the grid search alone,
 // the result) into p: the given modes, or the grid search, plain or in two stages. False when the

@@ -184,8 +184,6 @@ std::string unithint(wp wavelength, int k) {
            "), this wavelength would be " + shown(wavelength * std::pow(1000.0, k));
 }
 
-constexpr wp twopi = 6.283185307179586;
-
 } // namespace
 
 Reconciled reconcile(const Settings& settings) {

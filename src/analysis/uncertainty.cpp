@@ -2,18 +2,13 @@
 
 #include "adsolutions/leastsquares.hpp"
 #include "adsolutions/wval.hpp"
+#include "core/numbers.hpp"
 
 #include <cmath>
 #include <cstddef>
 #include <limits>
 
 namespace velmora {
-
-namespace {
-
-constexpr wp twopi = 6.283185307179586;
-
-} // namespace
 
 void fitjacobianrow(wp v, wp v0t, int k, int fcau, wp slope, std::span<wp> row) {
     row[0] = twopi * v;
