@@ -238,10 +238,11 @@ bool assignmodeswalk(int cmodes, int minl, int maxl, std::span<const int> minn, 
         }
     }
     // The assignment of the best point, by the search's own scan over all modes in loop order.
-    const ModeSearch search(vexp.first(peaks), v0, modetable,
-                            ModeRanges{minl, maxl, std::vector<int>(minn.begin(), minn.end()),
-                                       std::vector<int>(maxn.begin(), maxn.end())},
-                            SearchGrid{nrad, irad, minrad, nri, iri, minri, ndis, idis, mindis, mlow});
+    const ModeSearch search(
+        vexp.first(peaks), v0, modetable,
+        ModeRanges{minl, maxl, std::vector<int>(minn.begin(), minn.end()),
+                   std::vector<int>(maxn.begin(), maxn.end())},
+        SearchGrid{{minrad, 0, irad, nrad}, {minri, 0, iri, nri}, {mindis, 0, idis, ndis}, mlow});
     GridBest best;
     best.found = found, best.score = ber, best.r = bestr, best.m = bestm, best.d = bestd;
     return search.assign(best, p, modeset);
@@ -276,6 +277,8 @@ struct Frame {
     wp v0 = -1;
     ModeTable table;
     std::vector<wp> vexp;
+    ModeRanges modes; // minl .. maxl, minn, maxn as the search takes them
+    SearchGrid grid;  // the grid above (the axes' max is not read)
 
     // The table over the grid, and the peaks of the given modes of a sphere of radius 5012.3 and
     // relative RI 1.3331, moved by up to noise in size parameter.
@@ -305,6 +308,8 @@ struct Frame {
             vexp.push_back((position(peaks[i].n, peaks[i].l, ri, peaks[i].t) + offset) /
                            (6.283185307179586 * radius));
         }
+        modes = {minl, maxl, minn, maxn};
+        grid = {{minrad, 0, irad, nrad}, {minri, 0, iri, nri}, {mindis, 0, idis, ndis}, 1};
     }
 
     int cmodes() const { return static_cast<int>(vexp.size()); }
@@ -313,9 +318,9 @@ struct Frame {
 enum class Kernel { current, walk, loopnest };
 
 bool search(const Frame& f, Kernel kernel, std::vector<wp>& p, std::vector<ModeAssignment>& modeset) {
-    auto run = kernel == Kernel::current ? &velmora::assignmodes
-               : kernel == Kernel::walk  ? &assignmodeswalk
-                                         : &velmora::testing::assignmodesplain;
+    if (kernel == Kernel::current)
+        return velmora::assignmodes(f.cmodes(), f.vexp, f.v0, f.table, f.modes, f.grid, p, modeset);
+    auto run = kernel == Kernel::walk ? &assignmodeswalk : &velmora::testing::assignmodesplain;
     return run(f.cmodes(), f.minl, f.maxl, f.minn, f.maxn, f.vexp, f.v0, f.table, p, f.nrad, f.irad, f.minrad,
                f.nri, f.iri, f.minri, f.ndis, f.idis, f.mindis, modeset, 1);
 }

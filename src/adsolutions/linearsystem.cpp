@@ -8,13 +8,6 @@ namespace {
 
 constexpr wp pi = 3.141592653589793;
 
-// Integer power by repeated multiplication; any value to the power 0 is 1.
-wp ipow(wp base, int exponent) {
-    wp result = 1;
-    for (int i = 0; i < exponent; ++i) result *= base;
-    return result;
-}
-
 } // namespace
 
 void fillad(SquareMatrix& a, std::span<wp> d, std::span<const wp> q, std::span<const wp> b,

@@ -1,6 +1,7 @@
 #include "analysis/assignmodes.hpp"
 
 #include "analysis/rifunctions.hpp"
+#include "core/numbers.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,6 @@ namespace velmora {
 
 namespace {
 
-constexpr wp twopi = 6.283185307179586;
 constexpr wp largest = std::numeric_limits<wp>::max();
 constexpr wp infinity = std::numeric_limits<wp>::infinity();
 
@@ -56,8 +56,8 @@ template <class Iterator, class Less> void sortalmostsorted(Iterator first, Iter
 }
 
 void checkbounds(const ModeTable& modetable, const ModeRanges& modes, const SearchGrid& grid) {
-    if (grid.nri >= 1 && (grid.mlow < 0 || static_cast<long long>(grid.mlow) + grid.nri - 1 >
-                                               static_cast<long long>(modetable.nri()) + 1))
+    if (grid.ri.count >= 1 && (grid.mlow < 0 || static_cast<long long>(grid.mlow) + grid.ri.count - 1 >
+                                                    static_cast<long long>(modetable.nri()) + 1))
         throw std::out_of_range("assignmodes: RI points beyond the mode table");
     if (modes.maxl < modes.minl) return;
     const auto orders = static_cast<std::size_t>(modes.maxl - modes.minl + 1);
@@ -97,14 +97,13 @@ ModeSearch::ModeSearch(std::span<const wp> vexp, wp v0, const ModeTable& modetab
             }
     }
 
-    const int nrad = std::max(grid.nrad, 0);
+    const int nrad = std::max(grid.radius.count, 0);
     scale_.resize(static_cast<std::size_t>(nrad));
-    for (int r = 1; r <= nrad; ++r)
-        scale_[static_cast<std::size_t>(r - 1)] = twopi * (static_cast<wp>(r - 1) * grid.irad + grid.minrad);
+    for (int r = 1; r <= nrad; ++r) scale_[static_cast<std::size_t>(r - 1)] = twopi * grid.radius.at(r);
 
-    // 2 pi crad grows with r when irad >= 0, and then so does its rounded product with a wavenumber
-    // vexp >= 0: such a peak's size parameters are finite and non-decreasing when the first and the
-    // last are finite. Any other peak is scanned radius by radius.
+    // 2 pi crad grows with r when the radius step is >= 0, and then so does its rounded product with
+    // a wavenumber vexp >= 0: such a peak's size parameters are finite and non-decreasing when the
+    // first and the last are finite. Any other peak is scanned radius by radius.
     bool growing = true;
     for (std::size_t r = 1; r < scale_.size(); ++r) growing &= scale_[r] >= scale_[r - 1];
     peaks_.resize(vexp.size());
@@ -115,7 +114,6 @@ ModeSearch::ModeSearch(std::span<const wp> vexp, wp v0, const ModeTable& modetab
         peak.monotonic = growing && vexp[i] >= 0 && std::isfinite(peak.low) && std::isfinite(peak.high);
         if (peak.monotonic) {
             // Any estimate will do: crossover() settles it by comparing the distances themselves.
-            peak.first = peak.low;
             peak.slope = static_cast<wp>(nrad - 1) / (peak.high - peak.low);
             continue;
         }
@@ -171,7 +169,7 @@ void ModeSearch::modewindow(std::size_t i, SearchWork& work) const {
     // The dispersion term moves a prediction by at most |m1exp| * qmax, and |m1exp| is largest at
     // the first or the last dispersion value; the bound adds generous room for the rounding of the
     // prediction and of the limits compared with it.
-    const wp first = grid_.mindis, last = static_cast<wp>(grid_.ndis - 1) * grid_.idis + grid_.mindis;
+    const wp first = grid_.dispersion.min, last = grid_.dispersion.at(grid_.dispersion.count);
     const wp difference = vexp_[i] - v0t_;
     const wp m1exp = std::max(std::fabs(difference * first), std::fabs(difference * last));
     window.bound = m1exp * work.qmax * (1 + 0x1p-30) +
@@ -241,7 +239,7 @@ int ModeSearch::crossover(std::size_t i, wp below, wp above, int lo, int hi) con
         const wp x = xexp(i, r);
         return x >= below && std::fabs(x - above) <= std::fabs(x - below);
     };
-    const wp estimate = ((below * 0.5 + above * 0.5) - peak.first) * peak.slope;
+    const wp estimate = ((below * 0.5 + above * 0.5) - peak.low) * peak.slope;
     int r = !(estimate >= lo) ? lo : estimate < hi ? 2 + static_cast<int>(estimate) : hi + 1;
     int low = lo, high = hi + 1; // the answer lies in low .. high
     for (int step = 0; step < 2; ++step) {
@@ -342,16 +340,16 @@ void ModeSearch::preparepoint(int m, SearchWork& work) const {
     gathermodes(m, work);
     work.windows.resize(vexp_.size());
     for (std::size_t i = 0; i < vexp_.size(); ++i) modewindow(i, work);
-    work.score.resize(static_cast<std::size_t>(std::clamp(grid_.nrad, 0, radiusblock)));
+    work.score.resize(static_cast<std::size_t>(std::clamp(grid_.radius.count, 0, radiusblock)));
 }
 
 GridBest ModeSearch::searchpoint(int m, SearchWork& work, const GridBest& known) const {
     GridBest best;
     preparepoint(m, work);
-    for (int d = 1; d <= grid_.ndis; ++d) {
-        const wp m1 = static_cast<wp>(d - 1) * grid_.idis + grid_.mindis;
-        for (int r0 = 1; r0 <= grid_.nrad; r0 += radiusblock) {
-            const int r1 = std::min(grid_.nrad, r0 + radiusblock - 1);
+    for (int d = 1; d <= grid_.dispersion.count; ++d) {
+        const wp m1 = grid_.dispersion.at(d);
+        for (int r0 = 1; r0 <= grid_.radius.count; r0 += radiusblock) {
+            const int r1 = std::min(grid_.radius.count, r0 + radiusblock - 1);
             const auto [lo, hi] = scoreblock(m1, r0, r1, std::min(known.score, best.score), work);
             // Within one RI point the radii come in order for each dispersion value: an equal score
             // wins only at a smaller radius.
@@ -369,9 +367,9 @@ GridBest ModeSearch::searchpoint(int m, SearchWork& work, const GridBest& known)
 std::vector<wp> ModeSearch::radiusscores(int m, int d, SearchWork& work) const {
     std::vector<wp> scores;
     preparepoint(m, work);
-    const wp m1 = static_cast<wp>(d - 1) * grid_.idis + grid_.mindis;
-    for (int r0 = 1; r0 <= grid_.nrad; r0 += radiusblock) {
-        const int r1 = std::min(grid_.nrad, r0 + radiusblock - 1);
+    const wp m1 = grid_.dispersion.at(d);
+    for (int r0 = 1; r0 <= grid_.radius.count; r0 += radiusblock) {
+        const int r1 = std::min(grid_.radius.count, r0 + radiusblock - 1);
         scoreblock(m1, r0, r1, infinity, work);
         scores.insert(scores.end(), work.score.begin(), work.score.begin() + (r1 - r0 + 1));
     }
@@ -383,9 +381,9 @@ bool ModeSearch::assign(const GridBest& best, std::span<wp> p, std::span<ModeAss
     if (p.size() < 2 || modeset.size() < peaks)
         throw std::out_of_range("assignmodes: p or modeset too short for the result");
     if (!best.found) return false;
-    const wp crad = static_cast<wp>(best.r - 1) * grid_.irad + grid_.minrad;
-    const wp m0 = static_cast<wp>(best.m - grid_.mlow) * grid_.iri + grid_.minri;
-    const wp m1 = static_cast<wp>(best.d - 1) * grid_.idis + grid_.mindis;
+    const wp crad = grid_.radius.at(best.r);
+    const wp m0 = grid_.ri.at(best.m - grid_.mlow + 1);
+    const wp m1 = grid_.dispersion.at(best.d);
     const wp* point = modetable_.point(best.m);
     for (std::size_t i = 0; i < peaks; ++i) {
         const wp xexp = (twopi * crad) * vexp_[i];
@@ -405,17 +403,13 @@ bool ModeSearch::assign(const GridBest& best, std::span<wp> p, std::span<ModeAss
     return true;
 }
 
-bool assignmodes(int cmodes, int minl, int maxl, std::span<const int> minn, std::span<const int> maxn,
-                 std::span<const wp> vexp, wp v0, const ModeTable& modetable, std::span<wp> p, int nrad,
-                 wp irad, wp minrad, int nri, wp iri, wp minri, int ndis, wp idis, wp mindis,
-                 std::span<ModeAssignment> modeset, int mlow) {
-    if (nrad < 1 || nri < 1 || ndis < 1) return false;
+bool assignmodes(int cmodes, std::span<const wp> vexp, wp v0, const ModeTable& modetable,
+                 const ModeRanges& modes, const SearchGrid& grid, std::span<wp> p,
+                 std::span<ModeAssignment> modeset) {
+    if (grid.radius.count < 1 || grid.ri.count < 1 || grid.dispersion.count < 1) return false;
     const auto peaks = static_cast<std::size_t>(std::max(cmodes, 0));
     if (vexp.size() < peaks) throw std::out_of_range("assignmodes: fewer wavenumbers than peaks");
-    const ModeSearch search(vexp.first(peaks), v0, modetable,
-                            ModeRanges{minl, maxl, std::vector<int>(minn.begin(), minn.end()),
-                                       std::vector<int>(maxn.begin(), maxn.end())},
-                            SearchGrid{nrad, irad, minrad, nri, iri, minri, ndis, idis, mindis, mlow});
+    const ModeSearch search(vexp.first(peaks), v0, modetable, modes, grid);
     SearchWork work;
     GridBest best;
     for (int m = search.firstpoint(); m <= search.lastpoint(); ++m)

@@ -3,6 +3,7 @@
 // predicted from the mode table.
 #pragma once
 
+#include "core/grid.hpp"
 #include "core/modes.hpp"
 #include "core/modetable.hpp"
 #include "working_precision/working_precision.hpp"
@@ -16,12 +17,19 @@
 
 namespace velmora {
 
+// The grid of trial spheres: the radius axis, the RI axis of m0 (its point i read at table RI point
+// m = mlow + i - 1) and the dispersion axis of m1. Only the count, step and min of an axis are read.
+struct SearchGrid {
+    Axis radius, ri, dispersion;
+    int mlow = 1;
+};
+
 // Searches the grid
-//   radius  crad = (r - 1) * irad + minrad,     r = 1 .. nrad
-//   RI      m0   = (m - mlow) * iri + minri,    table RI point m = mlow .. mlow + nri - 1
-//   disp.   m1   = (d - 1) * idis + mindis,     d = 1 .. ndis
-// with v0t = midpoint(v0, vexp, cmodes). At each grid point peak i is given the mode (n, l, t),
-// over l = minl .. maxl, n = minn[l - minl] .. maxn[l - minl], t = 0, 1, that minimises
+//   radius  crad = radius.at(r),            r = 1 .. radius.count
+//   RI      m0   = ri.at(m - mlow + 1),     table RI point m = mlow .. mlow + ri.count - 1
+//   disp.   m1   = dispersion.at(d),        d = 1 .. dispersion.count
+// with v0t = midpoint(v0, vexp, cmodes). At each grid point peak i is given the mode (n, l, t) of
+// modes, over l = minl .. maxl, n = minn[l - minl] .. maxn[l - minl], t = 0, 1, that minimises
 //   | (2 pi crad) * vexp[i] - ((vexp[i] - v0t) * m1 * q + x) |
 // where x and q are the tabulated position and slope of the mode at point m; the grid point is
 // scored by the sum of the squared distances in peak order. The best point writes every row of
@@ -36,23 +44,11 @@ namespace velmora {
 // The result is, bit for bit, that of scanning every mode for every peak at every grid point; the
 // search runs as ModeSearch below describes, one RI point after the other.
 //
-// The table must hold the points mlow .. mlow + nri - 1 and the mode numbers of every l; vexp and
-// modeset must have at least cmodes elements and p at least two (std::out_of_range otherwise).
-bool assignmodes(int cmodes, int minl, int maxl, std::span<const int> minn, std::span<const int> maxn,
-                 std::span<const wp> vexp, wp v0, const ModeTable& modetable, std::span<wp> p, int nrad,
-                 wp irad, wp minrad, int nri, wp iri, wp minri, int ndis, wp idis, wp mindis,
-                 std::span<ModeAssignment> modeset, int mlow);
-
-// The grid of trial spheres, as in assignmodes.
-struct SearchGrid {
-    int nrad = 0;
-    wp irad = 0, minrad = 0;
-    int nri = 0;
-    wp iri = 0, minri = 0;
-    int ndis = 0;
-    wp idis = 0, mindis = 0;
-    int mlow = 1;
-};
+// The table must hold the points mlow .. mlow + ri.count - 1 and the mode numbers of every l; vexp
+// and modeset must have at least cmodes elements and p at least two (std::out_of_range otherwise).
+bool assignmodes(int cmodes, std::span<const wp> vexp, wp v0, const ModeTable& modetable,
+                 const ModeRanges& modes, const SearchGrid& grid, std::span<wp> p,
+                 std::span<ModeAssignment> modeset);
 
 // The best grid point of part of a search: its score and its grid indices r, m (table RI point) and d.
 // found is false while no point has a score below the largest double.
@@ -126,7 +122,7 @@ class ModeSearch {
                const SearchGrid& grid);
 
     int firstpoint() const { return grid_.mlow; }
-    int lastpoint() const { return grid_.mlow + grid_.nri - 1; }
+    int lastpoint() const { return grid_.mlow + grid_.ri.count - 1; }
 
     // The best grid point with table RI point m (firstpoint() <= m <= lastpoint()) among those that
     // can beat known, a result found elsewhere (by default none): points whose score is above
@@ -146,8 +142,8 @@ class ModeSearch {
     struct Peak {
         // The span of the finite observed size parameters (low > high if there is none).
         wp low = std::numeric_limits<wp>::infinity(), high = -std::numeric_limits<wp>::infinity();
-        bool monotonic = false;  // finite and non-decreasing over the radius grid
-        wp first = 0, slope = 0; // r - 1 is about (xexp - first) * slope (the crossover estimate)
+        bool monotonic = false; // finite and non-decreasing over the radius grid
+        wp slope = 0;           // r - 1 is about (xexp - low) * slope (the crossover estimate)
     };
     wp xexp(std::size_t i, int r) const { return scale_[static_cast<std::size_t>(r - 1)] * vexp_[i]; }
     void gathermodes(int m, SearchWork& work) const;
@@ -165,7 +161,7 @@ class ModeSearch {
     wp v0t_ = 0;
     std::vector<ModeAssignment> modes_; // in loop order
     std::vector<std::size_t> place_;    // offset of each mode's position within an RI point
-    std::vector<wp> scale_;             // 2 pi crad for r = 1 .. nrad
+    std::vector<wp> scale_;             // 2 pi crad for r = 1 .. radius.count
     std::vector<Peak> peaks_;
 };
 

@@ -28,8 +28,6 @@ int xton(wp x, wp m, wp ar) {
 
 namespace {
 
-constexpr wp twopi = 6.283185307179586;
-
 // Smallest and largest entry, NaN entries passed over; NaN when there is no other entry.
 void extremes(std::span<const wp> v, wp& low, wp& high) {
     low = high = std::nan("");

@@ -3,6 +3,7 @@
 #include "adsolutions/leastsquares.hpp"
 #include "analysis/rifunctions.hpp"
 #include "analysis/uncertainty.hpp"
+#include "core/numbers.hpp"
 
 #include <boost/math/distributions/students_t.hpp>
 
@@ -10,12 +11,12 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <vector>
 
 namespace velmora {
 
 namespace {
 
-constexpr wp twopi = 6.283185307179586;
 constexpr wp nan = std::numeric_limits<wp>::quiet_NaN();
 constexpr wp infinity = std::numeric_limits<wp>::infinity();
 
@@ -173,7 +174,6 @@ class TableFit {
     }
 
     wp observed(std::size_t peak, std::span<const wp> p) const { return twopi * p[0] * vexp_[peak]; }
-    wp v0t() const { return v0t_; }
     wp ri(std::size_t peak, std::span<const wp> p) const {
         return fri(p, setup_.k, vexp_[peak], v0t_, setup_.fcau);
     }
@@ -201,30 +201,38 @@ std::size_t distinctmodes(std::vector<ModeAssignment> modes) {
     return static_cast<std::size_t>(std::unique(modes.begin(), modes.end()) - modes.begin());
 }
 
+// A mode and its position at a stencil.
+struct Placed {
+    ModeAssignment mode;
+    wp position = 0;
+};
+
 // The mode of order l and polarization t whose position at stencil s lies nearest to the observed
-// size parameter x, found by bisection since the positions of one order and polarization increase
-// with the mode number; n = 0 when the order has no mode with a finite position there.
-ModeAssignment nearestinfamily(const TableModel& model, const TableModel::Stencil& s, int l, int t, wp x) {
+// size parameter x, with that position, found by bisection since the positions of one order and
+// polarization increase with the mode number; n = 0 when the order has no mode with a finite
+// position there.
+Placed nearestinfamily(const TableModel& model, const TableModel::Stencil& s, int l, int t, wp x) {
     int low = model.modes().lowest(l), high = model.modes().highest(l);
     wp position, slope;
-    if (low > high) return {0, l, t};
+    if (low > high) return {{0, l, t}};
     // The first mode number whose position is not below x (or the last one).
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (!model.evaluate({middle, l, t}, s, position, slope)) return {0, l, t};
+        if (!model.evaluate({middle, l, t}, s, position, slope)) return {{0, l, t}};
         if (position < x) {
             low = middle + 1;
         } else {
             high = middle;
         }
     }
-    ModeAssignment best{0, l, t};
+    Placed best{{0, l, t}};
     wp distance = infinity;
     for (int n : {low - 1, low}) {
         if (n < model.modes().lowest(l) || !model.evaluate({n, l, t}, s, position, slope)) continue;
         if (std::fabs(position - x) < distance) {
             distance = std::fabs(position - x);
-            best[0] = n;
+            best.mode[0] = n;
+            best.position = position;
         }
     }
     return best;
@@ -238,26 +246,20 @@ wp ambiguitythreshold(int dof) {
     return t * t;
 }
 
-AssignmentConfidence assignmentconfidence(const SearchSetup& setup, const ModeTable& table,
-                                          std::span<const wp> vexp, std::span<const ModeAssignment> modeset,
-                                          std::span<const wp> fitted) {
-    AssignmentConfidence result;
-    result.margin = nan;
-    result.rss = nan;
-    result.competitorrss = nan;
+wp assignmentconfidence(const SearchSetup& setup, const ModeTable& table, std::span<const wp> vexp,
+                        std::span<const ModeAssignment> modeset, std::span<const wp> fitted) {
     const TableModel model(table, setup.ri, setup.modes);
     const TableFit fit(setup, model, vexp);
     const int dof = fit.rows() - fit.columns();
     const std::vector<ModeAssignment> chosen(modeset.begin(), modeset.end());
     const std::size_t distinct = distinctmodes(chosen);
-    if (dof < 1) return result;
+    if (dof < 1) return nan;
     for (const ModeAssignment& mode : chosen)
-        if (!model.has(mode)) return result;
+        if (!model.has(mode)) return nan;
 
     std::vector<wp> best(fitted.begin(), fitted.end());
     const wp s0 = fit.refit(chosen, best);
-    if (!std::isfinite(s0)) return result;
-    result.rss = s0;
+    if (!std::isfinite(s0)) return nan;
 
     std::vector<wp> r, j, ri;
     fit.evaluate(chosen, best, r, j, &ri);
@@ -287,10 +289,7 @@ AssignmentConfidence assignmentconfidence(const SearchSetup& setup, const ModeTa
             // A competitor more than twice as bad as the best one so far is not followed further.
             const wp s = fit.refit(modes, p, 2 * s1);
             if (!std::isfinite(s)) return;
-            if (s < s1) {
-                s1 = s;
-                result.competitor = modes;
-            }
+            if (s < s1) s1 = s;
             if (round == 1) return;
             for (std::size_t peak = 0; peak < rows; ++peak) {
                 TableModel::Stencil at;
@@ -299,9 +298,8 @@ AssignmentConfidence assignmentconfidence(const SearchSetup& setup, const ModeTa
                 wp distance = infinity;
                 for (int l = setup.modes.minl; l <= setup.modes.maxl; ++l)
                     for (int t = 0; t <= 1; ++t) {
-                        const ModeAssignment mode = nearestinfamily(model, at, l, t, x);
-                        wp position, slope;
-                        if (mode[0] == 0 || !model.evaluate(mode, at, position, slope)) continue;
+                        const auto [mode, position] = nearestinfamily(model, at, l, t, x);
+                        if (mode[0] == 0) continue;
                         if (std::fabs(position - x) < distance) {
                             distance = std::fabs(position - x);
                             modes[peak] = mode;
@@ -336,12 +334,13 @@ AssignmentConfidence assignmentconfidence(const SearchSetup& setup, const ModeTa
         wp shift[2] = {};
         for (int l = setup.modes.minl; l <= setup.modes.maxl; ++l)
             for (int t = 0; t <= 1; ++t) {
-                const ModeAssignment middle = nearestinfamily(model, s, l, t, x);
+                const auto [middle, middleposition] = nearestinfamily(model, s, l, t, x);
                 if (middle[0] == 0) continue;
                 for (int n : {middle[0] - 1, middle[0], middle[0] + 1}) {
                     const ModeAssignment mode{n, l, t};
-                    wp position, slope;
-                    if (!model.has(mode) || !model.evaluate(mode, s, position, slope)) continue;
+                    wp position = middleposition, slope;
+                    if (n != middle[0] && (!model.has(mode) || !model.evaluate(mode, s, position, slope)))
+                        continue;
                     const wp d = std::fabs(position - x);
                     if (!(d < distance[1]) || std::find(chosen.begin(), chosen.end(), mode) != chosen.end())
                         continue;
@@ -402,7 +401,7 @@ AssignmentConfidence assignmentconfidence(const SearchSetup& setup, const ModeTa
             const auto [l, t] = target(chosen[peak][1], chosen[peak][2]);
             if (l == chosen[peak][1] && t == chosen[peak][2]) continue;
             if (l < setup.modes.minl || l > setup.modes.maxl) return;
-            modes[peak] = nearestinfamily(model, stencils[peak], l, t, fit.observed(peak, best));
+            modes[peak] = nearestinfamily(model, stencils[peak], l, t, fit.observed(peak, best)).mode;
             if (modes[peak][0] == 0) return;
         }
         consider(modes, best);
@@ -426,15 +425,9 @@ AssignmentConfidence assignmentconfidence(const SearchSetup& setup, const ModeTa
                 return std::pair<int, int>{l == orders[0] ? orders[1] : orders[0], flip ? 1 - t : t};
             });
 
-    result.competitorrss = s1;
-    if (s1 == infinity) {
-        result.margin = infinity;
-    } else if (s0 > 0) {
-        result.margin = (s1 - s0) / (s0 / dof * ambiguitythreshold(dof));
-    } else {
-        result.margin = s1 > 0 ? infinity : nan;
-    }
-    return result;
+    if (s1 == infinity) return infinity;
+    if (s0 > 0) return (s1 - s0) / (s0 / dof * ambiguitythreshold(dof));
+    return s1 > 0 ? infinity : nan;
 }
 
 } // namespace velmora

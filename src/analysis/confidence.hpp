@@ -46,22 +46,13 @@
 #include "working_precision/working_precision.hpp"
 
 #include <span>
-#include <vector>
 
 namespace velmora {
 
-struct AssignmentConfidence {
-    wp margin = 0;
-    wp rss = 0;                             // S0, size-parameter units
-    wp competitorrss = 0;                   // S1
-    std::vector<ModeAssignment> competitor; // the best competitor's modes; empty when there is none
-};
-
-// The confidence of the assignment modeset of a frame with medium-scale wavenumbers vexp, fitted
-// (or, with the grid search alone, found) at p. The table must be the one of setup.
-AssignmentConfidence assignmentconfidence(const SearchSetup& setup, const ModeTable& table,
-                                          std::span<const wp> vexp, std::span<const ModeAssignment> modeset,
-                                          std::span<const wp> p);
+// The margin of the assignment modeset of a frame with medium-scale wavenumbers vexp, fitted (or,
+// with the grid search alone, found) at p. The table must be the one of setup.
+wp assignmentconfidence(const SearchSetup& setup, const ModeTable& table, std::span<const wp> vexp,
+                        std::span<const ModeAssignment> modeset, std::span<const wp> p);
 
 // The 99.9 % point of the F distribution with 1 and dof degrees of freedom (dof >= 1).
 wp ambiguitythreshold(int dof);

@@ -1,12 +1,12 @@
 #include "analysis/frame.hpp"
 
-#include "adsolutions/wval.hpp"
 #include "analysis/assignknown.hpp"
 #include "analysis/assignmodes.hpp"
 #include "analysis/confidence.hpp"
 #include "analysis/identifyparameters.hpp"
 #include "analysis/rifunctions.hpp"
 #include "analysis/uncertainty.hpp"
+#include "core/numbers.hpp"
 #include "reduced/reduced.hpp"
 #include "resonances/medium.hpp"
 #include "resonances/mieres.hpp"
@@ -20,8 +20,6 @@ namespace velmora {
 
 namespace {
 
-constexpr wp twopi = 6.283185307179586;
-
 // The assignment of a frame into modeset and the starting point (or, with the grid search alone,
 // the result) into p: the given modes, or the grid search, plain or in two stages. False when the
 // search found no grid point with a finite score.
@@ -33,24 +31,20 @@ bool assignframe(const SearchSetup& setup, const ModeTable& table, const FramePe
                     setup.ri.max);
         return true;
     }
-    const ModeRanges& modes = setup.modes;
-    const Axis &radius = setup.radius, &ri = setup.ri, &dispersion = setup.dispersion;
     if (setup.fred != 1)
-        return assignmodes(cmodes, modes.minl, modes.maxl, modes.minn, modes.maxn, peaks.vexp, setup.v0,
-                           table, p, radius.count, radius.step, radius.min, ri.count, ri.step, ri.min,
-                           dispersion.count, dispersion.step, dispersion.min, modeset, 1);
+        return assignmodes(cmodes, peaks.vexp, setup.v0, table, setup.modes,
+                           SearchGrid{setup.radius, setup.ri, setup.dispersion}, p, modeset);
 
     // First stage without dispersion over the full ranges; the second searches the ranges narrowed
     // around its radius and m0 with the full dispersion grid, and its result replaces the first
     // whenever it finds a finite score.
-    const bool first = assignmodes(cmodes, modes.minl, modes.maxl, modes.minn, modes.maxn, peaks.vexp,
-                                   setup.v0, table, p, radius.count, radius.step, radius.min, ri.count,
-                                   ri.step, ri.min, 1, dispersion.step, 0, modeset, 1);
-    const NarrowedSearch narrowed = reducedradri(p, radius, ri, setup.rifact, setup.radfact);
-    const bool second = assignmodes(
-        cmodes, modes.minl, modes.maxl, modes.minn, modes.maxn, peaks.vexp, setup.v0, table, p,
-        narrowed.radius.count, narrowed.radius.step, narrowed.radius.min, narrowed.ri.count, narrowed.ri.step,
-        narrowed.ri.min, dispersion.count, dispersion.step, dispersion.min, modeset, narrowed.mlow);
+    const Axis nodispersion{0, 0, setup.dispersion.step, 1};
+    const bool first = assignmodes(cmodes, peaks.vexp, setup.v0, table, setup.modes,
+                                   SearchGrid{setup.radius, setup.ri, nodispersion}, p, modeset);
+    const NarrowedSearch narrowed = reducedradri(p, setup.radius, setup.ri, setup.rifact, setup.radfact);
+    const bool second =
+        assignmodes(cmodes, peaks.vexp, setup.v0, table, setup.modes,
+                    SearchGrid{narrowed.radius, narrowed.ri, setup.dispersion, narrowed.mlow}, p, modeset);
     return second || first;
 }
 
@@ -73,7 +67,8 @@ PeakResult peakresult(const SearchSetup& setup, const AiryZeros& airy, std::span
     // vacuum wavenumber w; for a medium of constant RI (ks 0) dividing by that RI inverts it, and
     // the legacy results have always been written this way. For a dispersive medium the observed and
     // the calculated wavenumber are each inverted exactly, with the medium RI at its own vacuum
-    // wavenumber, and the absolute RI and the linewidths use the medium RI at the observed one.
+    // wavenumber, and the absolute RI and the linewidths use the medium RI at the observed one (for
+    // ks 0 the medium RI is the same at every wavenumber).
     wp observed, ns1;
     if (setup.ks == 0) {
         ns1 = ris(setup.medri, setup.ks, vexp);
@@ -91,9 +86,8 @@ PeakResult peakresult(const SearchSetup& setup, const AiryZeros& airy, std::span
     row.wavelengthobs = 1 / observed;
     row.wavelengthcalc = 1 / v;
     row.wavelengtherror = std::fabs(1 / observed - 1 / v);
-    const wp ns2 = ris(setup.medri, setup.ks, observed);
-    row.linewidthwavenumber = (vp - vm) / ns2;
-    row.linewidthwavelength = (1 / vm - 1 / vp) * ns2;
+    row.linewidthwavenumber = (vp - vm) / ns1;
+    row.linewidthwavelength = (1 / vm - 1 / vp) * ns1;
     row.listedwavelength = listed > 0 ? listed : row.wavelengthobs;
     row.residual = row.listedwavelength - row.wavelengthcalc;
     row.quality = row.wavelengthcalc / row.linewidthwavelength;
@@ -144,16 +138,13 @@ void adduncertainties(const SearchSetup& setup, const FramePeaks& peaks, std::sp
     result.radiusm0correlation = c[1] / std::sqrt(c[0] * c[size + 1]);
 
     // The absolute RI is the relative one times the medium RI at lambdaref; its gradient with
-    // respect to the RI terms is the basis of the RI function there times that medium RI.
+    // respect to the RI terms is the basis of the RI function there times that medium RI: the fit's
+    // Jacobian row there for a slope of minus that RI, without the radius term.
     const ReferencePoint point = referencepoint(setup, result.midpointwavenumber, result.peaks);
     const wp medium = ris(setup.medri, setup.ks, point.w);
-    const wp dv = point.v - result.midpointwavenumber;
-    std::vector<wp> gradient(size, 0);
-    for (int i = 0; i <= setup.k; ++i) {
-        wp power = 1;
-        for (int e = wval(i, setup.fcau); e > 0; --e) power *= dv;
-        gradient[static_cast<std::size_t>(i) + 1] = power * medium;
-    }
+    std::vector<wp> gradient(size);
+    fitjacobianrow(point.v, result.midpointwavenumber, setup.k, setup.fcau, -medium, gradient);
+    gradient[0] = 0;
     wp variance = 0;
     for (std::size_t a = 0; a < size; ++a)
         for (std::size_t b = 0; b < size; ++b) variance += gradient[a] * c[a * size + b] * gradient[b];
@@ -216,7 +207,7 @@ FrameResult analyseframe(const SearchSetup& setup, const ModeTable& modetable, c
     bool singular = false;
     if (!slopes.empty() && finite) adduncertainties(setup, peaks, slopes, result, singular);
     if (finite && !singular)
-        result.margin = assignmentconfidence(setup, modetable, peaks.vexp, modeset, result.p).margin;
+        result.margin = assignmentconfidence(setup, modetable, peaks.vexp, modeset, result.p);
     if (!(result.margin >= 1) || cmodes <= setup.k + 2) result.status = FrameStatus::ambiguous;
     if (!finite || singular) result.status = FrameStatus::fit_failed;
     if (outsidewidened(result.p[0], setup.radius) || outsidewidened(result.p[1], setup.ri))

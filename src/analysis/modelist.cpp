@@ -2,6 +2,7 @@
 
 #include "analysis/bounds.hpp"
 #include "core/errors.hpp"
+#include "core/numbers.hpp"
 #include "resonances/medium.hpp"
 #include "resonances/mieres.hpp"
 
@@ -14,8 +15,6 @@
 namespace velmora {
 
 namespace {
-
-constexpr wp twopi = 6.283185307179586;
 
 // Mode numbers whose Bessel orders stay below 32768, where the Bessel functions keep their full
 // accuracy, and a bound on the work of one listing (about a second).

@@ -7,11 +7,7 @@ namespace velmora {
 wp fri(std::span<const wp> p, int k, wp v, wp v0, int fcau) {
     const wp dv = v - v0;
     wp sum = 0;
-    for (int i = 0; i <= k; ++i) {
-        wp power = 1;
-        for (int e = wval(i, fcau); e > 0; --e) power *= dv;
-        sum += p[static_cast<std::size_t>(i) + 1] * power;
-    }
+    for (int i = 0; i <= k; ++i) sum += p[static_cast<std::size_t>(i) + 1] * ipow(dv, wval(i, fcau));
     return sum;
 }
 

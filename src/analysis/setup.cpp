@@ -145,24 +145,14 @@ void checkframes(const Settings& settings, const PeakList& peaks, const std::str
                                              std::to_string(nframes) + " ends the peak list, but " + visits);
 }
 
-// Refuses through the origin of the setting `name`: "<file>: line <n>: <text>".
-[[noreturn]] void refuseat(const Settings& settings, const std::string& name, const std::string& text) {
-    const auto found = settings.origin.find(name);
-    if (found == settings.origin.end()) throw InputOutputError(settings.source, text);
-    const SettingOrigin& from = found->second;
-    throw InputOutputError(from.file,
-                           (from.line > 0 ? "line " + std::to_string(from.line) + ": " : "") + text);
-}
-
 // The medium RI at the vacuum wavenumber w, required to be a finite number above 0; `at()` tells
 // where the wavenumber comes from.
 template <typename Where> wp mediumri(const Settings& settings, wp w, const Where& at) {
     const wp ri = ris(settings.medri, settings.ks, w);
     if (ri > 0 && std::isfinite(ri)) return ri;
     if (settings.ks == 0) settings.reject("medri(0)", shown(ri), "the medium RI must be above 0");
-    refuseat(settings, "medri(0)",
-             "the medium RI polynomial gives " + shown(ri) + " at the wavelength " + shown(1 / w) + " of " +
-                 at() + ", but the medium RI must be above 0");
+    settings.refuse("medri(0)", "the medium RI polynomial gives " + shown(ri) + " at the wavelength " +
+                                    shown(1 / w) + " of " + at() + ", but the medium RI must be above 0");
 }
 
 // A figure of a message to `digits` significant digits.
@@ -193,8 +183,6 @@ std::string unithint(wp wavelength, int k) {
            (k > 0 ? " times smaller (" : " times larger (") + examples[k + 3] +
            "), this wavelength would be " + shown(wavelength * std::pow(1000.0, k));
 }
-
-constexpr wp twopi = 6.283185307179586;
 
 } // namespace
 
@@ -455,8 +443,8 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
                      shown(settings.maxrad) + ", where the modes reach mode number " + approx(modes) +
                      ", beyond the 1.5e+05 the resonance model handles in a reasonable time";
         else if (x < lowestresonance)
-            reason = "gives a size parameter of only " + approx(x) + " at " + settings.label("maxrad") +
-                     " " + shown(settings.maxrad) + ", below " + approx(lowestresonance) +
+            reason = "gives a size parameter of only " + approx(x) + " at " + settings.label("maxrad") + " " +
+                     shown(settings.maxrad) + ", below " + approx(lowestresonance) +
                      ", under which no mode of mode number 2 or more lies (2.5 / the largest relative RI)";
         else
             return;
@@ -470,7 +458,7 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
                       approx(twopi * settings.maxrad * w * ris(settings.medri, settings.ks, w));
         }
         if (setting.empty()) throw InputOutputError(peaks.source, where + reason);
-        refuseat(settings, setting, reason);
+        settings.refuse(setting, reason);
     };
     for (std::size_t i : {highest, lowest})
         sizeparameter(setup.obsmodes[i], peaks.wavelength[i], peakat(peaks, i) + ": ", "");

@@ -2,6 +2,7 @@
 
 #include "adsolutions/leastsquares.hpp"
 #include "adsolutions/wval.hpp"
+#include "core/numbers.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -9,20 +10,10 @@
 
 namespace velmora {
 
-namespace {
-
-constexpr wp twopi = 6.283185307179586;
-
-} // namespace
-
 void fitjacobianrow(wp v, wp v0t, int k, int fcau, wp slope, std::span<wp> row) {
     row[0] = twopi * v;
     const wp dv = v - v0t;
-    for (int i = 0; i <= k; ++i) {
-        wp power = 1;
-        for (int e = wval(i, fcau); e > 0; --e) power *= dv;
-        row[static_cast<std::size_t>(i) + 1] = -slope * power;
-    }
+    for (int i = 0; i <= k; ++i) row[static_cast<std::size_t>(i) + 1] = -slope * ipow(dv, wval(i, fcau));
 }
 
 FitUncertainty fituncertainty(std::span<const wp> vexp, wp v0t, int k, int fcau, std::span<const wp> p,

@@ -84,15 +84,24 @@ struct Settings {
         return found == origin.end() || found->second.name.empty() ? name : found->second.name;
     }
 
-    // Refuses the setting `name`, shown with `value`: throws InputOutputError with the line
-    // "<file>: line <n>: <name> is <value>, but <reason>".
+    // Refuses through the origin of the setting `name`: throws InputOutputError with the line
+    // "<file>: line <n>: <text>" (without "line <n>: " when the format has no lines; from `source`
+    // when the setting has no origin).
+    [[noreturn]] void refuse(const std::string& name, const std::string& text) const {
+        const auto found = origin.find(name);
+        if (found == origin.end()) throw InputOutputError(source, text);
+        const SettingOrigin& from = found->second;
+        throw InputOutputError(from.file,
+                               (from.line > 0 ? "line " + std::to_string(from.line) + ": " : "") + text);
+    }
+
+    // Refuses the setting `name`, shown with `value`: "<file>: line <n>: <name> is <value>, but
+    // <reason>", the name as its origin gives it.
     [[noreturn]] void reject(const std::string& name, const std::string& value,
                              const std::string& reason) const {
         const auto found = origin.find(name);
-        if (found == origin.end()) throw InputOutputError(source, name + " is " + value + ", but " + reason);
-        const SettingOrigin& from = found->second;
-        const std::string where = from.line > 0 ? "line " + std::to_string(from.line) + ": " : "";
-        throw InputOutputError(from.file, where + from.name + " is " + value + ", but " + reason);
+        refuse(name,
+               (found == origin.end() ? name : found->second.name) + " is " + value + ", but " + reason);
     }
 };
 

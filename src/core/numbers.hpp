@@ -1,4 +1,4 @@
-// Small number helpers shared by every layer: the nearest-integer rule of the grid counts, the
+// Small number helpers shared by every layer: 2 pi, the nearest-integer rule of the grid counts, the
 // shortest text of a number as messages show it, and the console notice.
 #pragma once
 
@@ -9,6 +9,9 @@
 #include <string_view>
 
 namespace velmora {
+
+// 2 pi, the factor of every size parameter 2 pi a v.
+inline constexpr wp twopi = 6.283185307179586;
 
 // Nearest integer, halves away from zero. Values beyond the range of a count saturate at
 // +-2147483646 (room is left for the + 1 of the grid counts) and NaN gives 0; this is only a guard,

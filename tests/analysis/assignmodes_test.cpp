@@ -30,11 +30,18 @@ struct Search {
     int nrad = 1, nri = 1, ndis = 1, mlow = 1;
     wp irad = 1, minrad = 1, iri = 0.5, minri = 1.25, idis = 1, mindis = 0;
 
+    ModeRanges modes() const { return {minl, maxl, minn, maxn}; }
+    // The grid as the search takes it (the axes' max is not read).
+    SearchGrid grid() const {
+        return {{minrad, 0, irad, nrad}, {minri, 0, iri, nri}, {mindis, 0, idis, ndis}, mlow};
+    }
+
     bool run(std::vector<wp>& p, std::vector<ModeAssignment>& modeset, bool plain = false) const {
         const int cmodes = static_cast<int>(vexp.size());
-        auto search = plain ? &testing::assignmodesplain : &assignmodes;
-        return search(cmodes, minl, maxl, minn, maxn, vexp, v0, table, p, nrad, irad, minrad, nri, iri, minri,
-                      ndis, idis, mindis, modeset, mlow);
+        if (plain)
+            return testing::assignmodesplain(cmodes, minl, maxl, minn, maxn, vexp, v0, table, p, nrad, irad,
+                                             minrad, nri, iri, minri, ndis, idis, mindis, modeset, mlow);
+        return assignmodes(cmodes, vexp, v0, table, modes(), grid(), p, modeset);
     }
 };
 
@@ -154,9 +161,9 @@ TEST(Assignmodes, CallsBeyondTheTableOrTheArraysThrow) {
         s.table(1, 2, 1, 0, 1) = twopi;
         std::vector<wp> p(c.psize);
         std::vector<ModeAssignment> modeset(c.modesetsize);
-        const std::vector<int> maxn{c.maxn};
-        EXPECT_THROW(assignmodes(c.cmodes, 1, 1, s.minn, maxn, s.vexp, s.v0, s.table, p, 1, 1, 1, c.nri, 0.5,
-                                 1, 1, 1, 0, modeset, c.mlow),
+        s.maxn = {c.maxn};
+        s.nri = c.nri, s.mlow = c.mlow, s.minri = 1;
+        EXPECT_THROW(assignmodes(c.cmodes, s.vexp, s.v0, s.table, s.modes(), s.grid(), p, modeset),
                      std::out_of_range)
             << c.what;
     }
@@ -295,9 +302,7 @@ TEST(Assignmodes, FastSearchMatchesTheLoopNestOnRandomSearches) {
         // The RI points searched one by one in a random order, each knowing the best of those before
         // it or nothing, and merged, give the same.
         if (s.nrad < 1 || s.nri < 1 || s.ndis < 1) continue;
-        const ModeSearch search(
-            s.vexp, s.v0, s.table, ModeRanges{s.minl, s.maxl, s.minn, s.maxn},
-            SearchGrid{s.nrad, s.irad, s.minrad, s.nri, s.iri, s.minri, s.ndis, s.idis, s.mindis, s.mlow});
+        const ModeSearch search(s.vexp, s.v0, s.table, s.modes(), s.grid());
         std::vector<int> points;
         for (int m = search.firstpoint(); m <= search.lastpoint(); ++m) points.push_back(m);
         std::shuffle(points.begin(), points.end(), random);
