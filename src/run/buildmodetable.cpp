@@ -44,7 +44,7 @@ class PassProgress {
 
 } // namespace
 
-void buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& modes, const AiryZeros& airy,
+bool buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& modes, const AiryZeros& airy,
                     int threads, std::ostream& console, const BuildProgress& progress) {
     notice(console, "Constructing table of modes.");
     console.flush();
@@ -68,7 +68,9 @@ void buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& mo
             share.add(1);
         }
     }
-    // Pass 2, once every position is there.
+    // Pass 2, once every position is there; an interrupt during pass 1 leaves some unfilled, and the
+    // build ends without finishing or announcing the table.
+    if (interruption() != 0) return false;
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int m = 1; m <= nri; ++m) {
         const wp cri = static_cast<wp>(m - 1) * iri + minri;
@@ -84,6 +86,7 @@ void buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& mo
     if (progress) progress(1);
     notice(console, "Table of modes is built.");
     console.flush();
+    return true;
 }
 
 } // namespace velmora

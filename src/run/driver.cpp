@@ -116,8 +116,10 @@ ModeTable preparemodetable(const SearchSetup& setup, const AiryZeros& airy, int 
     ModeTable table(setup.ri.count, setup.modes.minl, setup.modes.maxl, nlow, nhigh);
     if (setup.fred == 1) notice(out, "Using reduced search.");
     if (setup.jsw == 0 || setup.jsw == 1) {
-        buildmodetable(table, setup.ri.min, setup.ri.step, setup.modes, airy, threads, out, progress);
-        if (setup.jsw == 1 && store) storemodetable(table, setup);
+        // A table that an interrupt left part-filled never replaces a stored one.
+        const bool built =
+            buildmodetable(table, setup.ri.min, setup.ri.step, setup.modes, airy, threads, out, progress);
+        if (built && setup.jsw == 1 && store) storemodetable(table, setup);
     } else {
         loadmodetable(table, setup, airy);
     }

@@ -60,6 +60,8 @@ Settings readconfiguration(const RunOptions& options);
 // resonance model on `threads` threads (notices on `out`) and, with jsw 1 and `store`, stored; or, with
 // jsw 2, loaded from the stored table and checked against recomputed entries. The "Using reduced
 // search." notice of fred 1 comes between the creation and the build. `progress` follows the build.
+// A build that an interrupt (see signals.hpp) ends early leaves the table part-filled and stores
+// nothing; the run then ends as interrupted.
 ModeTable preparemodetable(const SearchSetup& setup, const AiryZeros& airy, int threads, std::ostream& out,
                            bool store = true, const BuildProgress& progress = {});
 

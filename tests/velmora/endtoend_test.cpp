@@ -805,5 +805,25 @@ TEST_F(EndToEnd, FailuresAndInterruptsLeaveWholeFrames) {
     }
 }
 
+// An interrupt while the table is built ends the build at once: no second pass, no closing notice,
+// nothing stored over the table and results a finished run left, and the exit of an interrupted run.
+TEST_F(EndToEnd, InterruptedTableBuildStoresNothing) {
+    setline(parameters, 6, "1, 1, 1");
+    setline(advanced, 14, "1, 595, 655");
+    ASSERT_EQ(run().status, 0);
+    const std::string table = work.read("mode-table.dat"), info = work.read("mode-table.dat.info"),
+                      results = work.read("droplet.txt");
+    // An RI step 1000 times finer: a build of seconds, interrupted after a fraction of one.
+    setline(parameters, 10, "1.323, 1.343, 0.000002");
+    const Outcome outcome = run("\n", "env VELMORA_THREADS=2 timeout --preserve-status -s INT 0.3 ");
+    EXPECT_EQ(outcome.status, 128 + 2) << outcome.err;
+    EXPECT_EQ(outcome.out, "Constructing table of modes.\r\n");
+    EXPECT_EQ(outcome.err.rfind("velmora: ended by signal 2", 0), 0u) << outcome.err;
+    // Compared whole, not shown: a table stored over the good one is tens of megabytes.
+    EXPECT_TRUE(work.read("mode-table.dat") == table);
+    EXPECT_EQ(work.read("mode-table.dat.info"), info);
+    EXPECT_EQ(work.read("droplet.txt"), results);
+}
+
 } // namespace
 } // namespace velmora
