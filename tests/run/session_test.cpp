@@ -1,5 +1,6 @@
 // A session in memory: the run of a folder collects the frames the command writes, and writes
 // nothing unless asked; the same peaks and settings given in code give the same frames.
+#include "core/errors.hpp"
 #include "readandwrite/formatinput.hpp"
 #include "readandwrite/readinput.hpp"
 #include "run/session.hpp"
@@ -76,6 +77,28 @@ TEST_F(SessionTest, SettingsAndPeaksInCodeGiveTheRunsFrames) {
               static_cast<std::size_t>(std::count(peaks.frame.begin(), peaks.frame.end(), 1)));
     for (const PeakRow& peak : rows.peaks)
         EXPECT_EQ(peak.residual_nm, peak.wavelength_obs - peak.wavelength_calc);
+}
+
+// Known assignments asked for of a peak list that holds no modes are refused, naming the list and
+// the setting that asks, for the settings of either format.
+TEST_F(SessionTest, KnownAssignmentsNeedThePeaksModes) {
+    std::ostringstream out;
+    PeakList peaks = formatinput((work.path() / "peaks.txt").string(), false, out);
+    peaks.source = "velmora.analyse";
+    Settings settings =
+        readinput((work.path() / "parameters.in").string(), (work.path() / "advanced.in").string());
+    settings.fknown = 1;
+    for (const char* name : {"fknown", "known_assignments"}) {
+        settings.origin["fknown"].name = name;
+        try {
+            analysesession(settings, peaks, SessionOptions{}, out);
+            ADD_FAILURE() << "no modes accepted";
+        } catch (const InputOutputError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("velmora.analyse: ") + name +
+                          " asks for known mode assignments, but the peak list holds no modes");
+        }
+    }
 }
 
 } // namespace
