@@ -7,7 +7,6 @@
 #include "run/threads.hpp"
 #include "analysis/bounds.hpp"
 #include "analysis/setup.hpp"
-#include "readandwrite/formatinput.hpp"
 #include "readandwrite/results.hpp"
 #include "run/buildmodetable.hpp"
 #include "run/driver.hpp"
@@ -15,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <optional>
 #include <sstream>
 #include <string>
 
@@ -23,39 +21,31 @@ namespace {
 
 using namespace velmora;
 
-// A run's set-up and table, prepared once per folder.
-struct Prepared {
-    AiryZeros airy{};
-    SearchSetup setup;
-    std::optional<ModeTable> table;
+// A folder's run made ready for its frame loop, once per folder.
+PreparedRun prepare(const std::string& folder) {
+    RunOptions options;
+    options.folder = folder;
+    std::ostringstream notices;
+    Preparation how;
+    how.store = false;
+    return preparerun(readconfiguration(options), how, notices);
+}
 
-    explicit Prepared(const std::string& folder) {
-        airyroots(airy);
-        RunOptions options;
-        options.folder = folder;
-        const Settings settings = readconfiguration(options);
-        std::ostringstream notices;
-        const PeakList peaks = formatinput(settings.path(settings.peaklistname), false, notices);
-        setup = resolvesetup(settings, peaks, airy);
-        table.emplace(preparemodetable(setup, airy, threadcount(0), notices, false));
-    }
-};
-
-const Prepared& example() {
-    static const Prepared prepared(std::string(VELMORA_SOURCE_DIR) + "/examples/droplet");
+const PreparedRun& example() {
+    static const PreparedRun prepared = prepare(std::string(VELMORA_SOURCE_DIR) + "/examples/droplet");
     return prepared;
 }
 
-const Prepared& synthetic() {
-    static const Prepared prepared(std::string(VELMORA_SOURCE_DIR) + "/bench/data/synthetic200");
+const PreparedRun& synthetic() {
+    static const PreparedRun prepared = prepare(std::string(VELMORA_SOURCE_DIR) + "/bench/data/synthetic200");
     return prepared;
 }
 
-void frameloop(benchmark::State& state, const Prepared& prepared) {
+void frameloop(benchmark::State& state, const PreparedRun& prepared) {
     const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : threadcount(0);
     std::size_t bytes = 0;
     for (auto _ : state)
-        runframes(prepared.setup, *prepared.table, prepared.airy, threads,
+        runframes(prepared.setup, prepared.table, prepared.airy, threads,
                   [&](const FrameResult& result, const FrameClock&) {
                       if (result.status == FrameStatus::ok) bytes += legacyrecords(result).block.size();
                   });

@@ -264,7 +264,11 @@ template <typename Start> py::dict session(int threads, bool quiet, bool write, 
     PythonConsole console;
     Silence silence;
     std::ostream out(quiet ? static_cast<std::streambuf*>(&silence) : &console);
-    SessionOptions options{threads, quiet, write, interruption};
+    SessionOptions options;
+    options.threads = threads;
+    options.quiet = quiet;
+    options.write = write;
+    options.poll = interruption;
     Session result;
     {
         py::gil_scoped_release release;
@@ -278,8 +282,9 @@ py::dict run(const std::string& folder, const std::string& config, int threads, 
     RunOptions options;
     options.folder = folder;
     options.config = config;
-    return session(threads, quiet, write,
-                   [&](const SessionOptions& o, std::ostream& out) { return runsession(options, o, out); });
+    return session(threads, quiet, write, [&](const SessionOptions& o, std::ostream& out) {
+        return runsession(readconfiguration(options), o, out);
+    });
 }
 
 py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength, py::object known,
