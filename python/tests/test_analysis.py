@@ -135,7 +135,7 @@ def test_analyse_equals_run(command_run, example, form):
     assert_same_results(got, expected)
 
 
-def test_analyse_reports_frames_without_a_result():
+def test_analyse_reports_frames_without_a_result(example):
     peaks = droplet_peaks()
     # Frame 2 keeps one peak, fewer than the two parameters of a constant RI function.
     peaks = peaks[(peaks["frame"] != 2) | (peaks.index == peaks.index[peaks["frame"] == 2][0])]
@@ -143,6 +143,10 @@ def test_analyse_reports_frames_without_a_result():
     assert results.frames["status"].tolist() == ["ok", "too_few_peaks", "ok"]
     row = results.frames.iloc[1]
     assert row["peaks"] == 1 and np.isnan(row["radius"]) and (results.peaks["frame"] != 2).all()
+    # Without an assignment the orders are not available either, in memory as in the written table.
+    assert np.isnan(row["orders"])
+    peaks.to_csv(example / "peaks.txt", sep=" ", header=False, index=False)
+    assert_same_results(velmora.run(example, write=True), velmora.read_results(example))
 
 
 def bad_parameters(example, line, text):

@@ -2,16 +2,9 @@
 
 #include <cstddef>
 #include <iterator>
-#include <limits>
 #include <utility>
 
 namespace velmora {
-
-namespace {
-
-constexpr wp nan = std::numeric_limits<wp>::quiet_NaN();
-
-} // namespace
 
 TidyRows tidyrows(const FrameResult& result) {
     TidyRows rows;
@@ -19,12 +12,13 @@ TidyRows tidyrows(const FrameResult& result) {
     row.frame = result.frame;
     row.status = statusname(result.status);
     row.peaks = result.cmodes;
-    row.orders = result.orders;
+    // A frame without an assignment has no orders, as in the frames table.
+    row.orders = result.p.empty() ? notavailable : result.orders;
     wp* terms[] = {&row.radius, &row.m0, &row.m1, &row.m2, &row.m3};
     wp* sds[] = {&row.radius_sd, &row.m0_sd, &row.m1_sd, &row.m2_sd, &row.m3_sd};
     for (std::size_t i = 0; i < std::size(terms); ++i) {
-        *terms[i] = i < result.p.size() ? result.p[i] : nan;
-        *sds[i] = i < result.sd.size() ? result.sd[i] : nan;
+        *terms[i] = i < result.p.size() ? result.p[i] : notavailable;
+        *sds[i] = i < result.sd.size() ? result.sd[i] : notavailable;
     }
     row.ri_absolute = result.riabsolute;
     row.ri_absolute_sd = result.riabsolutesd;

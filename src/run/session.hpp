@@ -19,11 +19,13 @@ namespace velmora {
 
 // One row of the frames table: the frame, its status name, its number of peaks and of distinct mode
 // orders assigned, the fitted parameters and the quality of the fit. A value the frame does not
-// have (no fit, a term beyond k, a quantity not computed) is NaN.
+// have (no assignment, no fit, a term beyond k, a quantity not computed) is NaN, as the table leaves
+// its field empty.
 struct FrameRow {
     int frame = 0;
     std::string status;
-    int peaks = 0, orders = 0;
+    int peaks = 0;
+    wp orders = 0;
     wp radius, radius_sd, m0, m0_sd, m1, m1_sd, m2, m2_sd, m3, m3_sd;
     wp ri_absolute, ri_absolute_sd, lambda_ref, radius_m0_corr, rms_residual_nm, margin;
 };
