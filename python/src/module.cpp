@@ -8,6 +8,7 @@
 #include "core/version.hpp"
 #include "readandwrite/keywordfile.hpp"
 #include "resonances/airyroots.hpp"
+#include "resonances/medium.hpp"
 #include "resonances/mieres.hpp"
 #include "run/session.hpp"
 
@@ -325,6 +326,21 @@ py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength,
     });
 }
 
+// The medium's RI polynomial and the vacuum wavenumber of a medium-scale one, the program's own, for
+// the coefficients of the medium (at least one).
+int mediumdegree(const std::vector<double>& medium) {
+    if (medium.empty()) throw std::invalid_argument("the medium has no RI coefficient");
+    return static_cast<int>(medium.size()) - 1;
+}
+
+double mediumri(const std::vector<double>& medium, double v) {
+    return ris(medium, mediumdegree(medium), v);
+}
+
+double vacuum(const std::vector<double>& medium, double v) {
+    return vacuumwavenumber(medium, mediumdegree(medium), v);
+}
+
 // The base name of the results files of a configuration, as its run names them.
 std::string resultsbase(const std::string& folder, const std::string& config) {
     RunOptions options;
@@ -364,6 +380,8 @@ PYBIND11_MODULE(_core, module) {
                py::arg("quiet"));
     module.def("analyse", &analyse, py::arg("frame"), py::arg("wavelength"), py::arg("known"),
                py::arg("settings"), py::arg("threads"), py::arg("quiet"));
+    module.def("ris", &mediumri, py::arg("medium"), py::arg("v"));
+    module.def("vacuumwavenumber", &vacuum, py::arg("medium"), py::arg("v"));
     module.def("resultsbase", &resultsbase, py::arg("folder"), py::arg("config"));
     module.def("keywordnames", [] {
         py::list names;

@@ -90,6 +90,20 @@ def test_read_results_takes_any_line_end(command_run, tmp_path):
         pd.testing.assert_frame_equal(legacy.peaks, tables.peaks, check_exact=True)
 
 
+def test_read_results_of_a_legacy_file_in_a_dispersive_medium(example):
+    # The reference wavelength and the absolute RI derived from the legacy file alone are the run's,
+    # bit for bit: the medium's RI and the vacuum wavenumber are the program's own functions. Each
+    # frame's mean wavenumber is its reference, so that the frames try thirty of them.
+    for line, text in ((16, "-1"), (19, "2"), (20, "1.00027, 2.5, 1000")):
+        bad_parameters(example, line, text)
+    expected = velmora.run(example, write=True)
+    for name in ("droplet-frames.csv", "droplet-peaks.csv"):
+        (example / name).unlink()
+    legacy = velmora.read_results(example)
+    for column in ("lambda_ref", "ri_absolute"):
+        pd.testing.assert_series_equal(legacy.frames[column], expected.frames[column], check_exact=True)
+
+
 def test_read_results_prefers_the_tidy_tables(command_run, tmp_path):
     expected = velmora.run(command_run)
     base = tmp_path / "droplet"
