@@ -267,25 +267,7 @@ int writeframes(const SearchSetup& setup, const ModeTable& table, const AiryZero
         if (files) files->write(result);
         if (output.collect) output.collect->push_back(result);
         if (!validstatus(result.status)) ++invalid;
-        if (output.quiet) return;
-        switch (result.status) {
-        case FrameStatus::too_few_peaks:
-            sayline(out, statusline(result.frame, setup.finalframe, -1));
-            break;
-        case FrameStatus::no_assignment:
-            sayline(out, noassignmentline(result.frame, setup.finalframe));
-            break;
-        case FrameStatus::fit_failed:
-            sayline(out, fitfailedline(result.frame, setup.finalframe));
-            break;
-        case FrameStatus::out_of_range:
-            sayline(out, outofrangeline(result.frame, setup.finalframe));
-            break;
-        case FrameStatus::ok:
-        case FrameStatus::ambiguous:
-            sayline(out, statusline(result.frame, setup.finalframe, clock.elapsed()));
-            break;
-        }
+        if (!output.quiet) sayline(out, frameline(result, setup.finalframe, clock.elapsed()));
     });
     if (files) files->close();
     if (interruption() != 0) return invalid;
