@@ -81,8 +81,7 @@ void TableBuild50um(benchmark::State& state) {
     const wp vexp[2] = {1 / 650.0, 1 / 550.0};
     const ModeRanges modes = bounds(49900, 50100, minri, minri + (nri - 1) * iri, 1, 6, vexp, airy, "bench");
     const auto [nlow, nhigh] = modes.span();
-    long long entries = 0;
-    for (int l = 1; l <= 6; ++l) entries += 2LL * (modes.highest(l) - modes.lowest(l) + 1) * (nri + 2);
+    const long long entries = 2 * modes.count() * (nri + 2);
     for (auto _ : state) {
         ModeTable table(nri, 1, 6, nlow, nhigh);
         std::ostringstream console;

@@ -53,10 +53,7 @@ bool buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& mo
     // Pass 1: one task per RI point and mode order, from the most costly (the first orders hold the
     // most mode numbers) on.
     const long long tasks = orders > 0 ? static_cast<long long>(nri + 2) * orders : 0;
-    long long numbers = 0;
-    for (int l = modes.minl; l <= modes.maxl; ++l)
-        numbers += std::max(0, modes.highest(l) - modes.lowest(l) + 1);
-    PassProgress share(progress, std::max(1LL, numbers * (nri + 2)));
+    PassProgress share(progress, std::max(1LL, modes.count() * (nri + 2)));
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (long long task = 0; task < tasks; ++task) {
         if (interruption() != 0) continue; // the run ends before any result is written
