@@ -12,15 +12,16 @@ namespace velmora {
 
 namespace {
 
-// The share of pass 1 done, counted in mode numbers, reported at most every quarter of a second.
+// The share of pass 1 done, counted in mode numbers, reported at most every quarter of a second;
+// nothing is counted or timed when nothing is reported.
 class PassProgress {
   public:
     PassProgress(const BuildProgress& report, long long total)
-        : report_(report), total_(total), next_(ticks() + interval) {}
+        : report_(report), total_(total), next_(report ? ticks() + interval : 0) {}
 
     void add(long long done) {
-        const long long sofar = done_ += done;
         if (!report_) return;
+        const long long sofar = done_ += done;
         long long due = next_.load();
         const long long now = ticks();
         if (now < due || !next_.compare_exchange_strong(due, now + interval)) return;
@@ -60,10 +61,9 @@ bool buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& mo
         const int m = static_cast<int>(task / orders);
         const int l = modes.minl + static_cast<int>(task % orders);
         const wp cri = static_cast<wp>(m - 1) * iri + minri;
-        for (int n = modes.lowest(l); n <= modes.highest(l); ++n) {
+        for (int n = modes.lowest(l); n <= modes.highest(l); ++n)
             for (int t = 0; t <= 1; ++t) modetable(m, n, l, t, 1) = mieres(n, airy[l], cri, t).real();
-            share.add(1);
-        }
+        share.add(modes.count(l));
     }
     // Pass 2, once every position is there; an interrupt during pass 1 leaves some unfilled, and the
     // build ends without finishing or announcing the table.
