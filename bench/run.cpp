@@ -6,7 +6,6 @@
 #include "analysis/frame.hpp"
 #include "analysis/setup.hpp"
 #include "analysis/uncertainty.hpp"
-#include "readandwrite/formatinput.hpp"
 #include "readandwrite/readinput.hpp"
 #include "readandwrite/results.hpp"
 #include "readandwrite/tables.hpp"
@@ -18,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -64,29 +62,19 @@ class ExampleDirectory {
     fs::path path_, previous_;
 };
 
-// The set-up of a run as the frame loop finds it.
-struct PreparedRun {
-    AiryZeros airy{};
-    Settings settings;
-    PeakList peaks;
-    SearchSetup setup;
-    std::optional<ModeTable> table;
+// The run of the example in the working directory made ready for its frame loop, on one thread.
+PreparedRun prepare() {
     std::ostringstream console;
-
-    PreparedRun() {
-        airyroots(airy);
-        settings = readinput();
-        peaks = formatinput(settings.peaklistname, reconcile(settings).fknown == 1, console);
-        setup = resolvesetup(settings, peaks, airy);
-        table.emplace(preparemodetable(setup, airy, 1, console));
-    }
-};
+    Preparation how;
+    how.threads = 1;
+    return preparerun(readinput(), how, console);
+}
 
 void StartUpTableBuilt(benchmark::State& state) {
     ExampleDirectory directory(0);
     for (auto _ : state) {
-        PreparedRun prepared;
-        benchmark::DoNotOptimize(prepared.table->elements().data());
+        const PreparedRun prepared = prepare();
+        benchmark::DoNotOptimize(prepared.table.elements().data());
     }
 }
 BENCHMARK(StartUpTableBuilt)->Unit(benchmark::kMillisecond);
@@ -95,12 +83,12 @@ BENCHMARK(StartUpTableBuilt)->Unit(benchmark::kMillisecond);
 // velmora, without its description, proven by its structure and a recomputed sample instead.
 void StartUpTableLoaded(benchmark::State& state) {
     ExampleDirectory directory(1);
-    { PreparedRun store; } // writes mode-table.dat
+    prepare(); // writes mode-table.dat
     if (state.range(0) == 0) fs::remove("mode-table.dat.info");
     ExampleDirectory::setjsw(2);
     for (auto _ : state) {
-        PreparedRun prepared;
-        benchmark::DoNotOptimize(prepared.table->elements().data());
+        const PreparedRun prepared = prepare();
+        benchmark::DoNotOptimize(prepared.table.elements().data());
     }
 }
 BENCHMARK(StartUpTableLoaded)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
@@ -109,22 +97,22 @@ BENCHMARK(StartUpTableLoaded)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 // writer's formatting: the item count is the number of frames processed.
 void FrameAnalysis(benchmark::State& state) {
     ExampleDirectory directory(0);
-    PreparedRun prepared;
+    const PreparedRun prepared = prepare();
     for (auto _ : state)
         for (int f = 1; f <= prepared.setup.nframes; ++f)
             benchmark::DoNotOptimize(
-                analyseframe(prepared.setup, *prepared.table, prepared.airy, framepeaks(prepared.setup, f)));
+                analyseframe(prepared.setup, prepared.table, prepared.airy, framepeaks(prepared.setup, f)));
     state.SetItemsProcessed(state.iterations() * prepared.setup.nframes);
 }
 BENCHMARK(FrameAnalysis)->Unit(benchmark::kMillisecond);
 
 void FrameWrite(benchmark::State& state) {
     ExampleDirectory directory(0);
-    PreparedRun prepared;
+    const PreparedRun prepared = prepare();
     std::vector<FrameResult> results;
     for (int f = 1; f <= prepared.setup.nframes; ++f)
         results.push_back(
-            analyseframe(prepared.setup, *prepared.table, prepared.airy, framepeaks(prepared.setup, f)));
+            analyseframe(prepared.setup, prepared.table, prepared.airy, framepeaks(prepared.setup, f)));
     for (auto _ : state)
         for (const FrameResult& result : results) benchmark::DoNotOptimize(legacyrecords(result));
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(results.size()));
@@ -143,7 +131,7 @@ struct TrustInputs {
         const SearchSetup& setup = prepared.setup;
         for (int f = 1; f <= setup.nframes; ++f) {
             const FrameResult& result = results.emplace_back(
-                analyseframe(setup, *prepared.table, prepared.airy, framepeaks(setup, f)));
+                analyseframe(setup, prepared.table, prepared.airy, framepeaks(setup, f)));
             auto& m = modes.emplace_back();
             auto& x = positions.emplace_back();
             auto& q = slopes.emplace_back();
@@ -162,12 +150,12 @@ struct TrustInputs {
 
 void FrameConfidence(benchmark::State& state) {
     ExampleDirectory directory(0);
-    PreparedRun prepared;
+    const PreparedRun prepared = prepare();
     const TrustInputs inputs(prepared);
     for (auto _ : state)
         for (std::size_t i = 0; i < inputs.results.size(); ++i)
             benchmark::DoNotOptimize(assignmentconfidence(
-                prepared.setup, *prepared.table, framepeaks(prepared.setup, static_cast<int>(i) + 1).vexp,
+                prepared.setup, prepared.table, framepeaks(prepared.setup, static_cast<int>(i) + 1).vexp,
                 inputs.modes[i], inputs.results[i].p));
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(inputs.results.size()));
 }
@@ -175,7 +163,7 @@ BENCHMARK(FrameConfidence)->Unit(benchmark::kMillisecond);
 
 void FrameUncertainty(benchmark::State& state) {
     ExampleDirectory directory(0);
-    PreparedRun prepared;
+    const PreparedRun prepared = prepare();
     const TrustInputs inputs(prepared);
     const SearchSetup& setup = prepared.setup;
     for (auto _ : state)
@@ -189,7 +177,7 @@ BENCHMARK(FrameUncertainty)->Unit(benchmark::kMillisecond);
 
 void FrameTables(benchmark::State& state) {
     ExampleDirectory directory(0);
-    PreparedRun prepared;
+    const PreparedRun prepared = prepare();
     const TrustInputs inputs(prepared);
     for (auto _ : state)
         for (const FrameResult& result : inputs.results) {

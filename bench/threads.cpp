@@ -7,7 +7,6 @@
 #include "run/threads.hpp"
 #include "analysis/bounds.hpp"
 #include "analysis/setup.hpp"
-#include "readandwrite/formatinput.hpp"
 #include "readandwrite/results.hpp"
 #include "run/buildmodetable.hpp"
 #include "run/driver.hpp"
@@ -15,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <optional>
 #include <sstream>
 #include <string>
 
@@ -23,39 +21,31 @@ namespace {
 
 using namespace velmora;
 
-// A run's set-up and table, prepared once per folder.
-struct Prepared {
-    AiryZeros airy{};
-    SearchSetup setup;
-    std::optional<ModeTable> table;
+// A folder's run made ready for its frame loop, once per folder.
+PreparedRun prepare(const std::string& folder) {
+    RunOptions options;
+    options.folder = folder;
+    std::ostringstream notices;
+    Preparation how;
+    how.store = false;
+    return preparerun(readconfiguration(options), how, notices);
+}
 
-    explicit Prepared(const std::string& folder) {
-        airyroots(airy);
-        RunOptions options;
-        options.folder = folder;
-        const Settings settings = readconfiguration(options);
-        std::ostringstream notices;
-        const PeakList peaks = formatinput(settings.path(settings.peaklistname), false, notices);
-        setup = resolvesetup(settings, peaks, airy);
-        table.emplace(preparemodetable(setup, airy, threadcount(0), notices, false));
-    }
-};
-
-const Prepared& example() {
-    static const Prepared prepared(std::string(VELMORA_SOURCE_DIR) + "/examples/droplet");
+const PreparedRun& example() {
+    static const PreparedRun prepared = prepare(std::string(VELMORA_SOURCE_DIR) + "/examples/droplet");
     return prepared;
 }
 
-const Prepared& synthetic() {
-    static const Prepared prepared(std::string(VELMORA_SOURCE_DIR) + "/bench/data/synthetic200");
+const PreparedRun& synthetic() {
+    static const PreparedRun prepared = prepare(std::string(VELMORA_SOURCE_DIR) + "/bench/data/synthetic200");
     return prepared;
 }
 
-void frameloop(benchmark::State& state, const Prepared& prepared) {
+void frameloop(benchmark::State& state, const PreparedRun& prepared) {
     const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : threadcount(0);
     std::size_t bytes = 0;
     for (auto _ : state)
-        runframes(prepared.setup, *prepared.table, prepared.airy, threads,
+        runframes(prepared.setup, prepared.table, prepared.airy, threads,
                   [&](const FrameResult& result, const FrameClock&) {
                       if (result.status == FrameStatus::ok) bytes += legacyrecords(result).block.size();
                   });
@@ -91,8 +81,7 @@ void TableBuild50um(benchmark::State& state) {
     const wp vexp[2] = {1 / 650.0, 1 / 550.0};
     const ModeRanges modes = bounds(49900, 50100, minri, minri + (nri - 1) * iri, 1, 6, vexp, airy, "bench");
     const auto [nlow, nhigh] = modes.span();
-    long long entries = 0;
-    for (int l = 1; l <= 6; ++l) entries += 2LL * (modes.highest(l) - modes.lowest(l) + 1) * (nri + 2);
+    const long long entries = 2 * modes.count() * (nri + 2);
     for (auto _ : state) {
         ModeTable table(nri, 1, 6, nlow, nhigh);
         std::ostringstream console;

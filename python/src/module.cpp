@@ -8,6 +8,7 @@
 #include "core/version.hpp"
 #include "readandwrite/keywordfile.hpp"
 #include "resonances/airyroots.hpp"
+#include "resonances/medium.hpp"
 #include "resonances/mieres.hpp"
 #include "run/session.hpp"
 
@@ -264,7 +265,11 @@ template <typename Start> py::dict session(int threads, bool quiet, bool write, 
     PythonConsole console;
     Silence silence;
     std::ostream out(quiet ? static_cast<std::streambuf*>(&silence) : &console);
-    SessionOptions options{threads, quiet, write, interruption};
+    SessionOptions options;
+    options.threads = threads;
+    options.quiet = quiet;
+    options.write = write;
+    options.poll = interruption;
     Session result;
     {
         py::gil_scoped_release release;
@@ -278,8 +283,9 @@ py::dict run(const std::string& folder, const std::string& config, int threads, 
     RunOptions options;
     options.folder = folder;
     options.config = config;
-    return session(threads, quiet, write,
-                   [&](const SessionOptions& o, std::ostream& out) { return runsession(options, o, out); });
+    return session(threads, quiet, write, [&](const SessionOptions& o, std::ostream& out) {
+        return runsession(readconfiguration(options), o, out);
+    });
 }
 
 py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength, py::object known,
@@ -318,6 +324,21 @@ py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength,
     return session(threads, quiet, false, [&](const SessionOptions& o, std::ostream& out) {
         return analysesession(settings, peaks, o, out);
     });
+}
+
+// The medium's RI polynomial and the vacuum wavenumber of a medium-scale one, the program's own, for
+// the coefficients of the medium (at least one).
+int mediumdegree(const std::vector<double>& medium) {
+    if (medium.empty()) throw std::invalid_argument("the medium has no RI coefficient");
+    return static_cast<int>(medium.size()) - 1;
+}
+
+double mediumri(const std::vector<double>& medium, double v) {
+    return ris(medium, mediumdegree(medium), v);
+}
+
+double vacuum(const std::vector<double>& medium, double v) {
+    return vacuumwavenumber(medium, mediumdegree(medium), v);
 }
 
 // The base name of the results files of a configuration, as its run names them.
@@ -359,6 +380,8 @@ PYBIND11_MODULE(_core, module) {
                py::arg("quiet"));
     module.def("analyse", &analyse, py::arg("frame"), py::arg("wavelength"), py::arg("known"),
                py::arg("settings"), py::arg("threads"), py::arg("quiet"));
+    module.def("ris", &mediumri, py::arg("medium"), py::arg("v"));
+    module.def("vacuumwavenumber", &vacuum, py::arg("medium"), py::arg("v"));
     module.def("resultsbase", &resultsbase, py::arg("folder"), py::arg("config"));
     module.def("keywordnames", [] {
         py::list names;

@@ -90,6 +90,20 @@ def test_read_results_takes_any_line_end(command_run, tmp_path):
         pd.testing.assert_frame_equal(legacy.peaks, tables.peaks, check_exact=True)
 
 
+def test_read_results_of_a_legacy_file_in_a_dispersive_medium(example):
+    # The reference wavelength and the absolute RI derived from the legacy file alone are the run's,
+    # bit for bit: the medium's RI and the vacuum wavenumber are the program's own functions. Each
+    # frame's mean wavenumber is its reference, so that the frames try thirty of them.
+    for line, text in ((16, "-1"), (19, "2"), (20, "1.00027, 2.5, 1000")):
+        bad_parameters(example, line, text)
+    expected = velmora.run(example, write=True)
+    for name in ("droplet-frames.csv", "droplet-peaks.csv"):
+        (example / name).unlink()
+    legacy = velmora.read_results(example)
+    for column in ("lambda_ref", "ri_absolute"):
+        pd.testing.assert_series_equal(legacy.frames[column], expected.frames[column], check_exact=True)
+
+
 def test_read_results_prefers_the_tidy_tables(command_run, tmp_path):
     expected = velmora.run(command_run)
     base = tmp_path / "droplet"
@@ -135,7 +149,7 @@ def test_analyse_equals_run(command_run, example, form):
     assert_same_results(got, expected)
 
 
-def test_analyse_reports_frames_without_a_result():
+def test_analyse_reports_frames_without_a_result(example):
     peaks = droplet_peaks()
     # Frame 2 keeps one peak, fewer than the two parameters of a constant RI function.
     peaks = peaks[(peaks["frame"] != 2) | (peaks.index == peaks.index[peaks["frame"] == 2][0])]
@@ -143,6 +157,10 @@ def test_analyse_reports_frames_without_a_result():
     assert results.frames["status"].tolist() == ["ok", "too_few_peaks", "ok"]
     row = results.frames.iloc[1]
     assert row["peaks"] == 1 and np.isnan(row["radius"]) and (results.peaks["frame"] != 2).all()
+    # Without an assignment the orders are not available either, in memory as in the written table.
+    assert np.isnan(row["orders"])
+    peaks.to_csv(example / "peaks.txt", sep=" ", header=False, index=False)
+    assert_same_results(velmora.run(example, write=True), velmora.read_results(example))
 
 
 def bad_parameters(example, line, text):

@@ -225,12 +225,12 @@ class Results:
     per peak of a frame with a fit).
 
     frames columns: frame, status (ok, or why the frame has no valid result: too_few_peaks,
-    no_assignment, ...), peaks, orders (distinct mode orders assigned), radius, m0 .. m3 (the RI
-    relative to the medium; NaN beyond the RI function's degree k), their standard deviations *_sd,
-    ri_absolute (the sphere's absolute RI at the reference wavelength lambda_ref) and its _sd,
-    radius_m0_corr, rms_residual_nm, margin. peaks columns: frame, peak (from 1 in the frame),
-    wavelength_obs, n, l, pol, wavelength_calc, residual_nm (observed - calculated), linewidth_nm,
-    q. A value not available is NaN.
+    no_assignment, ...), peaks, orders (distinct mode orders assigned; NaN without an assignment),
+    radius, m0 .. m3 (the RI relative to the medium; NaN beyond the RI function's degree k), their
+    standard deviations *_sd, ri_absolute (the sphere's absolute RI at the reference wavelength
+    lambda_ref) and its _sd, radius_m0_corr, rms_residual_nm, margin. peaks columns: frame, peak
+    (from 1 in the frame), wavelength_obs, n, l, pol, wavelength_calc, residual_nm (observed -
+    calculated), linewidth_nm, q. A value not available is NaN.
     """
 
     def __init__(self, frames, peaks, source=None):

@@ -10,6 +10,8 @@ wavelength, the mode-assignment table and the mean squared errors.
 import math
 import re
 
+from . import _core
+
 _LINE_END = re.compile(r"\r\n|\n|\r")
 
 
@@ -20,26 +22,6 @@ def _number(text):
 
 def _fields(line):
     return [item.strip() for item in line.strip(" \t").split("\t")]
-
-
-def _medium(coefficients, v):
-    # The medium RI polynomial, summed in increasing powers as the program sums it.
-    total, power = 0.0, 1.0
-    for c in coefficients:
-        total += c * power
-        power *= v
-    return total
-
-
-def _vacuum(coefficients, scaled):
-    # The vacuum wavenumber whose medium-scale wavenumber v * medium(v) is `scaled`.
-    v = scaled / _medium(coefficients, scaled)
-    for _ in range(100):
-        following = scaled / _medium(coefficients, v)
-        if following == v:
-            break
-        v = following
-    return v
 
 
 def _framerow(frame, p, midpoint, peaks, medium):
@@ -58,9 +40,9 @@ def _framerow(frame, p, midpoint, peaks, medium):
     k = len(p) - 2
     if midpoint != 0 and math.isfinite(midpoint):
         # At the reference wavenumber the relative RI function is m0.
-        v = _vacuum(medium, midpoint)
+        v = _core.vacuumwavenumber(medium, midpoint)
         row["lambda_ref"] = 1 / v
-        row["ri_absolute"] = p[1] * _medium(medium, v)
+        row["ri_absolute"] = p[1] * _core.ris(medium, v)
     elif k == 0 and peaks:
         # Without a reference wavenumber the reference wavelength is the frame's mean; the RI
         # function is then known only for a constant RI (the file does not say its form).
@@ -68,7 +50,7 @@ def _framerow(frame, p, midpoint, peaks, medium):
         for peak in peaks:
             total += peak["wavelength_obs"]
         row["lambda_ref"] = total / len(peaks)
-        row["ri_absolute"] = p[1] * _medium(medium, 1 / row["lambda_ref"])
+        row["ri_absolute"] = p[1] * _core.ris(medium, 1 / row["lambda_ref"])
     return row
 
 
@@ -103,6 +85,8 @@ def readlegacy(filename):
             if line.startswith("The RI of the medium"):
                 i += 1
                 medium = [_number(x) for x in _fields(lines[i]) if x]
+                if not medium:
+                    raise ValueError("the medium has no RI coefficient")
             elif line.startswith("Frame:"):
                 finish()
                 frame = int(_fields(line)[1])

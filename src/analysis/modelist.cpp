@@ -60,8 +60,7 @@ ModeRanges windowranges(wp radius, wp relmin, wp relmax, int lmax, const std::ve
     } catch (const InputOutputError&) {
         refuse(std::string("the window's size parameters ") + sizeparameter + " are not finite");
     }
-    long long count = 0;
-    for (int l = 1; l <= lmax; ++l) count += std::max(ranges.highest(l) - ranges.lowest(l) + 1, 0);
+    const long long count = ranges.count();
     if (count > largestcount)
         refuse("the window spans " + std::to_string(count) +
                " mode numbers over the mode orders, more than " + std::to_string(largestcount) +

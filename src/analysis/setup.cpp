@@ -80,12 +80,16 @@ std::string peakat(const PeakList& peaks, std::size_t i) {
 
 // Refuses a peak list that breaks what the peak-list reader ensures of a file (a list made in memory
 // may): at least one peak, frame numbers from 1 and never decreasing, wavelengths positive and finite,
-// with given modes mode orders within 1..100 and mode numbers from 1.
-void checkpeaks(const PeakList& peaks) {
+// with given modes mode orders within 1..100 and mode numbers from 1, and given modes whenever the
+// setting `known` (its name; empty when the assignments are not given) asks for them.
+void checkpeaks(const PeakList& peaks, const std::string& known) {
     if (peaks.wavelength.empty()) throw InputOutputError(peaks.source, "the peak list holds no peak");
     const std::size_t count = peaks.wavelength.size();
     if (peaks.frame.size() != count || (!peaks.known.empty() && peaks.known.size() != count))
         throw InputOutputError(peaks.source, "the frame numbers, wavelengths and modes differ in length");
+    if (!known.empty() && peaks.known.empty())
+        throw InputOutputError(peaks.source,
+                               known + " asks for known mode assignments, but the peak list holds no modes");
     int previous = 1;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string peak = peakat(peaks, i) + ": ";
@@ -313,7 +317,7 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
     const Settings settings = asread.frames ? selected(asread) : asread;
     validatesettings(settings);
     const Reconciled r = reconcile(settings);
-    checkpeaks(peaks);
+    checkpeaks(peaks, r.fknown == 1 ? settings.label("fknown") : "");
 
     SearchSetup setup;
     setup.peaklistname = settings.path(settings.peaklistname);

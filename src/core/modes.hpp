@@ -22,6 +22,16 @@ struct ModeRanges {
     int lowest(int l) const { return minn[static_cast<std::size_t>(l - minl)]; }
     int highest(int l) const { return maxn[static_cast<std::size_t>(l - minl)]; }
 
+    // The number of modes of order l in one polarization: its mode numbers, none when minn > maxn.
+    int count(int l) const { return highest(l) >= lowest(l) ? highest(l) - lowest(l) + 1 : 0; }
+
+    // The mode numbers of all orders together, counted once per order.
+    long long count() const {
+        long long total = 0;
+        for (int l = minl; l <= maxl; ++l) total += count(l);
+        return total;
+    }
+
     // The union of the ranges of all orders that have a mode: (smallest minn, largest maxn), or
     // (0, -1) when no order has one.
     std::pair<int, int> span() const {

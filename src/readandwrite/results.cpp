@@ -48,30 +48,22 @@ void writeheaders(const std::string& outputname, const std::string& altoutputnam
     mainfile.close();
 }
 
-std::string statusline(int cframe, int nframes, wp t) {
-    std::string line = "Frame: " + freeformtext(cframe) + " of " + freeformtext(nframes);
-    if (t < 0) return line + " had too few modes for the chosen RI function.\r\n";
-    return line + " was completed in " + timetext(t) + " seconds.\r\n";
-}
-
-void writestatus(int cframe, int nframes, wp t, std::ostream& console) {
-    console << statusline(cframe, nframes, t);
-    console.flush();
-}
-
-std::string noassignmentline(int cframe, int nframes) {
-    return "Frame: " + freeformtext(cframe) + " of " + freeformtext(nframes) +
-           " found no mode assignment in the search ranges.\r\n";
-}
-
-std::string fitfailedline(int cframe, int nframes) {
-    return "Frame: " + freeformtext(cframe) + " of " + freeformtext(nframes) +
-           " gave no finite radius and RI.\r\n";
-}
-
-std::string outofrangeline(int cframe, int nframes) {
-    return "Frame: " + freeformtext(cframe) + " of " + freeformtext(nframes) +
-           " gave a radius or RI outside the search ranges.\r\n";
+std::string frameline(const FrameResult& result, int nframes, wp seconds) {
+    const std::string frame = "Frame: " + freeformtext(result.frame) + " of " + freeformtext(nframes);
+    switch (result.status) {
+    case FrameStatus::too_few_peaks:
+        return frame + " had too few modes for the chosen RI function.\r\n";
+    case FrameStatus::no_assignment:
+        return frame + " found no mode assignment in the search ranges.\r\n";
+    case FrameStatus::fit_failed:
+        return frame + " gave no finite radius and RI.\r\n";
+    case FrameStatus::out_of_range:
+        return frame + " gave a radius or RI outside the search ranges.\r\n";
+    case FrameStatus::ok:
+    case FrameStatus::ambiguous:
+        break;
+    }
+    return frame + " was completed in " + timetext(seconds) + " seconds.\r\n";
 }
 
 std::string summaryline(int invalid, int selected) {

@@ -1,4 +1,4 @@
-// The two legacy results files of a run and the console progress line of each frame. The writers
+// The two legacy results files of a run and the console line of each frame. The writers
 // only format: every value they print comes from the frame result.
 //
 // Main results file (outputname): a header block, then one block per fitted frame with the fitted
@@ -31,25 +31,13 @@ struct LegacyRecords {
 };
 LegacyRecords legacyrecords(const FrameResult& result);
 
-// Appends the frame's block to the main results file and its row to the index-and-radius file.
-void writeoutput(const std::string& outputname, const std::string& altoutputname, const FrameResult& result);
-
-// The progress line of a frame, CR LF included: completed in t seconds (three decimals), or, for
-// t < 0, too few modes for the chosen RI function.
-std::string statusline(int cframe, int nframes, wp t);
-
-// Writes statusline(cframe, nframes, t) to `console`.
-void writestatus(int cframe, int nframes, wp t, std::ostream& console);
-
-// The progress line of a frame for which the search found no grid point with a finite score; such
-// a frame has no rows in the results files.
-std::string noassignmentline(int cframe, int nframes);
-
-// The progress lines of a fitted frame without a valid result (its rows are in the results files):
-// a fit that gave no finite radius and RI terms, and one whose radius or m0 lies far outside the
-// search ranges.
-std::string fitfailedline(int cframe, int nframes);
-std::string outofrangeline(int cframe, int nframes);
+// The console line of a frame, CR LF included, by its status: "Frame: F of N was completed in T
+// seconds." for ok and ambiguous (the processor time `seconds`, three decimals); for the others, in
+// place of "was completed ...", "had too few modes for the chosen RI function." (too_few_peaks),
+// "found no mode assignment in the search ranges." (no_assignment: the frame has no rows in the
+// legacy results files), "gave no finite radius and RI." (fit_failed) and "gave a radius or RI
+// outside the search ranges." (out_of_range; the rows of these two are in the results files).
+std::string frameline(const FrameResult& result, int nframes, wp seconds);
 
 // The line after the last frame of a run in which `invalid` of the `selected` frames have no valid
 // result (a status other than ok and ambiguous).

@@ -77,14 +77,4 @@ LegacyRecords legacyrecords(const FrameResult& result) {
     return records;
 }
 
-void writeoutput(const std::string& outputname, const std::string& altoutputname, const FrameResult& result) {
-    const LegacyRecords records = legacyrecords(result);
-    RecordFile mainfile(outputname, RecordFile::Mode::append);
-    mainfile.write(records.block);
-    mainfile.close();
-    RecordFile indexfile(altoutputname, RecordFile::Mode::append);
-    indexfile.write(records.row);
-    indexfile.close();
-}
-
 } // namespace velmora

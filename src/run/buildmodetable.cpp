@@ -12,15 +12,16 @@ namespace velmora {
 
 namespace {
 
-// The share of pass 1 done, counted in mode numbers, reported at most every quarter of a second.
+// The share of pass 1 done, counted in mode numbers, reported at most every quarter of a second;
+// nothing is counted or timed when nothing is reported.
 class PassProgress {
   public:
     PassProgress(const BuildProgress& report, long long total)
-        : report_(report), total_(total), next_(ticks() + interval) {}
+        : report_(report), total_(total), next_(report ? ticks() + interval : 0) {}
 
     void add(long long done) {
-        const long long sofar = done_ += done;
         if (!report_) return;
+        const long long sofar = done_ += done;
         long long due = next_.load();
         const long long now = ticks();
         if (now < due || !next_.compare_exchange_strong(due, now + interval)) return;
@@ -44,7 +45,7 @@ class PassProgress {
 
 } // namespace
 
-void buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& modes, const AiryZeros& airy,
+bool buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& modes, const AiryZeros& airy,
                     int threads, std::ostream& console, const BuildProgress& progress) {
     notice(console, "Constructing table of modes.");
     console.flush();
@@ -53,22 +54,20 @@ void buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& mo
     // Pass 1: one task per RI point and mode order, from the most costly (the first orders hold the
     // most mode numbers) on.
     const long long tasks = orders > 0 ? static_cast<long long>(nri + 2) * orders : 0;
-    long long numbers = 0;
-    for (int l = modes.minl; l <= modes.maxl; ++l)
-        numbers += std::max(0, modes.highest(l) - modes.lowest(l) + 1);
-    PassProgress share(progress, std::max(1LL, numbers * (nri + 2)));
+    PassProgress share(progress, std::max(1LL, modes.count() * (nri + 2)));
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (long long task = 0; task < tasks; ++task) {
         if (interruption() != 0) continue; // the run ends before any result is written
         const int m = static_cast<int>(task / orders);
         const int l = modes.minl + static_cast<int>(task % orders);
         const wp cri = static_cast<wp>(m - 1) * iri + minri;
-        for (int n = modes.lowest(l); n <= modes.highest(l); ++n) {
+        for (int n = modes.lowest(l); n <= modes.highest(l); ++n)
             for (int t = 0; t <= 1; ++t) modetable(m, n, l, t, 1) = mieres(n, airy[l], cri, t).real();
-            share.add(1);
-        }
+        share.add(modes.count(l));
     }
-    // Pass 2, once every position is there.
+    // Pass 2, once every position is there; an interrupt during pass 1 leaves some unfilled, and the
+    // build ends without finishing or announcing the table.
+    if (interruption() != 0) return false;
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int m = 1; m <= nri; ++m) {
         const wp cri = static_cast<wp>(m - 1) * iri + minri;
@@ -84,6 +83,7 @@ void buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& mo
     if (progress) progress(1);
     notice(console, "Table of modes is built.");
     console.flush();
+    return true;
 }
 
 } // namespace velmora

@@ -25,8 +25,10 @@ using BuildProgress = std::function<void(double share)>;
 // at the points 1 .. nri, the central-difference slope (component 2) and the tangent intercept
 // position - cri*slope (component 3). Whatever mieres returns is stored. Prints "Constructing table
 // of modes." before and "Table of modes is built." after, each as one CR LF line on `console`.
-// `progress`, when given, follows the positions of pass 1 (pass 2 is arithmetic alone).
-void buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& modes, const AiryZeros& airy,
+// `progress`, when given, follows the positions of pass 1 (pass 2 is arithmetic alone). An interrupt
+// (see signals.hpp) ends the build after pass 1, without pass 2 and without the closing notice, the
+// table left part-filled; returns whether the table was built whole.
+bool buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& modes, const AiryZeros& airy,
                     int threads, std::ostream& console, const BuildProgress& progress = {});
 
 } // namespace velmora

@@ -23,13 +23,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The refusal of `command` to replace the existing file `name`.
+[[noreturn]] void refuseexisting(const std::string& name, const char* command) {
+    throw InputOutputError(name, std::string("already exists; velmora ") + command +
+                                     " does not replace it (remove it first to write a new one)");
+}
+
 // Creates `name` with `text`; never replaces an existing file, also not one that appears meanwhile.
 void createfile(const std::string& name, const std::string& text, const char* command) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "wx"), std::fclose);
     if (!file) {
-        if (errno == EEXIST)
-            throw InputOutputError(name, std::string("already exists; velmora ") + command +
-                                             " does not replace it (remove it first to write a new one)");
+        if (errno == EEXIST) refuseexisting(name, command);
         throw InputOutputError(name, std::string("cannot create: ") + std::strerror(errno));
     }
     if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() || std::fflush(file.get()) != 0)
@@ -38,11 +42,10 @@ void createfile(const std::string& name, const std::string& text, const char* co
         throw InputOutputError(name, std::string("cannot write: ") + std::strerror(errno));
 }
 
-void refuseexisting(const std::string& name, const char* command) {
+// Refuses before any work when `name` exists already (a dangling link too).
+void checknotexisting(const std::string& name, const char* command) {
     std::error_code error;
-    if (fs::exists(name, error) || fs::is_symlink(name, error))
-        throw InputOutputError(name, std::string("already exists; velmora ") + command +
-                                         " does not replace it (remove it first to write a new one)");
+    if (fs::exists(name, error) || fs::is_symlink(name, error)) refuseexisting(name, command);
 }
 
 // Reals are the same when their bits are, NaNs of either sign being one value.
@@ -78,7 +81,7 @@ std::string difference(const Settings& a, const Settings& b) {
 WrittenConfiguration writetemplate(const std::string& folder) {
     WrittenConfiguration written;
     written.file = infolder(folder, "velmora.toml");
-    refuseexisting(written.file, "init");
+    checknotexisting(written.file, "init");
     std::error_code error;
     if (!folder.empty() && !fs::is_directory(folder)) {
         fs::create_directories(folder, error);
@@ -98,7 +101,7 @@ WrittenConfiguration convertlegacy(const std::string& folder) {
     WrittenConfiguration written;
     written.file = infolder(folder, "velmora.toml");
     written.legacybeside = true;
-    refuseexisting(written.file, "convert");
+    checknotexisting(written.file, "convert");
     const std::string parameters = infolder(folder, "parameters.in"),
                       advanced = infolder(folder, "advanced.in");
     Settings settings = readinput(parameters, advanced);

@@ -116,8 +116,10 @@ ModeTable preparemodetable(const SearchSetup& setup, const AiryZeros& airy, int 
     ModeTable table(setup.ri.count, setup.modes.minl, setup.modes.maxl, nlow, nhigh);
     if (setup.fred == 1) notice(out, "Using reduced search.");
     if (setup.jsw == 0 || setup.jsw == 1) {
-        buildmodetable(table, setup.ri.min, setup.ri.step, setup.modes, airy, threads, out, progress);
-        if (setup.jsw == 1 && store) storemodetable(table, setup);
+        // A table that an interrupt left part-filled never replaces a stored one.
+        const bool built =
+            buildmodetable(table, setup.ri.min, setup.ri.step, setup.modes, airy, threads, out, progress);
+        if (built && setup.jsw == 1 && store) storemodetable(table, setup);
     } else {
         loadmodetable(table, setup, airy);
     }
@@ -265,25 +267,7 @@ int writeframes(const SearchSetup& setup, const ModeTable& table, const AiryZero
         if (files) files->write(result);
         if (output.collect) output.collect->push_back(result);
         if (!validstatus(result.status)) ++invalid;
-        if (output.quiet) return;
-        switch (result.status) {
-        case FrameStatus::too_few_peaks:
-            sayline(out, statusline(result.frame, setup.finalframe, -1));
-            break;
-        case FrameStatus::no_assignment:
-            sayline(out, noassignmentline(result.frame, setup.finalframe));
-            break;
-        case FrameStatus::fit_failed:
-            sayline(out, fitfailedline(result.frame, setup.finalframe));
-            break;
-        case FrameStatus::out_of_range:
-            sayline(out, outofrangeline(result.frame, setup.finalframe));
-            break;
-        case FrameStatus::ok:
-        case FrameStatus::ambiguous:
-            sayline(out, statusline(result.frame, setup.finalframe, clock.elapsed()));
-            break;
-        }
+        if (!output.quiet) sayline(out, frameline(result, setup.finalframe, clock.elapsed()));
     });
     if (files) files->close();
     if (interruption() != 0) return invalid;
@@ -294,53 +278,81 @@ int writeframes(const SearchSetup& setup, const ModeTable& table, const AiryZero
     return invalid;
 }
 
-int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream& err) {
-    try {
+namespace {
+
+// The reconciled settings, checked, after the notices of the overrides they ask for.
+Reconciled checkedsettings(const Settings& settings, std::ostream& out) {
+    Reconciled rules = reconcile(settings);
+    for (const std::string& text : rules.notices) notice(out, text);
+    checkconsole(out);
+    validatesettings(settings);
+    return rules;
+}
+
+// The set-up of checked settings with their peaks: those given, or their peak list read.
+SearchSetup resolvedsetup(const Settings& settings, const Reconciled& rules, const PeakList* peaks,
+                          const AiryZeros& airy, std::ostream& out) {
+    if (peaks != nullptr) return resolvesetup(settings, *peaks, airy);
+    const PeakList read = formatinput(settings.path(settings.peaklistname), rules.fknown == 1, out);
+    checkconsole(out);
+    return resolvesetup(settings, read, airy);
+}
+
+// The answer to a question about a run (options.listframes or options.show), on `out`: the settings
+// are checked as for the run (and the peak list read for the frames), their notices not shown.
+void answer(const RunOptions& options, const Settings& settings, std::ostream& out) {
+    std::ostringstream unshown;
+    const Reconciled rules = checkedsettings(settings, unshown);
+    if (options.show == RunOptions::Show::modetable) {
+        out << (rules.jsw == 0 ? "build" : rules.jsw == 1 ? "store" : "load") << "\n";
+    } else if (options.show == RunOptions::Show::output) {
+        out << settings.path(settings.basename) << "\n";
+    } else {
+        threadcount(options.threads); // refuses a VELMORA_THREADS the run would refuse
         AiryZeros airy{};
         airyroots(airy);
+        const SearchSetup setup = resolvedsetup(settings, rules, nullptr, airy, unshown);
+        for (int pass = 0; pass < setup.passes; ++pass) out << framenumber(setup, pass) << "\n";
+    }
+    out.flush();
+    checkconsole(out);
+}
+
+} // namespace
+
+PreparedRun preparerun(const Settings& settings, const Preparation& how, std::ostream& out) {
+    AiryZeros airy{};
+    airyroots(airy);
+    const Reconciled rules = checkedsettings(settings, out);
+    const int threads = threadcount(how.threads);
+    SearchSetup setup = resolvedsetup(settings, rules, how.peaks, airy, out);
+    for (const std::string& text : setup.notices) notice(out, text);
+    ModeTable table = preparemodetable(setup, airy, threads, out, how.store, how.progress);
+    checkconsole(out);
+    return PreparedRun{airy, std::move(setup), std::move(table), threads};
+}
+
+int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream& err) {
+    try {
         const Settings settings = readconfiguration(options);
-        const Reconciled rules = reconcile(settings);
-        // A question about the run answers alone: the notices of the settings are not shown.
-        std::ostringstream unshown;
-        const bool question = options.listframes || options.show != RunOptions::Show::nothing;
-        std::ostream& console = question ? unshown : out;
-        for (const std::string& text : rules.notices) notice(console, text);
-        checkconsole(out);
-        validatesettings(settings);
-        if (options.show != RunOptions::Show::nothing) {
-            if (options.show == RunOptions::Show::modetable)
-                out << (rules.jsw == 0 ? "build" : rules.jsw == 1 ? "store" : "load") << "\n";
-            else
-                out << settings.path(settings.basename) << "\n";
-            out.flush();
-            checkconsole(out);
+        if (options.listframes || options.show != RunOptions::Show::nothing) {
+            answer(options, settings, out);
             return 0;
         }
-        const int threads = threadcount(options.threads);
-        const PeakList peaks = formatinput(settings.path(settings.peaklistname), rules.fknown == 1, console);
-        checkconsole(out);
-        const SearchSetup setup = resolvesetup(settings, peaks, airy);
-        if (options.listframes) {
-            for (int pass = 0; pass < setup.passes; ++pass) out << framenumber(setup, pass) << "\n";
-            out.flush();
-            checkconsole(out);
-            return 0;
-        }
-        for (const std::string& text : setup.notices) notice(out, text);
         std::optional<ProgressLine> line;
-        BuildProgress progress;
+        Preparation how;
+        how.threads = options.threads;
         if (options.progress) {
             line.emplace(err, "Constructing table of modes");
-            progress = [&line](double share) { line->show(share); };
+            how.progress = [&line](double share) { line->show(share); };
         }
-        const ModeTable table = preparemodetable(setup, airy, threads, out, true, progress);
+        const PreparedRun run = preparerun(settings, how, out);
         line.reset();
-        checkconsole(out);
         if (const int status = interrupted(err)) return status;
 
         FrameOutput output;
         output.quiet = options.quiet;
-        const int invalid = writeframes(setup, table, airy, threads, output, out);
+        const int invalid = writeframes(run.setup, run.table, run.airy, run.threads, output, out);
         if (const int status = interrupted(err)) return status;
         return invalid > 0 ? 3 : 0;
     } catch (const InputOutputError& error) {

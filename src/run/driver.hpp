@@ -25,14 +25,18 @@
 
 namespace velmora {
 
+// How a run works through its frames, the command's and a session's alike.
+struct FrameLoopOptions {
+    int threads = 0;    // 0: VELMORA_THREADS, else every core (see threadcount)
+    bool quiet = false; // no per-frame lines on the console
+};
+
 // What a run is asked for beyond its configuration.
-struct RunOptions {
+struct RunOptions : FrameLoopOptions {
     std::string folder = "."; // the run's folder: its files are found and its results written there
     std::string config;       // a configuration file to use instead of finding one in folder
     std::optional<FrameSelection> frames; // replaces the configuration's frame selection
     std::optional<std::string> output;    // replaces the results' base name (a path as given)
-    int threads = 0;                      // 0: VELMORA_THREADS, else every core (see threadcount)
-    bool quiet = false;                   // no per-frame lines on the console
     std::optional<int> jsw;               // replaces the configuration's table mode (0, 1 or 2)
     // Instead of a run: print the selected frame numbers, one per line, and nothing else.
     bool listframes = false;
@@ -60,8 +64,37 @@ Settings readconfiguration(const RunOptions& options);
 // resonance model on `threads` threads (notices on `out`) and, with jsw 1 and `store`, stored; or, with
 // jsw 2, loaded from the stored table and checked against recomputed entries. The "Using reduced
 // search." notice of fred 1 comes between the creation and the build. `progress` follows the build.
+// A build that an interrupt (see signals.hpp) ends early leaves the table part-filled and stores
+// nothing; the run then ends as interrupted.
 ModeTable preparemodetable(const SearchSetup& setup, const AiryZeros& airy, int threads, std::ostream& out,
                            bool store = true, const BuildProgress& progress = {});
+
+// A run made ready for its frame loop: the resonance roots, the resolved set-up, the mode table and
+// the thread count.
+struct PreparedRun {
+    AiryZeros airy{};
+    SearchSetup setup;
+    ModeTable table;
+    int threads = 0;
+};
+
+// What the preparation of a run takes besides its settings: the thread count asked for (as
+// FrameLoopOptions::threads), the peaks (null: the settings' peak list is read), whether a table
+// built with jsw 1 is stored, and what follows the table build.
+struct Preparation {
+    int threads = 0;
+    const PeakList* peaks = nullptr;
+    bool store = true;
+    BuildProgress progress;
+};
+
+// The steps of a run before its frame loop, one sequence for the command and the sessions: the
+// notices of the overrides the settings ask for, on `out`; the check of the settings; the thread
+// count; the peaks (read with the notices of the peak list); the search set-up and its notices; the
+// mode table (preparemodetable). Refusals throw InputOutputError with the message the command
+// prints, a console that cannot be written included. After an interrupt during the table build the
+// table is part-filled, and the caller ends the run.
+PreparedRun preparerun(const Settings& settings, const Preparation& how, std::ostream& out);
 
 // The processor time a frame took: its analysis on the thread that analysed it, and the writing of its
 // results from `writestart` on, on the thread that hands it on (the wait for the frames before it is

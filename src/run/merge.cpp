@@ -46,14 +46,22 @@ const ResultsKind kinds[] = {
 // One frame's part of a file: its lines, line ends included.
 struct FramePart {
     int frame = 0;
-    std::string bytes;
+    std::string_view bytes;
 };
 
+// A results file as read, held whole; its header and parts are pieces of that text, in place (the
+// text stays where it is when the file is moved).
 struct ResultsFile {
     std::string name;
-    std::string header;
+    std::unique_ptr<const std::string> text;
+    std::string_view header;
     std::vector<FramePart> parts;
 };
+
+// `piece` extended by the bytes that follow it in the same text.
+void extend(std::string_view& piece, std::string_view next) {
+    piece = piece.empty() ? next : std::string_view(piece.data(), piece.size() + next.size());
+}
 
 // The frame number at the start of `text` after blanks, ending at the separator or the line end.
 std::optional<int> framenumber(std::string_view text, char separator) {
@@ -69,8 +77,8 @@ std::optional<int> framenumber(std::string_view text, char separator) {
 }
 
 ResultsFile readresults(const std::string& name, const ResultsKind& kind) {
-    const std::string text = readwholefile(name);
-    ResultsFile file{name, "", {}};
+    ResultsFile file{name, std::make_unique<const std::string>(readwholefile(name)), {}, {}};
+    const std::string& text = *file.text;
     const std::string_view blockstart = " Frame:\t";
     std::size_t at = 0;
     for (int line = 1; at < text.size(); ++line) {
@@ -83,9 +91,9 @@ ResultsFile readresults(const std::string& name, const ResultsKind& kind) {
                 if (!frame)
                     throw InputOutputError(name, "line " + std::to_string(line) +
                                                      ": a frame block must begin with the frame's number");
-                file.parts.push_back({*frame, ""});
+                file.parts.push_back({*frame, {}});
             }
-            (file.parts.empty() ? file.header : file.parts.back().bytes) += bytes;
+            extend(file.parts.empty() ? file.header : file.parts.back().bytes, bytes);
         } else if (line == 1) {
             file.header = bytes;
         } else {
@@ -94,8 +102,8 @@ ResultsFile readresults(const std::string& name, const ResultsKind& kind) {
                 throw InputOutputError(name, "line " + std::to_string(line) +
                                                  ": a row must begin with its frame number");
             // A frame's rows stand together: one part per frame.
-            if (file.parts.empty() || file.parts.back().frame != *frame) file.parts.push_back({*frame, ""});
-            file.parts.back().bytes += bytes;
+            if (file.parts.empty() || file.parts.back().frame != *frame) file.parts.push_back({*frame, {}});
+            extend(file.parts.back().bytes, bytes);
         }
     }
     if (file.header.empty())
@@ -104,7 +112,7 @@ ResultsFile readresults(const std::string& name, const ResultsKind& kind) {
 }
 
 // The line (from 1) at which two texts first differ.
-int firstdifference(const std::string& a, const std::string& b) {
+int firstdifference(std::string_view a, std::string_view b) {
     const auto mismatch = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
     return 1 + static_cast<int>(std::count(a.begin(), mismatch.first, '\n'));
 }
@@ -185,7 +193,7 @@ MergedResults mergeresults(const std::string& outbase, const std::vector<std::st
     }
 
     // Each frame belongs to one piece, once; the parts in the whole run's order.
-    std::vector<std::string> texts;
+    std::vector<std::vector<const FramePart*>> orders;
     std::set<int> allframes;
     for (const Joined& files : joined) {
         std::map<int, const ResultsFile*> owner;
@@ -205,16 +213,25 @@ MergedResults mergeresults(const std::string& outbase, const std::vector<std::st
         std::sort(parts.begin(), parts.end(), [direction](const FramePart* a, const FramePart* b) {
             return direction > 0 ? a->frame < b->frame : a->frame > b->frame;
         });
-        std::string text = files.pieces.front().header;
-        for (const FramePart* part : parts) text += part->bytes;
-        texts.push_back(std::move(text));
+        orders.push_back(std::move(parts));
     }
 
+    // Every check passed: the files, written straight from the pieces' texts, parts that follow each
+    // other in one text in one write.
     MergedResults merged;
     for (std::size_t i = 0; i < joined.size(); ++i) {
         const std::string name = outbase + joined[i].kind->suffix;
         RecordFile out(name, RecordFile::Mode::create);
-        out.write(texts[i]);
+        std::string_view run = joined[i].pieces.front().header;
+        for (const FramePart* part : orders[i]) {
+            if (run.data() + run.size() == part->bytes.data()) {
+                extend(run, part->bytes);
+                continue;
+            }
+            out.write(run);
+            run = part->bytes;
+        }
+        out.write(run);
         out.close();
         merged.files.push_back(name);
     }

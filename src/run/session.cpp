@@ -1,51 +1,10 @@
 #include "run/session.hpp"
 
-#include "analysis/rifunctions.hpp"
-#include "core/errors.hpp"
-#include "core/modetable.hpp"
-#include "core/numbers.hpp"
-#include "readandwrite/formatinput.hpp"
-#include "readandwrite/freeform.hpp"
-#include "readandwrite/results.hpp"
-#include "resonances/airyroots.hpp"
-#include "resonances/medium.hpp"
-#include "run/threads.hpp"
-
-#include <cmath>
-#include <limits>
-#include <memory>
-#include <set>
-#include <thread>
+#include <cstddef>
+#include <iterator>
+#include <utility>
 
 namespace velmora {
-
-namespace {
-
-constexpr wp nan = std::numeric_limits<wp>::quiet_NaN();
-
-// Reconciles and checks the settings, printing the notices of the overrides they ask for.
-void checksettings(const Settings& settings, std::ostream& out) {
-    const Reconciled rules = reconcile(settings);
-    for (const std::string& text : rules.notices) notice(out, text);
-    validatesettings(settings);
-}
-
-// The frames of a session, through the run's own frame loop and output.
-std::vector<FrameResult> collectframes(const SearchSetup& setup, const ModeTable& table,
-                                       const AiryZeros& airy, int threads, const SessionOptions& options,
-                                       bool write, std::ostream& out) {
-    std::vector<FrameResult> frames;
-    frames.reserve(static_cast<std::size_t>(setup.passes));
-    FrameOutput output;
-    output.write = write;
-    output.quiet = options.quiet;
-    output.collect = &frames;
-    output.poll = options.poll;
-    writeframes(setup, table, airy, threads, output, out);
-    return frames;
-}
-
-} // namespace
 
 TidyRows tidyrows(const FrameResult& result) {
     TidyRows rows;
@@ -53,12 +12,13 @@ TidyRows tidyrows(const FrameResult& result) {
     row.frame = result.frame;
     row.status = statusname(result.status);
     row.peaks = result.cmodes;
-    row.orders = result.orders;
+    // A frame without an assignment has no orders, as in the frames table.
+    row.orders = result.p.empty() ? notavailable : result.orders;
     wp* terms[] = {&row.radius, &row.m0, &row.m1, &row.m2, &row.m3};
     wp* sds[] = {&row.radius_sd, &row.m0_sd, &row.m1_sd, &row.m2_sd, &row.m3_sd};
     for (std::size_t i = 0; i < std::size(terms); ++i) {
-        *terms[i] = i < result.p.size() ? result.p[i] : nan;
-        *sds[i] = i < result.sd.size() ? result.sd[i] : nan;
+        *terms[i] = i < result.p.size() ? result.p[i] : notavailable;
+        *sds[i] = i < result.sd.size() ? result.sd[i] : notavailable;
     }
     row.ri_absolute = result.riabsolute;
     row.ri_absolute_sd = result.riabsolutesd;
@@ -86,33 +46,35 @@ TidyRows tidyrows(const FrameResult& result) {
 
 namespace {
 
-// The session of settings and peaks that are read and checked: the setup, the mode table (stored
-// only when write is set) and the frames.
-Session sessionof(const Settings& settings, const PeakList& peaks, int threads, const SessionOptions& options,
-                  bool write, std::ostream& out) {
-    AiryZeros airy{};
-    airyroots(airy);
-    Session session{resolvesetup(settings, peaks, airy), {}};
-    const ModeTable table = preparemodetable(session.setup, airy, threads, out, write);
-    session.frames = collectframes(session.setup, table, airy, threads, options, write, out);
-    return session;
+// The session of settings with their peaks (null: the settings' peak list): the run's own preparation
+// (the mode table stored only when write is set) and frame loop, every frame collected.
+Session sessionof(const Settings& settings, const PeakList* peaks, const SessionOptions& options, bool write,
+                  std::ostream& out) {
+    Preparation how;
+    how.threads = options.threads;
+    how.peaks = peaks;
+    how.store = write;
+    PreparedRun run = preparerun(settings, how, out);
+    std::vector<FrameResult> frames;
+    frames.reserve(static_cast<std::size_t>(run.setup.passes));
+    FrameOutput output;
+    output.write = write;
+    output.quiet = options.quiet;
+    output.collect = &frames;
+    output.poll = options.poll;
+    writeframes(run.setup, run.table, run.airy, run.threads, output, out);
+    return Session{std::move(run.setup), std::move(frames)};
 }
 
 } // namespace
 
-Session runsession(const RunOptions& run, const SessionOptions& options, std::ostream& out) {
-    const Settings settings = readconfiguration(run);
-    checksettings(settings, out);
-    const int threads = threadcount(options.threads);
-    const PeakList peaks =
-        formatinput(settings.path(settings.peaklistname), reconcile(settings).fknown == 1, out);
-    return sessionof(settings, peaks, threads, options, options.write, out);
+Session runsession(const Settings& settings, const SessionOptions& options, std::ostream& out) {
+    return sessionof(settings, nullptr, options, options.write, out);
 }
 
 Session analysesession(const Settings& settings, const PeakList& peaks, const SessionOptions& options,
                        std::ostream& out) {
-    checksettings(settings, out);
-    return sessionof(settings, peaks, threadcount(options.threads), options, false, out);
+    return sessionof(settings, &peaks, options, false, out);
 }
 
 } // namespace velmora

@@ -19,11 +19,13 @@ namespace velmora {
 
 // One row of the frames table: the frame, its status name, its number of peaks and of distinct mode
 // orders assigned, the fitted parameters and the quality of the fit. A value the frame does not
-// have (no fit, a term beyond k, a quantity not computed) is NaN.
+// have (no assignment, no fit, a term beyond k, a quantity not computed) is NaN, as the table leaves
+// its field empty.
 struct FrameRow {
     int frame = 0;
     std::string status;
-    int peaks = 0, orders = 0;
+    int peaks = 0;
+    wp orders = 0;
     wp radius, radius_sd, m0, m0_sd, m1, m1_sd, m2, m2_sd, m3, m3_sd;
     wp ri_absolute, ri_absolute_sd, lambda_ref, radius_m0_corr, rms_residual_nm, margin;
 };
@@ -54,21 +56,19 @@ struct Session {
     std::vector<FrameResult> frames;
 };
 
-// How a session runs: thread count (0: see threadcount), per-frame progress lines on the console
-// (off with quiet), files written (with write, the results files as the command writes them and a
-// stored mode table with jsw 1; without it none at all), and `poll`, called between frames on the
-// thread that started the session, which may throw to end the run early.
-struct SessionOptions {
-    int threads = 0;
-    bool quiet = true;
+// How a session runs: besides the frame loop's threads and console lines (FrameLoopOptions), the
+// files written (with write, the results files as the command writes them and a stored mode table
+// with jsw 1; without it none at all), and `poll`, called between frames on the thread that started
+// the session, which may throw to end the run early.
+struct SessionOptions : FrameLoopOptions {
     bool write = false;
     std::function<void()> poll;
 };
 
-// Runs the configuration that `run` names (readconfiguration; run.threads and run.quiet are not
-// used): the notices and, unless quiet, the progress lines on `out`. Refusals throw
-// InputOutputError with the message the command prints.
-Session runsession(const RunOptions& run, const SessionOptions& options, std::ostream& out);
+// Runs `settings` (a configuration as readconfiguration reads it) with their peak list, through the
+// command's own preparation and frame loop: the notices and, unless quiet, the progress lines on
+// `out`. Refusals throw InputOutputError with the message the command prints.
+Session runsession(const Settings& settings, const SessionOptions& options, std::ostream& out);
 
 // Analyses `peaks` with `settings`, as a run of a configuration would; nothing is written
 // (options.write is not used).

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace velmora {
 namespace {
 
@@ -63,30 +61,32 @@ TEST(WriteHeaders, UnwritableFileNamesTheFileAndLeavesTheOtherUntouched) {
     EXPECT_EQ(dir.read("run.txt"), "kept");
 }
 
-TEST(StatusLine, CompletedAndTooFewModes) {
+TEST(FrameLine, EveryStatusAndTheSummary) {
     struct Case {
         int cframe, nframes;
+        FrameStatus status;
         wp t;
         const char* line;
     };
     const Case cases[] = {
-        {7, 120, 0.03125, "Frame: 7 of 120 was completed in 0.031 seconds.\r\n"},
-        {1, 3, 0.015625, "Frame: 1 of 3 was completed in 0.016 seconds.\r\n"},
-        {2, 3, 0.0, "Frame: 2 of 3 was completed in 0.000 seconds.\r\n"},
-        {3, 3, 2.0, "Frame: 3 of 3 was completed in 2.000 seconds.\r\n"},
-        {12, 30, -1.0, "Frame: 12 of 30 had too few modes for the chosen RI function.\r\n"},
+        {7, 120, FrameStatus::ok, 0.03125, "Frame: 7 of 120 was completed in 0.031 seconds.\r\n"},
+        {1, 3, FrameStatus::ambiguous, 0.015625, "Frame: 1 of 3 was completed in 0.016 seconds.\r\n"},
+        {2, 3, FrameStatus::ok, 0.0, "Frame: 2 of 3 was completed in 0.000 seconds.\r\n"},
+        {3, 3, FrameStatus::ok, 2.0, "Frame: 3 of 3 was completed in 2.000 seconds.\r\n"},
+        {12, 30, FrameStatus::too_few_peaks, 1.0,
+         "Frame: 12 of 30 had too few modes for the chosen RI function.\r\n"},
+        {5, 9, FrameStatus::no_assignment, 1.0,
+         "Frame: 5 of 9 found no mode assignment in the search ranges.\r\n"},
+        {3, 10, FrameStatus::fit_failed, 1.0, "Frame: 3 of 10 gave no finite radius and RI.\r\n"},
+        {12, 120, FrameStatus::out_of_range, 1.0,
+         "Frame: 12 of 120 gave a radius or RI outside the search ranges.\r\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(statusline(c.cframe, c.nframes, c.t), c.line);
-    std::ostringstream console;
-    writestatus(4, 9, -1, console);
-    console << noassignmentline(5, 9);
-    EXPECT_EQ(console.str(), "Frame: 4 of 9 had too few modes for the chosen RI function.\r\n"
-                             "Frame: 5 of 9 found no mode assignment in the search ranges.\r\n");
-}
-
-TEST(StatusLine, FramesWithoutAValidResultAndTheSummary) {
-    EXPECT_EQ(fitfailedline(3, 10), "Frame: 3 of 10 gave no finite radius and RI.\r\n");
-    EXPECT_EQ(outofrangeline(12, 120), "Frame: 12 of 120 gave a radius or RI outside the search ranges.\r\n");
+    for (const Case& c : cases) {
+        FrameResult result;
+        result.frame = c.cframe;
+        result.status = c.status;
+        EXPECT_EQ(frameline(result, c.nframes, c.t), c.line);
+    }
     EXPECT_EQ(summaryline(10, 10), "10 of 10 frames have no valid result.\r\n");
 }
 
@@ -113,18 +113,16 @@ FrameResult result(int frame, const std::vector<wp>& vexp, const std::vector<Mod
     return fittedframe(setup, testing::airytable(), peaks, modeset, std::move(p));
 }
 
-TEST(WriteOutput, BlockAndRowLayout) {
-    TempDir dir;
-    dir.write("r.txt", "HEADER\r\n");
-    dir.write("r-i.txt", "HEADING\r\n");
+TEST(LegacyRecords, BlockAndRowLayout) {
     // Three peaks of a 5 um droplet in a medium of constant RI 1.00027; the third carries the
     // polarization code 2, which is written as TM.
     const std::vector<ModeAssignment> modeset = {{60, 1, 0}, {60, 1, 1}, {55, 2, 2}};
     const std::vector<wp> vexp = {1.0 / 632.16 * 1.00027, 1.0 / 626.67 * 1.00027, 1.0 / 624.185 * 1.00027};
-    writeoutput(dir.file("r.txt"), dir.file("r-i.txt"),
-                result(7, vexp, modeset, {5010, 1.3326, 8.0}, 0.0016, 0, {1.00027}));
+    const LegacyRecords records =
+        legacyrecords(result(7, vexp, modeset, {5010, 1.3326, 8.0}, 0.0016, 0, {1.00027}));
 
-    const std::vector<std::string> lines = split(dir.read("r.txt"), "\r\n");
+    // Each after the file's header, as the run appends them.
+    const std::vector<std::string> lines = split("HEADER\r\n" + records.block, "\r\n");
     ASSERT_EQ(lines.size(), 1u + 11 + 3 + 1); // header, 11 + c lines, the piece after the last CR LF
     EXPECT_EQ(lines[1], " Frame:\t7");
     EXPECT_EQ(lines[2], " Parameters (radius, m0, m1, ...)");
@@ -157,7 +155,7 @@ TEST(WriteOutput, BlockAndRowLayout) {
     EXPECT_NE(lines[13].find("\tWavelength^2:\t"), std::string::npos);
     EXPECT_EQ(lines[14], "");
 
-    const std::vector<std::string> rows = split(dir.read("r-i.txt"), "\r\n");
+    const std::vector<std::string> rows = split("HEADING\r\n" + records.row, "\r\n");
     ASSERT_EQ(rows.size(), 3u);
     const std::vector<std::string> fields = split(rows[1], "\t");
     ASSERT_EQ(fields.size(), 8u + 1); // k + 7 values, each followed by a tab
@@ -167,15 +165,13 @@ TEST(WriteOutput, BlockAndRowLayout) {
     EXPECT_EQ(fields[8], "");
 }
 
-TEST(WriteOutput, ZeroReferenceGivesAnInfiniteMidpointWavelength) {
-    TempDir dir;
+TEST(LegacyRecords, ZeroReferenceGivesAnInfiniteMidpointWavelength) {
     const std::vector<ModeAssignment> modeset = {{60, 1, 0}, {59, 1, 0}};
-    writeoutput(dir.file("r.txt"), dir.file("r-i.txt"),
-                result(1, {1.0 / 632.16, 1.0 / 642.15}, modeset, {5010, 1.3326}, 0.0, 1, {1.0}));
-    EXPECT_NE(
-        dir.read("r.txt").find(" Midpoint -- Wavenumber:\t0.0000000000000000\tWavelength:\tInfinity\r\n"),
-        std::string::npos);
-    EXPECT_NE(dir.read("r-i.txt").find("\t0.0000000000000000\tInfinity\t"), std::string::npos);
+    const LegacyRecords records =
+        legacyrecords(result(1, {1.0 / 632.16, 1.0 / 642.15}, modeset, {5010, 1.3326}, 0.0, 1, {1.0}));
+    EXPECT_NE(records.block.find(" Midpoint -- Wavenumber:\t0.0000000000000000\tWavelength:\tInfinity\r\n"),
+              std::string::npos);
+    EXPECT_NE(records.row.find("\t0.0000000000000000\tInfinity\t"), std::string::npos);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // A session in memory: the run of a folder collects the frames the command writes, and writes
 // nothing unless asked; the same peaks and settings given in code give the same frames.
+#include "core/errors.hpp"
 #include "readandwrite/formatinput.hpp"
 #include "readandwrite/readinput.hpp"
 #include "run/session.hpp"
@@ -26,22 +27,23 @@ class SessionTest : public ::testing::Test {
         for (const char* name : {"parameters.in", "advanced.in", "peaks.txt"})
             fs::copy_file(example / name, work.path() / name);
     }
-    RunOptions folder() const {
+    RunOptions options() const {
         RunOptions options;
         options.folder = work.path().string();
         return options;
     }
+    Settings folder() const { return readconfiguration(options()); }
     testing::TempDir work;
 };
 
 TEST_F(SessionTest, RunCollectsEveryFrameAndWritesOnlyWhenAsked) {
     std::ostringstream out;
-    const Session quiet = runsession(folder(), SessionOptions{2, true, false, {}}, out);
+    const Session quiet = runsession(folder(), SessionOptions{{2, true}, false, {}}, out);
     EXPECT_EQ(out.str(), "Constructing table of modes.\r\nTable of modes is built.\r\n");
     EXPECT_FALSE(fs::exists(work.path() / "droplet.txt"));
     ASSERT_EQ(quiet.frames.size(), 30u);
 
-    const Session written = runsession(folder(), SessionOptions{1, true, true, {}}, out);
+    const Session written = runsession(folder(), SessionOptions{{1, true}, true, {}}, out);
     EXPECT_TRUE(fs::exists(work.path() / "droplet.txt"));
     for (std::size_t i = 0; i < quiet.frames.size(); ++i) {
         EXPECT_EQ(quiet.frames[i].frame, static_cast<int>(i) + 1);
@@ -55,7 +57,7 @@ TEST_F(SessionTest, SettingsAndPeaksInCodeGiveTheRunsFrames) {
     const PeakList peaks = formatinput((work.path() / "peaks.txt").string(), false, out);
     const Session code = analysesession(
         readinput((work.path() / "parameters.in").string(), (work.path() / "advanced.in").string()), peaks,
-        SessionOptions{3, true, false, {}}, out);
+        SessionOptions{{3, true}, false, {}}, out);
     ASSERT_EQ(code.frames.size(), run.frames.size());
     for (std::size_t i = 0; i < run.frames.size(); ++i) EXPECT_EQ(code.frames[i].p, run.frames[i].p);
 
@@ -76,6 +78,49 @@ TEST_F(SessionTest, SettingsAndPeaksInCodeGiveTheRunsFrames) {
               static_cast<std::size_t>(std::count(peaks.frame.begin(), peaks.frame.end(), 1)));
     for (const PeakRow& peak : rows.peaks)
         EXPECT_EQ(peak.residual_nm, peak.wavelength_obs - peak.wavelength_calc);
+}
+
+// A session prints what the command prints before its frames, the notices of the set-up included.
+TEST_F(SessionTest, ConsoleIsTheCommandsBeforeTheFrames) {
+    std::string parameters = work.read("parameters.in");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\n1, -1, 1", "\n1, 1, 1"},
+                                   {"\n1.323, 1.343, 0.002", "\n0.9, 1.343, 0.002"}})
+        parameters.replace(parameters.find(from), from.size(), to);
+    work.write("parameters.in", parameters);
+    RunOptions command = options();
+    command.quiet = true;
+    std::ostringstream commandout, commanderr, sessionout;
+    runconfiguration(command, commandout, commanderr);
+    EXPECT_EQ(commanderr.str(), "");
+    runsession(folder(), SessionOptions{{2, true}, false, {}}, sessionout);
+    EXPECT_EQ(sessionout.str(), commandout.str());
+    EXPECT_EQ(sessionout.str().rfind("The sphere's RI range 0.9 .. 1.343 reaches down to the medium's RI "
+                                     "(1.00027): RI grid points at or below it have no confined mode.\r\n",
+                                     0),
+              0u)
+        << sessionout.str();
+}
+
+// Known assignments asked for of a peak list that holds no modes are refused, naming the list and
+// the setting that asks, for the settings of either format.
+TEST_F(SessionTest, KnownAssignmentsNeedThePeaksModes) {
+    std::ostringstream out;
+    PeakList peaks = formatinput((work.path() / "peaks.txt").string(), false, out);
+    peaks.source = "velmora.analyse";
+    Settings settings =
+        readinput((work.path() / "parameters.in").string(), (work.path() / "advanced.in").string());
+    settings.fknown = 1;
+    for (const char* name : {"fknown", "known_assignments"}) {
+        settings.origin["fknown"].name = name;
+        try {
+            analysesession(settings, peaks, SessionOptions{}, out);
+            ADD_FAILURE() << "no modes accepted";
+        } catch (const InputOutputError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("velmora.analyse: ") + name +
+                          " asks for known mode assignments, but the peak list holds no modes");
+        }
+    }
 }
 
 } // namespace

@@ -44,4 +44,23 @@ inline std::vector<std::string> split(const std::string& text, const std::string
     return parts;
 }
 
+// Console records with the frames' times masked, which vary from run to run: "completed in 0.006
+// seconds" becomes "completed in T seconds" when the time has digits, a point and three decimals.
+inline std::string maskedtimes(const std::string& out) {
+    const std::string before = "completed in ", after = " seconds";
+    std::string masked;
+    std::size_t at = 0, found;
+    while ((found = out.find(before, at)) != std::string::npos) {
+        const std::size_t start = found + before.size();
+        const std::size_t end = out.find(after, start);
+        const std::string time = out.substr(start, end == std::string::npos ? 0 : end - start);
+        const std::size_t point = time.find('.');
+        const bool wellformed = point != std::string::npos && point > 0 && time.size() == point + 4 &&
+                                time.find_first_not_of("0123456789.") == std::string::npos;
+        masked += out.substr(at, start - at) + (wellformed ? "T" : time);
+        at = start + time.size();
+    }
+    return masked + out.substr(at);
+}
+
 } // namespace velmora::testing

@@ -12,6 +12,12 @@
 
 namespace velmora::testing {
 
+// The bytes of the file `path`, unchanged; empty when it cannot be read.
+inline std::string readfile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class TempDir {
   public:
     TempDir() {
@@ -37,10 +43,7 @@ class TempDir {
         return file(name);
     }
 
-    std::string read(std::string_view name) const {
-        std::ifstream in(file(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string read(std::string_view name) const { return readfile(file(name)); }
 
   private:
     std::filesystem::path path_;

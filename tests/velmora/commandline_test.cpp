@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,30 +18,15 @@ namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::maskedtimes;
 using testing::Outcome;
+using testing::readfile;
 using testing::split;
 
 const fs::path example = fs::path(VELMORA_SOURCE_DIR) / "examples" / "droplet";
 
-std::string readfile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void writefile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-// The console records of a run with the times of the frames masked, which vary from run to run.
-std::string masked(const std::string& out) {
-    std::string result;
-    for (const std::string& line : split(out, "\r\n")) {
-        const std::size_t in = line.find(" was completed in ");
-        result += (in == std::string::npos ? line : line.substr(0, in) + " was completed") + "\r\n";
-    }
-    return result;
 }
 
 // The names in a folder.
@@ -170,7 +154,7 @@ TEST_F(CommandLine, RunsAFolderFromElsewhere) {
         fs::create_directories(work.path() / "out");
         const Outcome o = velmora(c.arguments);
         EXPECT_EQ(o.status, 0) << o.err;
-        EXPECT_EQ(masked(o.out), masked(reference.out));
+        EXPECT_EQ(maskedtimes(o.out), maskedtimes(reference.out));
         EXPECT_EQ(readfile(work.path() / (std::string(c.results) + ".txt")), main);
         EXPECT_EQ(readfile(work.path() / (std::string(c.results) + "-IndexAndRadius.txt")), index);
     }
@@ -321,7 +305,7 @@ TEST_F(CommandLine, ConvertedFilesRunAsTheLegacyFiles) {
 
         o = velmora("run data --config velmora.toml");
         ASSERT_EQ(o.status, 0) << o.err;
-        EXPECT_EQ(masked(o.out), masked(legacy.out));
+        EXPECT_EQ(maskedtimes(o.out), maskedtimes(legacy.out));
         for (std::size_t i = 0; i < expected.size(); ++i)
             EXPECT_EQ(readfile(data / c.files[i]), expected[i]) << c.files[i];
     }
@@ -451,7 +435,7 @@ TEST_F(CommandLine, MergedPiecesAreTheWholeRun) {
             const Outcome piece =
                 velmora(std::string("run data --threads 2 --frames ") + c.pieces[i] + " --output " + base);
             ASSERT_EQ(piece.status, 0) << piece.err;
-            for (const std::string& line : split(masked(piece.out), "\r\n"))
+            for (const std::string& line : split(maskedtimes(piece.out), "\r\n"))
                 if (line.rfind("Frame: ", 0) == 0) frames.push_back(line);
         }
         const Outcome joined = velmora(merge);
@@ -463,7 +447,7 @@ TEST_F(CommandLine, MergedPiecesAreTheWholeRun) {
                       readfile(work.path() / ("whole" + std::string(suffix))))
                 << suffix;
         std::vector<std::string> wholeframes;
-        for (const std::string& line : split(masked(whole.out), "\r\n"))
+        for (const std::string& line : split(maskedtimes(whole.out), "\r\n"))
             if (line.rfind("Frame: ", 0) == 0) wholeframes.push_back(line);
         std::sort(frames.begin(), frames.end());
         std::sort(wholeframes.begin(), wholeframes.end());

@@ -27,14 +27,9 @@ namespace fs = std::filesystem;
 const fs::path example = fs::path(VELMORA_SOURCE_DIR) / "examples" / "droplet";
 const fs::path golden = fs::path(VELMORA_TEST_DATA) / "golden_run";
 
-std::string readfile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
+using testing::maskedtimes;
 using testing::Outcome;
+using testing::readfile;
 using testing::split;
 
 struct Truth {
@@ -145,25 +140,6 @@ class EndToEnd : public ::testing::Test {
     std::vector<std::string> parameters, advanced;
     testing::TempDir work;
 };
-
-// Progress lines with their times masked, which vary from run to run: "completed in 0.006 seconds"
-// becomes "completed in T seconds" when the time has digits, a point and three decimals.
-std::string maskedtimes(const std::string& out) {
-    const std::string before = "completed in ", after = " seconds";
-    std::string masked;
-    std::size_t at = 0, found;
-    while ((found = out.find(before, at)) != std::string::npos) {
-        const std::size_t start = found + before.size();
-        const std::size_t end = out.find(after, start);
-        const std::string time = out.substr(start, end == std::string::npos ? 0 : end - start);
-        const std::size_t point = time.find('.');
-        const bool wellformed = point != std::string::npos && point > 0 && time.size() == point + 4 &&
-                                time.find_first_not_of("0123456789.") == std::string::npos;
-        masked += out.substr(at, start - at) + (wellformed ? "T" : time);
-        at = start + time.size();
-    }
-    return masked + out.substr(at);
-}
 
 TEST_F(EndToEnd, ExactPeaksGiveTheTruth) {
     setline(parameters, 3, "peaks-exact.txt");
@@ -803,6 +779,26 @@ TEST_F(EndToEnd, FailuresAndInterruptsLeaveWholeFrames) {
         std::filesystem::remove(work.path() / "droplet.txt");
         std::filesystem::remove(work.path() / "droplet-IndexAndRadius.txt");
     }
+}
+
+// An interrupt while the table is built ends the build at once: no second pass, no closing notice,
+// nothing stored over the table and results a finished run left, and the exit of an interrupted run.
+TEST_F(EndToEnd, InterruptedTableBuildStoresNothing) {
+    setline(parameters, 6, "1, 1, 1");
+    setline(advanced, 14, "1, 595, 655");
+    ASSERT_EQ(run().status, 0);
+    const std::string table = work.read("mode-table.dat"), info = work.read("mode-table.dat.info"),
+                      results = work.read("droplet.txt");
+    // An RI step 1000 times finer: a build of seconds, interrupted after a fraction of one.
+    setline(parameters, 10, "1.323, 1.343, 0.000002");
+    const Outcome outcome = run("\n", "env VELMORA_THREADS=2 timeout --preserve-status -s INT 0.3 ");
+    EXPECT_EQ(outcome.status, 128 + 2) << outcome.err;
+    EXPECT_EQ(outcome.out, "Constructing table of modes.\r\n");
+    EXPECT_EQ(outcome.err.rfind("velmora: ended by signal 2", 0), 0u) << outcome.err;
+    // Compared whole, not shown: a table stored over the good one is tens of megabytes.
+    EXPECT_TRUE(work.read("mode-table.dat") == table);
+    EXPECT_EQ(work.read("mode-table.dat.info"), info);
+    EXPECT_EQ(work.read("droplet.txt"), results);
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -14,13 +13,7 @@ namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readfile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::readfile;
 
 // The lines after the line holding `marker`: the indented block (its indent removed) or, when the
 // next line opens a fenced block, the fenced block; each line with its LF.
