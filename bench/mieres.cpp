@@ -7,7 +7,6 @@
 #include "resonances/airyroots.hpp"
 #include "run/buildmodetable.hpp"
 
-#include "support/airytable.hpp"
 #include "support/plainrefinement.hpp"
 
 #include <benchmark/benchmark.h>
@@ -19,13 +18,9 @@
 namespace velmora {
 namespace {
 
-AiryZeros zeros() {
-    return testing::airytable();
-}
-
 // A mix of modes around mode number n: orders 1..3, both polarizations, relative RIs 1.1 to 1.6.
 void BM_Mieres(benchmark::State& state) {
-    const AiryZeros airy = zeros();
+    const AiryZeros airy = airyzeros();
     const int n0 = static_cast<int>(state.range(0));
     const double ris[] = {1.1, 1.2, 1.33, 1.45, 1.6};
     long long calls = 0, steps = 0;
@@ -91,7 +86,7 @@ void timecalls(benchmark::State& state, const std::vector<Mode>& cases, const Ai
 // check existed: the ratio of the two rates is the cost of mending. Arguments: mode number, and 1
 // for mieres, 0 for the plain refinement.
 void BM_RightRoots(benchmark::State& state) {
-    const AiryZeros airy = zeros();
+    const AiryZeros airy = airyzeros();
     const std::vector<Mode> cases = modes(static_cast<int>(state.range(0)), true, airy);
     timecalls(state, cases, airy);
 }
@@ -102,7 +97,7 @@ BENCHMARK(BM_RightRoots)->ArgsProduct({{30, 100, 300, 1000}, {0, 1}});
 // asked order from a confined mode, against that of the (wrong) plain refinement. Arguments as
 // above.
 void BM_LeakyRoots(benchmark::State& state) {
-    const AiryZeros airy = zeros();
+    const AiryZeros airy = airyzeros();
     const std::vector<Mode> cases = modes(static_cast<int>(state.range(0)), false, airy, {1.05, 1.1, 1.2}, 6);
     timecalls(state, cases, airy);
 }
@@ -112,7 +107,7 @@ BENCHMARK(BM_LeakyRoots)->ArgsProduct({{10, 30, 100, 300}, {0, 1}});
 // between 500 and 700 nm, relative RI 1.10..1.13 on 150 grid points, mode orders 1..3: the bounds
 // and the whole table build, as at the start of a run.
 void BM_BuildModeTable(benchmark::State& state) {
-    const AiryZeros airy = zeros();
+    const AiryZeros airy = airyzeros();
     const double minri = 1.10, maxri = 1.13;
     const int nri = 150;
     const double iri = (maxri - minri) / (nri - 1);

@@ -41,8 +41,7 @@ const Points& mix() {
 
 void BM_ResonanceLoopCpp(benchmark::State& state) {
     const Points& p = mix();
-    AiryZeros airy{};
-    airyroots(airy);
+    const AiryZeros airy = airyzeros();
     std::vector<std::complex<double>> out(points);
     for (auto _ : state) {
         for (int k = 0; k < points; ++k)

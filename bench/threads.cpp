@@ -8,6 +8,7 @@
 #include "analysis/bounds.hpp"
 #include "analysis/setup.hpp"
 #include "readandwrite/results.hpp"
+#include "resonances/airyroots.hpp"
 #include "run/buildmodetable.hpp"
 #include "run/driver.hpp"
 
@@ -74,8 +75,7 @@ BENCHMARK(SyntheticFrames)->Apply(threadcounts);
 // and 650 nm, mode orders 1..6: the table build alone.
 void TableBuild50um(benchmark::State& state) {
     const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : threadcount(0);
-    AiryZeros airy{};
-    airyroots(airy);
+    const AiryZeros airy = airyzeros();
     const wp minri = 1.32, iri = 0.001;
     const int nri = 26;
     const wp vexp[2] = {1 / 650.0, 1 / 550.0};

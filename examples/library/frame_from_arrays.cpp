@@ -21,8 +21,7 @@
 int main() {
     using namespace velmora;
     try {
-        AiryZeros airy{};
-        airyroots(airy);
+        const AiryZeros airy = airyzeros();
 
         // The measured frame: vacuum wavelengths in nm.
         PeakList peaks;

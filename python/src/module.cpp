@@ -81,8 +81,7 @@ void interruption() {
 }
 
 AiryZeros zeros() {
-    AiryZeros airy{};
-    airyroots(airy);
+    const AiryZeros airy = airyzeros();
     return airy;
 }
 

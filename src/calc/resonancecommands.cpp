@@ -92,8 +92,7 @@ int eachline(std::istream& in, std::ostream& out, std::ostream& err, const std::
 }
 
 AiryZeros zeros() {
-    AiryZeros airy{};
-    airyroots(airy);
+    const AiryZeros airy = airyzeros();
     return airy;
 }
 

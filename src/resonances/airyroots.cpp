@@ -117,4 +117,10 @@ void airyroots(AiryZeros& airy) {
     for (int l = 1; l <= 100; ++l) airy[l] = zeros[l - 1];
 }
 
+AiryZeros airyzeros() {
+    AiryZeros airy{};
+    airyroots(airy);
+    return airy;
+}
+
 } // namespace velmora

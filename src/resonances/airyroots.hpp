@@ -16,4 +16,7 @@ using AiryZeros = std::array<wp, 101>;
 // the program, strictly increasing).
 void airyroots(AiryZeros& airy);
 
+// The same table as a value.
+AiryZeros airyzeros();
+
 } // namespace velmora

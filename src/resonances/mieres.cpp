@@ -207,11 +207,7 @@ constexpr wp pi = 3.141592653589793;
 
 // The mode order l whose Airy zero in the program's table is exactly ar; 0 for any other value.
 int orderofzero(wp ar) {
-    static const AiryZeros table = [] {
-        AiryZeros a{};
-        airyroots(a);
-        return a;
-    }();
+    static const AiryZeros table = airyzeros();
     for (int l = 1; l < static_cast<int>(table.size()); ++l)
         if (table[l] == ar) return l;
     return 0;

@@ -9,6 +9,7 @@
 #include "readandwrite/readinput.hpp"
 #include "readandwrite/results.hpp"
 #include "readandwrite/tables.hpp"
+#include "resonances/airyroots.hpp"
 #include "run/buildmodetable.hpp"
 #include "run/progress.hpp"
 #include "run/signals.hpp"
@@ -309,8 +310,7 @@ void answer(const RunOptions& options, const Settings& settings, std::ostream& o
         out << settings.path(settings.basename) << "\n";
     } else {
         threadcount(options.threads); // refuses a VELMORA_THREADS the run would refuse
-        AiryZeros airy{};
-        airyroots(airy);
+        const AiryZeros airy = airyzeros();
         const SearchSetup setup = resolvedsetup(settings, rules, nullptr, airy, unshown);
         for (int pass = 0; pass < setup.passes; ++pass) out << framenumber(setup, pass) << "\n";
     }
@@ -321,8 +321,7 @@ void answer(const RunOptions& options, const Settings& settings, std::ostream& o
 } // namespace
 
 PreparedRun preparerun(const Settings& settings, const Preparation& how, std::ostream& out) {
-    AiryZeros airy{};
-    airyroots(airy);
+    const AiryZeros airy = airyzeros();
     const Reconciled rules = checkedsettings(settings, out);
     const int threads = threadcount(how.threads);
     SearchSetup setup = resolvedsetup(settings, rules, how.peaks, airy, out);

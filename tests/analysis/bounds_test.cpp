@@ -1,9 +1,8 @@
 #include "analysis/bounds.hpp"
 
 #include "core/errors.hpp"
+#include "resonances/airyroots.hpp"
 #include "resonances/mieres.hpp"
-
-#include "support/airytable.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +13,13 @@
 namespace velmora {
 namespace {
 
-AiryZeros zeros() {
-    return testing::airytable();
-}
-
 // The two-term asymptotic relation that xton inverts, as a function of nu: increasing in nu.
 double twoterm(double nu, double x, double m, double ar) {
     return nu + ar * std::cbrt(nu) / std::cbrt(2.0) - m * x;
 }
 
 TEST(Xton, NearestModeNumberOfTheTwoTermPosition) {
-    const AiryZeros airy = zeros();
+    const AiryZeros airy = airyzeros();
     EXPECT_EQ(xton(100, 1.4, airy[1]), 130);
     // The result n is the integer nearest to nu - 1/2, so the root nu lies in [n, n + 1].
     struct Case {
@@ -45,7 +40,7 @@ struct Box {
 };
 
 void expectbracketed(const Box& box, int minl, int maxl) {
-    const AiryZeros airy = zeros();
+    const AiryZeros airy = airyzeros();
     const ModeRanges modes =
         bounds(box.minrad, box.maxrad, box.minri, box.maxri, minl, maxl, box.vexp, airy, "peaks.txt");
     double vmin = INFINITY, vmax = -INFINITY;
@@ -76,7 +71,7 @@ TEST(Bounds, BracketTheObservedSizeParametersForBothPolarizations) {
 }
 
 TEST(Bounds, TinySmallestSizeParameterStopsAtModeNumberTwo) {
-    const AiryZeros airy = zeros();
+    const AiryZeros airy = airyzeros();
     const ModeRanges modes =
         bounds(1e-6, 1.0, 1.33, 1.33, 1, 2, std::vector<double>{1.0, 2.0}, airy, "peaks.txt");
     EXPECT_EQ(modes.lowest(1), 2);
@@ -86,7 +81,7 @@ TEST(Bounds, TinySmallestSizeParameterStopsAtModeNumberTwo) {
 
 // A wavelength of 0 or an infinite radius limit would leave the upward loop without end.
 TEST(Bounds, RejectNonFiniteExtremes) {
-    const AiryZeros airy = zeros();
+    const AiryZeros airy = airyzeros();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         double minrad, maxrad;

@@ -2,10 +2,10 @@
 // several frames at once.
 #include "analysis/frame.hpp"
 
+#include "resonances/airyroots.hpp"
 #include "resonances/medium.hpp"
 #include "resonances/mieres.hpp"
 #include "run/driver.hpp"
-#include "support/airytable.hpp"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ struct Peaks {
 };
 
 Peaks dropletpeaks() {
-    const AiryZeros airy = testing::airytable();
+    const AiryZeros airy = airyzeros();
     Peaks peaks;
     for (int frame : {1, 2}) {
         const wp radius = frame == 1 ? 2000 : 2003;
@@ -79,8 +79,7 @@ bool same(const FrameResult& a, const FrameResult& b) {
 class FrameAnalysis : public ::testing::Test {
   protected:
     FrameAnalysis()
-        : airy(testing::airytable()), peaks(dropletpeaks()),
-          setup(resolvesetup(dropletsettings(), peaks.list, airy)),
+        : airy(airyzeros()), peaks(dropletpeaks()), setup(resolvesetup(dropletsettings(), peaks.list, airy)),
           table(preparemodetable(setup, airy, 2, console)) {}
 
     AiryZeros airy;
@@ -137,7 +136,7 @@ TEST_F(FrameAnalysis, NoGridPointWithAFiniteScoreIsNoAssignment) {
 
 // Every frame of a run made of `settings` and `peaks`, analysed.
 std::vector<FrameResult> analyseall(const Settings& settings, const PeakList& peaks) {
-    const AiryZeros airy = testing::airytable();
+    const AiryZeros airy = airyzeros();
     const SearchSetup setup = resolvesetup(settings, peaks, airy);
     std::ostringstream console;
     const ModeTable table = preparemodetable(setup, airy, 2, console);
@@ -244,7 +243,7 @@ TEST(FrameStatuses, EachSaysWhatWentWrong) {
 // turned into about 786.22 nm), and the calculated ones of exact peaks agree with them; the RI and
 // the linewidths use the medium RI at the observed vacuum wavenumber.
 TEST(FittedFrame, DispersiveMediumGivesTheListedWavelengthsBack) {
-    const AiryZeros airy = testing::airytable();
+    const AiryZeros airy = airyzeros();
     SearchSetup setup;
     setup.k = 0;
     setup.v0 = -1;

@@ -1,6 +1,7 @@
 #include "analysis/identifyparameters.hpp"
 
 #include "analysis/rifunctions.hpp"
+#include "resonances/airyroots.hpp"
 #include "resonances/mieres.hpp"
 
 #include <gtest/gtest.h>
@@ -37,8 +38,7 @@ struct Case {
 };
 
 TEST(IdentifyParameters, ReproducesExactPeaksFromAnOffsetStart) {
-    AiryZeros airy;
-    airyroots(airy);
+    const AiryZeros airy = airyzeros();
     // A droplet of 5 um radius between 600 and 650 nm: modes of orders 1 and 2, both polarizations.
     const std::vector<ModeAssignment> modes = {{63, 1, 0}, {57, 2, 1}, {62, 1, 1}, {57, 2, 0}, {61, 1, 0},
                                                {56, 2, 1}, {60, 1, 1}, {55, 2, 0}, {59, 1, 0}, {58, 1, 1}};
@@ -80,8 +80,7 @@ TEST(IdentifyParameters, ReproducesExactPeaksFromAnOffsetStart) {
 }
 
 TEST(IdentifyParameters, CoincidentPeaksGiveNonFiniteParametersAndStop) {
-    AiryZeros airy;
-    airyroots(airy);
+    const AiryZeros airy = airyzeros();
     // Every peak at one wavenumber with v0 their mean: the dispersion row vanishes, the pivot is 0.
     const std::vector<ModeAssignment> modes = {{60, 1, 0}, {60, 1, 0}, {60, 1, 0}};
     const std::vector<wp> vexp(3, 0.0016);

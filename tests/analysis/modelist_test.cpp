@@ -4,9 +4,8 @@
 // of inputs the command line never passes.
 #include "analysis/modelist.hpp"
 
+#include "resonances/airyroots.hpp"
 #include "resonances/mieres.hpp"
-
-#include "support/airytable.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +31,7 @@ struct Bead {
 };
 
 TEST(ModeList, QuadraticSphereRISolvesTheResonanceCondition) {
-    const AiryZeros airy = testing::airytable();
+    const AiryZeros airy = airyzeros();
     const Bead bead;
     const std::vector<ListedMode> modes = modelist(bead.sphere, 690, 710, 3, airy);
     std::set<std::tuple<int, int, int>> listed, scanned;
@@ -61,7 +60,7 @@ TEST(ModeList, QuadraticSphereRISolvesTheResonanceCondition) {
 }
 
 TEST(ModeList, RefusalsSayWhy) {
-    const AiryZeros airy = testing::airytable();
+    const AiryZeros airy = airyzeros();
     const struct {
         SphereInMedium sphere;
         double lambdamax;

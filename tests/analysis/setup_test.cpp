@@ -4,8 +4,8 @@
 #include "analysis/setup.hpp"
 
 #include "core/errors.hpp"
+#include "resonances/airyroots.hpp"
 #include "resonances/medium.hpp"
-#include "support/airytable.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ PeakList peaklist(const std::vector<int>& frames, const std::vector<wp>& wavelen
 }
 
 SearchSetup resolved(const Settings& settings, const PeakList& peaks) {
-    return resolvesetup(settings, peaks, testing::airytable());
+    return resolvesetup(settings, peaks, airyzeros());
 }
 
 TEST(Reconcile, ReferenceWavenumber) {

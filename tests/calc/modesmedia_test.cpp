@@ -62,8 +62,7 @@ TEST(CalcModesMedia, DispersiveWavelengthsSolveTheResonanceCondition) {
         runmodes("--sphere 1.3334,8 --lambda0 625 --medium 1.00027,0.2,30", "5000 600 640 2\n");
     ASSERT_EQ(o.status, 0) << o.err;
     const std::map<Mode, Listed> listed = listing(o.out);
-    AiryZeros airy{};
-    airyroots(airy);
+    const AiryZeros airy = airyzeros();
     const Media media;
 
     // The modes of the window by bisection on F, mode number by mode number.

@@ -26,8 +26,7 @@ Outcome runcalc(const std::string& subcommand, const std::string& input) {
 }
 
 std::string positionline(int n, int l, double m, int t) {
-    AiryZeros airy{};
-    airyroots(airy);
+    const AiryZeros airy = airyzeros();
     int steps = 0;
     const cwp z = mieres(n, airy[l], m, t, &steps);
     char line[100];
@@ -105,8 +104,7 @@ TEST(CalcResonances, ModesListsEveryResonanceInTheWindowByWavelength) {
         EXPECT_NEAR(q, wavelength / linewidth, 1e-5 * q) << line;
         listed.insert({n, l, pol == "TE" ? 0 : 1});
     }
-    AiryZeros airy{};
-    airyroots(airy);
+    const AiryZeros airy = airyzeros();
     std::set<std::tuple<int, int, int>> expected;
     for (int l = 1; l <= 2; ++l)
         for (int n = 2; n <= 200; ++n)

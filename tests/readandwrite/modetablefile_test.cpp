@@ -1,6 +1,7 @@
 #include "readandwrite/modetablefile.hpp"
 
 #include "core/errors.hpp"
+#include "resonances/airyroots.hpp"
 #include "resonances/mieres.hpp"
 #include "support/tempdir.hpp"
 
@@ -153,8 +154,7 @@ ModeTable positions(int nri, wp minri, const ModeRanges& modes, const AiryZeros&
 }
 
 TEST(CheckModeTable, RefusesATableOfAnotherGridOrOtherRanges) {
-    AiryZeros airy;
-    airyroots(airy);
+    const AiryZeros airy = airyzeros();
     const ModeRanges modes{1, 2, {55, 50}, {62, 57}};
     const ModeTable table = positions(3, 1.32, modes, airy);
     EXPECT_NO_THROW(checkmodetable(table, modes, 3, 1.32, 0.002, airy, "t.dat"));

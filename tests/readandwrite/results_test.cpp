@@ -1,8 +1,8 @@
 #include "readandwrite/results.hpp"
 
 #include "core/errors.hpp"
+#include "resonances/airyroots.hpp"
 #include "resonances/mieres.hpp"
-#include "support/airytable.hpp"
 #include "support/command.hpp"
 
 #include <gtest/gtest.h>
@@ -110,7 +110,7 @@ FrameResult result(int frame, const std::vector<wp>& vexp, const std::vector<Mod
     FramePeaks peaks;
     peaks.frame = frame;
     peaks.vexp = vexp;
-    return fittedframe(setup, testing::airytable(), peaks, modeset, std::move(p));
+    return fittedframe(setup, airyzeros(), peaks, modeset, std::move(p));
 }
 
 TEST(LegacyRecords, BlockAndRowLayout) {

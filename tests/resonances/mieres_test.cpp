@@ -1,7 +1,6 @@
 #include "resonances/airyroots.hpp"
 #include "resonances/mieres.hpp"
 
-#include "support/airytable.hpp"
 #include "support/plainrefinement.hpp"
 
 #include <gtest/gtest.h>
@@ -17,10 +16,6 @@
 
 namespace velmora {
 namespace {
-
-AiryZeros zeros() {
-    return testing::airytable();
-}
 
 bool isnanposition(cwp z) {
     return std::isnan(z.real()) && std::isnan(z.imag());
@@ -64,13 +59,13 @@ std::vector<RootRow> readroots(const std::string& name) {
 // roots to the digits known (30-digit roots: 80.99427702054674 - 1.678632871509043e-8 i for TE,
 // 81.45510425910770 - 2.381660259234179e-8 i for TM).
 TEST(Mieres, StartingValuesOfModeNumber100) {
-    const wp a1 = zeros()[1];
+    const wp a1 = airyzeros()[1];
     EXPECT_EQ(asymptoticstart(100, a1, 1.33, 0), 80.99512100457392);
     EXPECT_EQ(asymptoticstart(100, a1, 1.33, 1), 81.45635237794717);
 }
 
 TEST(Mieres, RootsOfModeNumber100) {
-    const wp a1 = zeros()[1];
+    const wp a1 = airyzeros()[1];
     const cwp te = mieres(100, a1, 1.33, 0);
     const cwp tm = mieres(100, a1, 1.33, 1);
     EXPECT_NEAR(te.real(), 80.99427702, 5e-9);
@@ -85,7 +80,7 @@ TEST(Mieres, RootsOfModeNumber100) {
 // H(1) is dominated by its imaginary part and double precision carries its tiny real part, which
 // sets the linewidth, only to about 1e-16 of |H(1)|.
 TEST(Mieres, AgreesWithExactRootsOfTheResonanceCondition) {
-    const AiryZeros airy = zeros();
+    const AiryZeros airy = airyzeros();
     const std::vector<RootRow> rows = readroots("resonance_roots.txt");
     std::string worstre, worstim;
     double maxre = 0, maxim = 0;
@@ -119,7 +114,7 @@ TEST(Mieres, AgreesWithExactRootsOfTheResonanceCondition) {
 // at n = 1000, m = 2 |h_n| is about 1e170 and the products of the Newton step would overflow; at
 // n = 1500, m = 2.5 H(1) itself lies beyond the double range. Roots from the 30-digit table.
 TEST(Mieres, HighModeNumbersAtHighRelativeRI) {
-    const AiryZeros airy = zeros();
+    const AiryZeros airy = airyzeros();
     struct Case {
         int n, l;
         double m;
@@ -136,7 +131,7 @@ TEST(Mieres, HighModeNumbersAtHighRelativeRI) {
 }
 
 TEST(Mieres, AnyNonZeroPolarizationIsTm) {
-    const wp a2 = zeros()[2];
+    const wp a2 = airyzeros()[2];
     for (int n : {20, 60}) {
         const cwp tm = mieres(n, a2, 1.45, 1);
         const cwp other = mieres(n, a2, 1.45, 2);
@@ -149,7 +144,7 @@ TEST(Mieres, AnyNonZeroPolarizationIsTm) {
 // Positions that are not defined come back as NaN in both parts, never as values read from a
 // buffer the Bessel functions did not write.
 TEST(Mieres, UndefinedPositionsAreNaN) {
-    const wp a1 = zeros()[1];
+    const wp a1 = airyzeros()[1];
     const wp inf = std::numeric_limits<wp>::infinity();
     for (int n : {1, 0, -1, -50}) EXPECT_TRUE(isnanposition(mieres(n, a1, 1.33, 0))) << "n = " << n;
     // A sphere of relative RI 1 or less confines no light; non-finite inputs have no resonance.
@@ -173,7 +168,7 @@ TEST(Mieres, UndefinedPositionsAreNaN) {
 // rows, the second a mode order that it gave to order 4), or at the mirror image -conj(z) of a root
 // (the third row, which it answered with -22.99 - 1.50i).
 TEST(Mieres, LeakyModesOfTheAskedOrder) {
-    const AiryZeros airy = zeros();
+    const AiryZeros airy = airyzeros();
     struct Case {
         int n, l;
         double m;
@@ -197,7 +192,7 @@ TEST(Mieres, LeakyModesOfTheAskedOrder) {
 // are counted apart where Newton's method from the asymptotic start alone already ends at the
 // right root and where it does not.
 TEST(Mieres, LeakyReferenceRootsOrNaN) {
-    const AiryZeros airy = zeros();
+    const AiryZeros airy = airyzeros();
     struct Tally {
         int rows = 0, right = 0, nan = 0;
     } plainright, plainwrong;
@@ -228,7 +223,7 @@ TEST(Mieres, LeakyReferenceRootsOrNaN) {
 // real axis; where Newton's method from the asymptotic start ends at that same root, mieres returns
 // its value bit for bit.
 TEST(Mieres, OrdersIncreaseAndRightRefinementsStayBitForBit) {
-    const AiryZeros airy = zeros();
+    const AiryZeros airy = airyzeros();
     int kept = 0;
     std::vector<double> ris;
     for (double m = 1.02; m < 2.5; m *= 1.02) ris.push_back(m);

@@ -1,6 +1,7 @@
 #include "run/buildmodetable.hpp"
 #include "run/progress.hpp"
 
+#include "resonances/airyroots.hpp"
 #include "resonances/mieres.hpp"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,7 @@ namespace {
 // Mode orders 1 and 2 with different mode-number ranges, so that the n index spans more than
 // each order's own range; nri = 1 has only the outer points around its single point.
 TEST(BuildModeTable, PositionsSlopesInterceptsAndUnfilledZeros) {
-    AiryZeros airy{};
-    airyroots(airy);
+    const AiryZeros airy = airyzeros();
     const ModeRanges modes{1, 2, {20, 22}, {24, 23}};
     for (int nri : {1, 3}) {
         const double minri = 1.33, iri = 0.01;
@@ -55,8 +55,7 @@ TEST(BuildModeTable, PositionsSlopesInterceptsAndUnfilledZeros) {
 // The build tells its progress as shares within 0..1 and ends with 1, once, before its closing
 // notice; the console lines stay as they are.
 TEST(BuildModeTable, ProgressEndsWithTheWholeBeforeTheClosingNotice) {
-    AiryZeros airy{};
-    airyroots(airy);
+    const AiryZeros airy = airyzeros();
     const ModeRanges modes{1, 2, {20, 22}, {24, 23}};
     ModeTable table(3, 1, 2, 20, 24);
     std::ostringstream console;

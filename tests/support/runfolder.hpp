@@ -6,7 +6,6 @@
 #include "analysis/setup.hpp"
 #include "readandwrite/formatinput.hpp"
 #include "run/driver.hpp"
-#include "support/airytable.hpp"
 
 #include <fstream>
 #include <map>
@@ -22,7 +21,7 @@ struct AnalysedFolder {
 };
 
 inline AnalysedFolder analysefolder(const std::string& folder) {
-    const AiryZeros airy = airytable();
+    const AiryZeros airy = airyzeros();
     RunOptions options;
     options.folder = folder;
     const Settings settings = readconfiguration(options);

@@ -46,11 +46,7 @@ void write(const fs::path& path, std::string_view text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static velmora::AiryZeros airy = [] {
-        velmora::AiryZeros zeros{};
-        velmora::airyroots(zeros);
-        return zeros;
-    }();
+    static const velmora::AiryZeros airy = velmora::airyzeros();
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::string_view separator = "\n%%%%\n";
     const char* names[] = {"parameters.in", "advanced.in", "peaks.txt"};

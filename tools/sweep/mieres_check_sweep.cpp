@@ -80,8 +80,7 @@ void sweepmode(int n, int l, wp m, int t, const AiryZeros& airy, Tally& tally) {
 
 int main(int argc, char** argv) {
     const bool shifted = argc > 1 && std::strcmp(argv[1], "--shifted") == 0;
-    AiryZeros airy{};
-    airyroots(airy);
+    const AiryZeros airy = airyzeros();
     std::vector<int> ns;
     for (int n = 10; n <= 300; ++n) ns.push_back(n);
     for (double x = shifted ? 303 : 306; x <= 1500; x *= 1.02) ns.push_back(static_cast<int>(x));
