@@ -1,11 +1,9 @@
 // A generated run folder of tests/data (parameter files, peak list, exact peaks with their modes,
-// truth) analysed frame by frame through the library, as the program analyses it.
+// truth) analysed through the library as the program analyses it, and its exact modes and truth.
 #pragma once
 
-#include "analysis/frame.hpp"
-#include "analysis/setup.hpp"
-#include "readandwrite/formatinput.hpp"
 #include "run/driver.hpp"
+#include "run/session.hpp"
 
 #include <fstream>
 #include <map>
@@ -15,28 +13,18 @@
 
 namespace velmora::testing {
 
-struct AnalysedFolder {
-    SearchSetup setup;
-    std::vector<FrameResult> frames; // frames 1 .. nframes
-};
+// The folder's run through the program's own preparation and frame loop, on four threads and
+// quietly: the set-up and the frames in run order (frames 1 .. nframes for the folders' selection).
+using AnalysedFolder = Session;
 
 inline AnalysedFolder analysefolder(const std::string& folder) {
-    const AiryZeros airy = airyzeros();
-    RunOptions options;
-    options.folder = folder;
-    const Settings settings = readconfiguration(options);
+    RunOptions run;
+    run.folder = folder;
+    SessionOptions options;
+    options.threads = 4;
+    options.quiet = true;
     std::ostringstream console;
-    const PeakList peaks = formatinput(settings.path(settings.peaklistname), false, console);
-    AnalysedFolder analysed;
-    analysed.setup = resolvesetup(settings, peaks, airy);
-    const ModeTable table = preparemodetable(analysed.setup, airy, 4, console);
-    analysed.frames.resize(static_cast<std::size_t>(analysed.setup.nframes));
-    // The frames are independent; the run analyses them on every thread, and so does this.
-#pragma omp parallel for schedule(dynamic, 1) num_threads(4)
-    for (int f = 1; f <= analysed.setup.nframes; ++f)
-        analysed.frames[static_cast<std::size_t>(f) - 1] =
-            analyseframe(analysed.setup, table, airy, framepeaks(analysed.setup, f));
-    return analysed;
+    return runsession(readconfiguration(run), options, console);
 }
 
 // The true modes of the frames in peaks-exact.txt (frame, wavelength, n, l, t), in peak order.
