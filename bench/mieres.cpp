@@ -3,16 +3,14 @@
 // the plain Newton refinement where that refinement is right, its cost where it is not (low-Q
 // modes), and the time to build a realistic mode table.
 #include "resonances/mieres.hpp"
-#include "analysis/bounds.hpp"
 #include "resonances/airyroots.hpp"
-#include "run/buildmodetable.hpp"
 
 #include "support/plainrefinement.hpp"
+#include "support/tablebuild.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <complex>
-#include <sstream>
 #include <vector>
 
 namespace velmora {
@@ -108,20 +106,13 @@ BENCHMARK(BM_LeakyRoots)->ArgsProduct({{10, 30, 100, 300}, {0, 1}});
 // and the whole table build, as at the start of a run.
 void BM_BuildModeTable(benchmark::State& state) {
     const AiryZeros airy = airyzeros();
-    const double minri = 1.10, maxri = 1.13;
-    const int nri = 150;
-    const double iri = (maxri - minri) / (nri - 1);
-    const std::vector<double> vexp{1.333 / 700, 1.333 / 500};
+    const testing::TableBuild droplet{4950, 5050, 1.10, 1.13, 150, 3, {1.333 / 700, 1.333 / 500}};
     long long entries = 0;
     for (auto _ : state) {
-        const ModeRanges modes = bounds(4950, 5050, minri, maxri, 1, 3, vexp, airy, "bench");
-        const auto [nlow, nhigh] = modes.span();
-        ModeTable table(nri, 1, 3, nlow, nhigh);
-        std::ostringstream console;
-        buildmodetable(table, minri, iri, modes, airy, 1, console);
+        const ModeRanges modes = testing::tablemodes(droplet, airy);
+        const ModeTable table = testing::buildtable(droplet, modes, airy, 1);
         benchmark::DoNotOptimize(table.elements().data());
-        entries = 0;
-        for (int l = 1; l <= 3; ++l) entries += 2LL * (modes.highest(l) - modes.lowest(l) + 1) * (nri + 2);
+        entries = testing::tableentries(droplet, modes);
     }
     state.counters["mieres_calls"] = static_cast<double>(entries);
 }

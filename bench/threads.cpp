@@ -5,12 +5,12 @@
 // 1-6. The frame loop includes the legacy writer's formatting but no file: the ratios between thread
 // counts are what the benchmark shows, taken in one run.
 #include "run/threads.hpp"
-#include "analysis/bounds.hpp"
 #include "analysis/setup.hpp"
 #include "readandwrite/results.hpp"
 #include "resonances/airyroots.hpp"
-#include "run/buildmodetable.hpp"
 #include "run/driver.hpp"
+
+#include "support/tablebuild.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -76,20 +76,14 @@ BENCHMARK(SyntheticFrames)->Apply(threadcounts);
 void TableBuild50um(benchmark::State& state) {
     const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : threadcount(0);
     const AiryZeros airy = airyzeros();
-    const wp minri = 1.32, iri = 0.001;
-    const int nri = 26;
-    const wp vexp[2] = {1 / 650.0, 1 / 550.0};
-    const ModeRanges modes = bounds(49900, 50100, minri, minri + (nri - 1) * iri, 1, 6, vexp, airy, "bench");
-    const auto [nlow, nhigh] = modes.span();
-    const long long entries = 2 * modes.count() * (nri + 2);
+    const testing::TableBuild sphere{49900, 50100, 1.32, 1.345, 26, 6, {1 / 650.0, 1 / 550.0}};
+    const ModeRanges modes = testing::tablemodes(sphere, airy);
     for (auto _ : state) {
-        ModeTable table(nri, 1, 6, nlow, nhigh);
-        std::ostringstream console;
-        buildmodetable(table, minri, iri, modes, airy, threads, console);
+        const ModeTable table = testing::buildtable(sphere, modes, airy, threads);
         benchmark::DoNotOptimize(table.elements().data());
     }
     state.counters["threads"] = threads;
-    state.counters["mieres_calls"] = static_cast<double>(entries);
+    state.counters["mieres_calls"] = static_cast<double>(testing::tableentries(sphere, modes));
 }
 BENCHMARK(TableBuild50um)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
