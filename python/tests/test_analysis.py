@@ -104,6 +104,28 @@ def test_read_results_of_a_legacy_file_in_a_dispersive_medium(example):
         pd.testing.assert_series_equal(legacy.frames[column], expected.frames[column], check_exact=True)
 
 
+def test_read_results_leaves_out_a_frame_cut_by_a_kill(command_run, tmp_path):
+    # A run killed outright can end a file at any byte of the frame it was writing; the whole frames
+    # before it are read as they are, and the cut one is left out with a warning.
+    whole = velmora.read_results(command_run)
+    text = (command_run / "droplet.txt").read_bytes()
+    last = text.rfind(b" Frame:\t")
+    for cut in (last + 3, last + 12, last + 300, text.rfind(b" Mean"), len(text) - 2):
+        (tmp_path / "droplet.txt").write_bytes(text[:cut])
+        with pytest.warns(UserWarning, match="droplet.txt: its last frame(, 30,)? is cut off"):
+            legacy = velmora.read_results(tmp_path / "droplet.txt")
+        assert legacy.frames["frame"].tolist() == list(range(1, 30))
+        pd.testing.assert_frame_equal(legacy.peaks, whole.peaks[whole.peaks["frame"] < 30], check_exact=True)
+    for name, rows in (("frames", whole.frames), ("peaks", whole.peaks)):
+        shutil.copy(command_run / "droplet-frames.csv", tmp_path / "droplet-frames.csv")
+        shutil.copy(command_run / "droplet-peaks.csv", tmp_path / "droplet-peaks.csv")
+        table = (command_run / f"droplet-{name}.csv").read_bytes()
+        (tmp_path / f"droplet-{name}.csv").write_bytes(table[:-9])
+        with pytest.warns(UserWarning, match=f"droplet-{name}.csv: its last row is cut off"):
+            tables = velmora.read_results(tmp_path / "droplet-frames.csv")
+        pd.testing.assert_frame_equal(getattr(tables, name), rows.iloc[:-1], check_exact=True)
+
+
 def test_read_results_prefers_the_tidy_tables(command_run, tmp_path):
     expected = velmora.run(command_run)
     base = tmp_path / "droplet"

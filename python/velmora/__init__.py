@@ -17,6 +17,7 @@ The analysis, as tidy tables:
 Plots are in velmora.plot.
 """
 
+import io
 import math
 import os
 import warnings
@@ -410,6 +411,19 @@ def _resultsbase(path):
     return path
 
 
+def _readtable(filename):
+    """A tidy table as written, without a last row that is cut off (with a warning): a run killed
+    outright can end the file anywhere in the row it was writing."""
+    with open(filename, "rb") as file:
+        text = file.read().decode("utf-8")
+    if text and not text.endswith("\n") and "\n" in text:
+        cut = text.rfind("\n") + 1
+        warnings.warn(f"{filename}: its last row is cut off (the run that wrote it was killed while writing "
+                      "it); the row is left out", stacklevel=3)
+        text = text[:cut]
+    return pd.read_csv(io.StringIO(text), keep_default_na=False, na_values=[""], float_precision="round_trip")
+
+
 def read_results(path):
     """Reads the results of a command-line run into Results: the tidy tables BASE-frames.csv and
     BASE-peaks.csv, or, where those are missing, the legacy files BASE.txt (and the columns that
@@ -418,9 +432,8 @@ def read_results(path):
     base = _resultsbase(path)
     frames, peaks = base + "-frames.csv", base + "-peaks.csv"
     if os.path.isfile(frames):
-        frametable = pd.read_csv(frames, keep_default_na=False, na_values=[""], float_precision="round_trip")
-        peaktable = (pd.read_csv(peaks, keep_default_na=False, na_values=[""], float_precision="round_trip")
-                     if os.path.isfile(peaks) else pd.DataFrame({c: [] for c in PEAK_COLUMNS}))
+        frametable = _readtable(frames)
+        peaktable = _readtable(peaks) if os.path.isfile(peaks) else pd.DataFrame({c: [] for c in PEAK_COLUMNS})
         return Results(_table(frametable, FRAME_COLUMNS), _table(peaktable, PEAK_COLUMNS), base)
     legacy = base + ".txt"
     if not os.path.isfile(legacy):

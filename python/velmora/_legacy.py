@@ -9,6 +9,7 @@ wavelength, the mode-assignment table and the mean squared errors.
 
 import math
 import re
+import warnings
 
 from . import _core
 
@@ -54,11 +55,30 @@ def _framerow(frame, p, midpoint, peaks, medium):
     return row
 
 
+def _cutframeleftout(filename, lines):
+    """The lines without a last frame block that is cut off, with a warning. A whole block ends with
+    its mean-error line and a blank line; a run killed outright can end the file anywhere in the
+    block it was writing."""
+    starts = [i for i, line in enumerate(lines) if line.strip(" \t").startswith("Frame:")]
+    if not starts:
+        return lines
+    ends = [i + 2 for i, line in enumerate(lines[:-2])
+            if line.strip(" \t").startswith("Mean error squared") and lines[i + 1] == ""]
+    whole = ends[-1] if ends else starts[0]
+    if not any(line.strip(" \t") for line in lines[whole:]):
+        return lines
+    # The cut frame's number, where its first line is whole.
+    cut = [lines[i].split("\t")[-1].strip() for i in starts if whole <= i < len(lines) - 1]
+    warnings.warn(f"{filename}: its last frame{', ' + cut[0] + ',' if cut else ''} is cut off (the run that "
+                  "wrote it was killed while writing it); the frame is left out", stacklevel=3)
+    return lines[:whole] + [""]
+
+
 def readlegacy(filename):
     """The frames and peaks columns (dicts of lists) of the main results file `filename`."""
     with open(filename, "rb") as file:
         text = file.read().decode("utf-8", errors="replace")
-    lines = _LINE_END.split(text)
+    lines = _cutframeleftout(filename, _LINE_END.split(text))
     frames = {}
     peakrows = {}
     medium = [1.0]

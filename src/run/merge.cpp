@@ -76,6 +76,24 @@ std::optional<int> framenumber(std::string_view text, char separator) {
     return frame;
 }
 
+// `text` without its last line end, or false if it does not end with one.
+bool chopline(std::string_view& text) {
+    if (text.empty() || text.back() != '\n') return false;
+    text.remove_suffix(!text.ends_with("\r\n") ? 1 : 2);
+    return true;
+}
+
+// Whether a frame's part is whole. A run killed outright can leave the last one cut at any byte, as
+// the kernel may end a write short when the process is killed. A row ends with its line end; a block
+// with its mean-error line and the blank line after it.
+bool whole(std::string_view bytes, Layout layout) {
+    if (!chopline(bytes)) return false;
+    if (layout == Layout::rows) return true;
+    if (!chopline(bytes)) return false;
+    const std::string_view last = bytes.substr(bytes.rfind('\n') + 1);
+    return last.starts_with(" Mean error squared");
+}
+
 ResultsFile readresults(const std::string& name, const ResultsKind& kind) {
     ResultsFile file{name, std::make_unique<const std::string>(readwholefile(name)), {}, {}};
     const std::string& text = *file.text;
@@ -108,6 +126,9 @@ ResultsFile readresults(const std::string& name, const ResultsKind& kind) {
     }
     if (file.header.empty())
         throw InputOutputError(name, "is empty, but a results file begins with its header");
+    if (!file.parts.empty() && !whole(file.parts.back().bytes, kind.layout))
+        throw InputOutputError(name, "its last frame, " + std::to_string(file.parts.back().frame) +
+                                         ", is cut off: the run that wrote it was killed while writing it");
     return file;
 }
 

@@ -29,7 +29,8 @@ std::map<std::string, std::string> piece(const std::vector<int>& frames, const s
         const std::string n = std::to_string(f % 100);
         files["-frames.csv"] += n + (f > 100 ? ",too_few_peaks\n" : ",ok\n");
         if (f > 100) continue;
-        files[".txt"] += " Frame:\t" + n + "\r\n Parameters\r\n 50" + n + "\r\n\r\n";
+        files[".txt"] +=
+            " Frame:\t" + n + "\r\n Parameters\r\n 50" + n + "\r\n\r\n Mean error squared\t0\r\n\r\n";
         files["-IndexAndRadius.txt"] += " " + n + "\t50" + n + "\t\r\n";
         files["-peaks.csv"] += n + ",63,1\n" + n + ",57,2\n";
     }
@@ -115,6 +116,35 @@ TEST_F(Merge, RefusesPiecesThatAreNotOfOneRun) {
     } catch (const InputOutputError& error) {
         EXPECT_EQ(std::string(error.what()),
                   a + ": is one of the pieces; give the joined results a base name of their own");
+    }
+}
+
+// A piece whose run was killed outright can end inside its last frame; joining it would put a cut
+// frame amid the whole run's.
+TEST_F(Merge, RefusesAPieceCutInsideItsLastFrame) {
+    const std::string a = write("a", piece({1, 2}));
+    const std::map<std::string, std::string> whole = piece({3, 4});
+    const std::string& block = whole.at(".txt");
+    const struct {
+        const char* suffix;
+        std::size_t cut; // bytes cut off the end
+        const char* message;
+    } cases[] = {
+        {".txt", 3,
+         "b.txt: its last frame, 4, is cut off: the run that wrote it was killed while writing it"},
+        {".txt", 2,
+         "b.txt: its last frame, 4, is cut off: the run that wrote it was killed while writing it"},
+        {".txt", block.size() - block.rfind(" Mean"),
+         "b.txt: its last frame, 4, is cut off: the run that wrote it was killed while writing it"},
+        {"-peaks.csv", 1,
+         "b-peaks.csv: its last frame, 4, is cut off: the run that wrote it was killed while writing it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.suffix) + " less " + std::to_string(c.cut));
+        std::map<std::string, std::string> cut = whole;
+        std::string& text = cut.at(c.suffix);
+        text.resize(text.size() - c.cut);
+        EXPECT_EQ(failure({a, write("b", cut)}), c.message);
     }
 }
 

@@ -737,13 +737,27 @@ std::string manyframes(int copies) {
     return peaks;
 }
 
-// A run killed at any moment leaves both results files ending at a frame boundary.
-TEST_F(EndToEnd, KilledRunLeavesWholeFrames) {
+// A run killed outright at any moment leaves each results file as a beginning of the whole run's: its
+// frames in order and unchanged, the last one possibly cut, as the kernel may end a write short when
+// the process is killed.
+TEST_F(EndToEnd, KilledRunLeavesTheBeginningOfTheWholeRun) {
     work.write("peaks.txt", manyframes(40));
+    const char* files[] = {"droplet.txt", "droplet-IndexAndRadius.txt", "droplet-frames.csv",
+                           "droplet-peaks.csv"};
+    ASSERT_EQ(run("\n", "env VELMORA_THREADS=4 ").status, 0);
+    std::map<std::string, std::string> whole;
+    for (const char* file : files) whole[file] = work.read(file);
     for (const char* after : {"0.05", "0.15", "0.4"}) {
         SCOPED_TRACE(after);
+        for (const char* file : files) fs::remove(work.path() / file);
         run("\n", std::string("env VELMORA_THREADS=4 timeout -s KILL ") + after + " ");
-        expectwholeframes(work.read("droplet.txt"), work.read("droplet-IndexAndRadius.txt"));
+        for (const char* file : files) {
+            const std::string written = fs::exists(work.path() / file) ? work.read(file) : "";
+            const std::string& all = whole[file];
+            const auto differs = std::mismatch(written.begin(), written.end(), all.begin(), all.end());
+            EXPECT_TRUE(differs.first == written.end())
+                << file << " differs from the whole run's at byte " << (differs.first - written.begin());
+        }
     }
 }
 
