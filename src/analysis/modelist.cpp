@@ -98,7 +98,7 @@ std::vector<ListedMode> relativemodes(const SphereInMedium& s, wp lambdamin, wp 
                 if (!(z.real() > 0) || !(wavelength >= lambdamin && wavelength <= lambdamax)) continue;
                 // The full linewidth -2 Im z in size parameter, carried to wavelength by
                 // d(lambda) = lambda dx / x.
-                const bool resolved = -2 * z.imag() >= resolvablewidth;
+                const bool resolved = widthresolved(z);
                 const wp width = resolved ? -2 * z.imag() : resolvablewidth;
                 modes.push_back(
                     {n, l, t, wavelength, wavelength * width / z.real(), z.real() / width, resolved});
@@ -182,7 +182,7 @@ std::vector<ListedMode> absolutemodes(const SphereInMedium& s, wp lambdamin, wp 
                            (2 * h);
                 }
                 const wp dfdlambda = -(scale * (medium + w * slope(s.medium, w)) - dxdm * drelative) * w * w;
-                const bool resolved = -2 * z.imag() >= resolvablewidth;
+                const bool resolved = widthresolved(z);
                 const wp width = (resolved ? -2 * z.imag() : resolvablewidth) / std::fabs(dfdlambda);
                 modes.push_back({n, l, t, lambda, width, lambda / width, resolved});
             }

@@ -15,6 +15,11 @@ namespace velmora {
 // width are shown as bounds.
 inline constexpr wp resolvablewidth = 2e-12;
 
+// Whether the full linewidth -2 Im z of the resonance position z is resolved (false for NaN).
+inline bool widthresolved(cwp z) {
+    return -2 * z.imag() >= resolvablewidth;
+}
+
 // A sphere in a medium, its RI given in one of two forms. Without `sphere` terms: the RI `relri`
 // relative to a medium of constant RI medium[0]. With them: the sphere's absolute RI
 // m0 + m1*(v - v0) + m2*(v - v0)^2 + ... (terms m0, m1, ...; v the vacuum wavenumber

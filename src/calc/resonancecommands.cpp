@@ -111,7 +111,7 @@ int mierescommand(std::istream& in, std::ostream& out, std::ostream& err) {
                         const cwp z = mieres(n, airy[l], v[2], static_cast<int>(v[3]), &steps);
                         // An imaginary part below what double precision resolves is shown as a
                         // bound on its modulus, with the threshold of the modes listing.
-                        const bool bound = !std::isnan(z.imag()) && !(-2 * z.imag() >= resolvablewidth);
+                        const bool bound = !std::isnan(z.imag()) && !widthresolved(z);
                         result =
                             formatted("%.17g", z.real()) + ' ' +
                             (bound ? formatted("<%.6g", resolvablewidth / 2) : formatted("%.17g", z.imag())) +

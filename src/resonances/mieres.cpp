@@ -294,6 +294,12 @@ Depth modedepth(int n, wp ar, wp m) {
     return {ar / ((m * m - 1) * (nu13 * nu13)), 0.7937005259840998 * nu13 * pi / (std::sqrt(ar) * m)};
 }
 
+// The relative RI at which the mode of mode number n and Airy zero ar has the ratio d of modedepth.
+wp riatdepth(int n, wp ar, wp d) {
+    const wp nu13 = std::cbrt(n + 0.5);
+    return std::sqrt(1 + ar / (d * (nu13 * nu13)));
+}
+
 // Whether the refinement z from the asymptotic start x0 is the root of the order of ar. It must
 // have converged to a point of positive real part, and lie close to x0 measured in the spacing of
 // the orders, 2^(-1/3) nu^(1/3) pi / (sqrt(ar) m): within 0.1/d spacings (at most 0.3), where
@@ -366,22 +372,19 @@ bool vouchedrefinement(cwp z, wp x0, int n, wp ar, wp m, int steps) {
 // the full search. Mode numbers below 10, where external resonances may come close to the
 // internal ones, always take the full search.
 bool confirmedupward(cwp z, int n, wp ar, wp m, int t) {
-    const wp nu23 = std::cbrt(n + 0.5) * std::cbrt(n + 0.5);
-    const wp d = ar / ((m * m - 1) * nu23);
+    const wp d = modedepth(n, ar, m).d;
     if (n < 10 || !(d <= 2.5) || !finite(z) || !(z.real() > 0)) return false;
-    const wp spacing = 0.7937005259840998 * std::sqrt(nu23) * pi / std::sqrt(ar);
     const wp dtop = std::fmin(0.5, 0.6 * d);
     wp mnow = m;
     for (int k = 1; k <= 2; ++k) {
-        const wp dk = d * std::pow(dtop / d, k / 2.0);
-        const wp mk = std::sqrt(1 + ar / (dk * nu23));
+        const wp mk = riatdepth(n, ar, d * std::pow(dtop / d, k / 2.0));
         cwp slope;
         if (!rootslope(z, n, mnow, t, slope)) return false;
         const cwp predicted = z + slope * (mk - mnow);
         z = predicted;
         int made = 0;
         if (!settle(z, n, mk, polarizationfactor(mk, t), 8, made) ||
-            !(mk * std::abs(z - predicted) <= 0.2 * spacing))
+            !(std::abs(z - predicted) <= 0.2 * modedepth(n, ar, mk).spacing))
             return false;
         mnow = mk;
     }
@@ -395,8 +398,7 @@ bool confirmedupward(cwp z, int n, wp ar, wp m, int t) {
 // j_n (TM): every resonance inside the sphere tends to one of them as m grows.
 bool confinedstart(int n, wp ar, wp m, int t, wp& mstart, cwp& z, int& steps) {
     const wp nu = n + 0.5;
-    const wp nu23 = std::cbrt(nu) * std::cbrt(nu);
-    mstart = std::sqrt(1 + ar / (0.5 * nu23));
+    mstart = riatdepth(n, ar, 0.5);
     if (mstart > m && mstart < 4) {
         const wp x0 = asymptoticstart(n, ar, mstart, t);
         z = cwp(x0, 0.0);
