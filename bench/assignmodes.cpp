@@ -12,7 +12,7 @@
 #include "analysis/assignmodes.hpp"
 
 #include "analysis/assignmodes_plain.hpp"
-#include "analysis/rifunctions.hpp"
+#include "core/rifunction.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // (with the average number of Newton steps), the cost of the check and search of mieres against
 // the plain Newton refinement where that refinement is right, its cost where it is not (low-Q
 // modes), and the time to build a realistic mode table.
-#include "resonances/mieres.hpp"
 #include "resonances/airyroots.hpp"
+#include "resonances/spheremodel.hpp"
 
 #include "support/plainrefinement.hpp"
 #include "support/tablebuild.hpp"
@@ -18,7 +18,7 @@ namespace {
 
 // A mix of modes around mode number n: orders 1..3, both polarizations, relative RIs 1.1 to 1.6.
 void BM_Mieres(benchmark::State& state) {
-    const AiryZeros airy = airyzeros();
+    const DielectricSphere model;
     const int n0 = static_cast<int>(state.range(0));
     const double ris[] = {1.1, 1.2, 1.33, 1.45, 1.6};
     long long calls = 0, steps = 0;
@@ -27,7 +27,7 @@ void BM_Mieres(benchmark::State& state) {
         const int n = n0 + k % 7 - 3, l = 1 + k % 3, t = (k / 3) % 2;
         const double m = ris[k % 5];
         int s = 0;
-        benchmark::DoNotOptimize(mieres(n, airy[l], m, t, &s));
+        benchmark::DoNotOptimize(model.resonance({n, l, t}, m, &s));
         ++calls, steps += s, ++k;
     }
     state.counters["calls/s"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsRate);
@@ -56,7 +56,7 @@ std::vector<Mode> modes(int n0, bool plainright, const AiryZeros& airy,
             for (int l = 1; l <= lmax; ++l)
                 for (int t = 0; t <= 1; ++t) {
                     const Mode c{n, l, m, t};
-                    const cwp z = mieres(n, airy[l], m, t);
+                    const cwp z = DielectricSphere().resonance({n, l, t}, m);
                     const bool same = std::abs(plainrefinement(c, airy) - z) <= 1e-7 * std::abs(z);
                     if (same == plainright) out.push_back(c);
                 }
@@ -66,6 +66,7 @@ std::vector<Mode> modes(int n0, bool plainright, const AiryZeros& airy,
 // Calls mieres (second argument 1) or the plain refinement (0) on the cases in turn.
 void timecalls(benchmark::State& state, const std::vector<Mode>& cases, const AiryZeros& airy) {
     const bool mended = state.range(1) == 1;
+    const DielectricSphere model;
     if (cases.empty()) {
         state.SkipWithError("no such modes in this mix");
         return;
@@ -73,7 +74,7 @@ void timecalls(benchmark::State& state, const std::vector<Mode>& cases, const Ai
     std::size_t k = 0;
     for (auto _ : state) {
         const Mode& c = cases[k++ % cases.size()];
-        benchmark::DoNotOptimize(mended ? mieres(c.n, airy[c.l], c.m, c.t) : plainrefinement(c, airy));
+        benchmark::DoNotOptimize(mended ? model.resonance({c.n, c.l, c.t}, c.m) : plainrefinement(c, airy));
     }
     state.counters["calls/s"] = benchmark::Counter(static_cast<double>(k), benchmark::Counter::kIsRate);
     state.counters["modes"] = static_cast<double>(cases.size());
@@ -105,12 +106,12 @@ BENCHMARK(BM_LeakyRoots)->ArgsProduct({{10, 30, 100, 300}, {0, 1}});
 // between 500 and 700 nm, relative RI 1.10..1.13 on 150 grid points, mode orders 1..3: the bounds
 // and the whole table build, as at the start of a run.
 void BM_BuildModeTable(benchmark::State& state) {
-    const AiryZeros airy = airyzeros();
+    const DielectricSphere model;
     const testing::TableBuild droplet{4950, 5050, 1.10, 1.13, 150, 3, {1.333 / 700, 1.333 / 500}};
     long long entries = 0;
     for (auto _ : state) {
-        const ModeRanges modes = testing::tablemodes(droplet, airy);
-        const ModeTable table = testing::buildtable(droplet, modes, airy, 1);
+        const ModeRanges modes = testing::tablemodes(droplet, model);
+        const ModeTable table = testing::buildtable(droplet, modes, model, 1);
         benchmark::DoNotOptimize(table.elements().data());
         entries = testing::tableentries(droplet, modes);
     }

@@ -1,9 +1,8 @@
 // The cost of the Python binding: velmora.resonance on 1e5 points, called from an embedded
-// interpreter, against the same loop of mieres calls in C++ over the same points. The difference
+// interpreter, against the same loop of resonance positions in C++ over the same points. The difference
 // per point is the binding's overhead (broadcasting, type conversion, the result array); the two
 // figures come from one run, side by side.
-#include "resonances/airyroots.hpp"
-#include "resonances/mieres.hpp"
+#include "resonances/spheremodel.hpp"
 
 #include <benchmark/benchmark.h>
 #include <pybind11/embed.h>
@@ -41,12 +40,12 @@ const Points& mix() {
 
 void BM_ResonanceLoopCpp(benchmark::State& state) {
     const Points& p = mix();
-    const AiryZeros airy = airyzeros();
+    const DielectricSphere model;
     std::vector<std::complex<double>> out(points);
     for (auto _ : state) {
         for (int k = 0; k < points; ++k)
-            out[static_cast<std::size_t>(k)] =
-                mieres(static_cast<int>(p.n[k]), airy[p.l[k]], p.m[k], static_cast<int>(p.t[k]));
+            out[static_cast<std::size_t>(k)] = model.resonance(
+                {static_cast<int>(p.n[k]), static_cast<int>(p.l[k]), static_cast<int>(p.t[k])}, p.m[k]);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * points);

@@ -4,12 +4,10 @@
 // each reported in frames per second.
 #include "analysis/confidence.hpp"
 #include "analysis/frame.hpp"
-#include "analysis/setup.hpp"
 #include "analysis/uncertainty.hpp"
 #include "readandwrite/readinput.hpp"
 #include "readandwrite/results.hpp"
 #include "readandwrite/tables.hpp"
-#include "resonances/mieres.hpp"
 #include "run/driver.hpp"
 
 #include <benchmark/benchmark.h>
@@ -99,10 +97,10 @@ void FrameAnalysis(benchmark::State& state) {
     ExampleDirectory directory(0);
     const PreparedRun prepared = prepare();
     for (auto _ : state)
-        for (int f = 1; f <= prepared.setup.nframes; ++f)
+        for (int f = 1; f <= prepared.plans.run.frames.last; ++f)
             benchmark::DoNotOptimize(
-                analyseframe(prepared.setup, prepared.table, prepared.airy, framepeaks(prepared.setup, f)));
-    state.SetItemsProcessed(state.iterations() * prepared.setup.nframes);
+                analyseframe(prepared.plans.search, prepared.table, prepared.plans.search.peaks.of(f)));
+    state.SetItemsProcessed(state.iterations() * prepared.plans.run.frames.last);
 }
 BENCHMARK(FrameAnalysis)->Unit(benchmark::kMillisecond);
 
@@ -110,9 +108,9 @@ void FrameWrite(benchmark::State& state) {
     ExampleDirectory directory(0);
     const PreparedRun prepared = prepare();
     std::vector<FrameResult> results;
-    for (int f = 1; f <= prepared.setup.nframes; ++f)
+    for (int f = 1; f <= prepared.plans.run.frames.last; ++f)
         results.push_back(
-            analyseframe(prepared.setup, prepared.table, prepared.airy, framepeaks(prepared.setup, f)));
+            analyseframe(prepared.plans.search, prepared.table, prepared.plans.search.peaks.of(f)));
     for (auto _ : state)
         for (const FrameResult& result : results) benchmark::DoNotOptimize(legacyrecords(result));
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(results.size()));
@@ -128,21 +126,17 @@ struct TrustInputs {
     std::vector<std::vector<wp>> positions, slopes;
 
     explicit TrustInputs(const PreparedRun& prepared) {
-        const SearchSetup& setup = prepared.setup;
-        for (int f = 1; f <= setup.nframes; ++f) {
-            const FrameResult& result = results.emplace_back(
-                analyseframe(setup, prepared.table, prepared.airy, framepeaks(setup, f)));
+        const SearchPlan& plan = prepared.plans.search;
+        for (int f = 1; f <= prepared.plans.run.frames.last; ++f) {
+            const FrameResult& result =
+                results.emplace_back(analyseframe(plan, prepared.table, plan.peaks.of(f)));
             auto& m = modes.emplace_back();
             auto& x = positions.emplace_back();
             auto& q = slopes.emplace_back();
             for (const PeakResult& peak : result.peaks) {
-                const auto [n, l, t] = peak.mode;
                 m.push_back(peak.mode);
                 x.push_back(peak.position.real());
-                const wp h = 1e-5 * peak.relri;
-                q.push_back((mieres(n, prepared.airy[l], peak.relri + h, t).real() -
-                             mieres(n, prepared.airy[l], peak.relri - h, t).real()) /
-                            (2 * h));
+                q.push_back(plan.model->slope(peak.mode, peak.relri, 1e-5 * peak.relri));
             }
         }
     }
@@ -154,9 +148,10 @@ void FrameConfidence(benchmark::State& state) {
     const TrustInputs inputs(prepared);
     for (auto _ : state)
         for (std::size_t i = 0; i < inputs.results.size(); ++i)
-            benchmark::DoNotOptimize(assignmentconfidence(
-                prepared.setup, prepared.table, framepeaks(prepared.setup, static_cast<int>(i) + 1).vexp,
-                inputs.modes[i], inputs.results[i].p));
+            benchmark::DoNotOptimize(
+                assignmentconfidence(prepared.plans.search, prepared.table,
+                                     prepared.plans.search.peaks.of(static_cast<int>(i) + 1).vexp,
+                                     inputs.modes[i], inputs.results[i].p));
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(inputs.results.size()));
 }
 BENCHMARK(FrameConfidence)->Unit(benchmark::kMillisecond);
@@ -165,12 +160,12 @@ void FrameUncertainty(benchmark::State& state) {
     ExampleDirectory directory(0);
     const PreparedRun prepared = prepare();
     const TrustInputs inputs(prepared);
-    const SearchSetup& setup = prepared.setup;
+    const SearchPlan& plan = prepared.plans.search;
     for (auto _ : state)
         for (std::size_t i = 0; i < inputs.results.size(); ++i)
             benchmark::DoNotOptimize(fituncertainty(
-                framepeaks(setup, static_cast<int>(i) + 1).vexp, inputs.results[i].midpointwavenumber,
-                setup.k, setup.fcau, inputs.results[i].p, inputs.positions[i], inputs.slopes[i]));
+                plan.peaks.of(static_cast<int>(i) + 1).vexp, inputs.results[i].midpointwavenumber, plan.rif,
+                inputs.results[i].p, inputs.positions[i], inputs.slopes[i]));
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(inputs.results.size()));
 }
 BENCHMARK(FrameUncertainty)->Unit(benchmark::kMillisecond);

@@ -5,9 +5,8 @@
 // 1-6. The frame loop includes the legacy writer's formatting but no file: the ratios between thread
 // counts are what the benchmark shows, taken in one run.
 #include "run/threads.hpp"
-#include "analysis/setup.hpp"
 #include "readandwrite/results.hpp"
-#include "resonances/airyroots.hpp"
+#include "resonances/spheremodel.hpp"
 #include "run/driver.hpp"
 
 #include "support/tablebuild.hpp"
@@ -46,13 +45,13 @@ void frameloop(benchmark::State& state, const PreparedRun& prepared) {
     const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : threadcount(0);
     std::size_t bytes = 0;
     for (auto _ : state)
-        runframes(prepared.setup, prepared.table, prepared.airy, threads,
+        runframes(prepared.plans.search, prepared.plans.run.frames, prepared.table, threads,
                   [&](const FrameResult& result, const FrameClock&) {
                       if (result.status == FrameStatus::ok) bytes += legacyrecords(result).block.size();
                   });
     benchmark::DoNotOptimize(bytes);
     state.counters["threads"] = threads;
-    state.SetItemsProcessed(state.iterations() * prepared.setup.passes);
+    state.SetItemsProcessed(state.iterations() * prepared.plans.run.frames.passes);
 }
 
 // 1, 2, 4 and 8 threads, and every core (0).
@@ -75,11 +74,11 @@ BENCHMARK(SyntheticFrames)->Apply(threadcounts);
 // and 650 nm, mode orders 1..6: the table build alone.
 void TableBuild50um(benchmark::State& state) {
     const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : threadcount(0);
-    const AiryZeros airy = airyzeros();
+    const DielectricSphere model;
     const testing::TableBuild sphere{49900, 50100, 1.32, 1.345, 26, 6, {1 / 650.0, 1 / 550.0}};
-    const ModeRanges modes = testing::tablemodes(sphere, airy);
+    const ModeRanges modes = testing::tablemodes(sphere, model);
     for (auto _ : state) {
-        const ModeTable table = testing::buildtable(sphere, modes, airy, threads);
+        const ModeTable table = testing::buildtable(sphere, modes, model, threads);
         benchmark::DoNotOptimize(table.elements().data());
     }
     state.counters["threads"] = threads;

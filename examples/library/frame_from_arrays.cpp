@@ -1,17 +1,16 @@
 // velmora as a library: one frame analysed from arrays in memory, without any file.
 //
 // The peaks are those a droplet of 3000 nm radius and relative RI 1.33 in air shows between 580 and
-// 640 nm (mode order 1, both polarizations), computed from the resonance model itself. The settings
-// are filled in code, resolved with the peaks into a search set-up, the mode table is built for it,
-// and the frame is analysed; the program prints the fitted radius and RI and the assignment.
+// 640 nm (mode order 1, both polarizations), computed from the particle model itself. The settings
+// are filled in code, resolved with the peaks into the plans of a run, the mode table is built for
+// them, and the frame is analysed; the program prints the fitted radius and RI and the assignment.
 //
 //     build/example_frame_from_arrays
 #include "analysis/frame.hpp"
-#include "analysis/setup.hpp"
 #include "core/inputs.hpp"
-#include "resonances/airyroots.hpp"
-#include "resonances/mieres.hpp"
+#include "resonances/spheremodel.hpp"
 #include "run/driver.hpp"
+#include "run/plan.hpp"
 #include "run/threads.hpp"
 
 #include <cstdio>
@@ -21,14 +20,14 @@
 int main() {
     using namespace velmora;
     try {
-        const AiryZeros airy = airyzeros();
+        const DielectricSphere sphere;
 
         // The measured frame: vacuum wavelengths in nm.
         PeakList peaks;
         peaks.source = "frame from arrays";
         for (int n = 20; n <= 40; ++n)
             for (int t = 0; t <= 1; ++t) {
-                const double wavelength = 6.283185307179586 * 3000 / mieres(n, airy[1], 1.33, t).real();
+                const double wavelength = 6.283185307179586 * 3000 / sphere.peak({n, 1, t}, 1.33);
                 if (wavelength < 580 || wavelength > 640) continue;
                 peaks.frame.push_back(1);
                 peaks.wavelength.push_back(wavelength);
@@ -49,10 +48,10 @@ int main() {
         settings.ks = 0;
         settings.medri = {1.0};
 
-        const SearchSetup setup = resolvesetup(settings, peaks, airy);
+        const Plans plans = resolveplans(settings, peaks);
         std::ostringstream notices;
-        const ModeTable table = preparemodetable(setup, airy, threadcount(0), notices);
-        const FrameResult result = analyseframe(setup, table, airy, framepeaks(setup, 1));
+        const ModeTable table = preparemodetable(plans, threadcount(0), notices);
+        const FrameResult result = analyseframe(plans.search, table, plans.search.peaks.of(1));
         if (result.status != FrameStatus::ok) {
             std::fprintf(stderr, "frame from arrays: the frame has no result\n");
             return 1;

@@ -7,9 +7,8 @@
 #include "core/errors.hpp"
 #include "core/version.hpp"
 #include "readandwrite/keywordfile.hpp"
-#include "resonances/airyroots.hpp"
 #include "resonances/medium.hpp"
-#include "resonances/mieres.hpp"
+#include "resonances/spheremodel.hpp"
 #include "run/session.hpp"
 
 #include <pybind11/numpy.h>
@@ -80,11 +79,6 @@ void interruption() {
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
 }
 
-AiryZeros zeros() {
-    const AiryZeros airy = airyzeros();
-    return airy;
-}
-
 template <typename T> using Array = py::array_t<T, py::array::c_style | py::array::forcecast>;
 
 // Resonance positions over flat arrays of one length.
@@ -107,13 +101,15 @@ Array<std::complex<double>> resonance(const Array<long long>& n, const Array<lon
     std::complex<double>* out = result.mutable_data();
     {
         py::gil_scoped_release release;
-        const AiryZeros airy = zeros();
+        const DielectricSphere model;
         for (py::ssize_t i = 0; i < size; ++i) {
             const long long number = np[i];
             // Mode numbers beyond the int range have no position the Bessel functions reach.
             out[i] = number > std::numeric_limits<int>::max() || number < std::numeric_limits<int>::min()
                          ? std::complex<double>(nan, nan)
-                         : mieres(static_cast<int>(number), airy[lp[i]], mp[i], static_cast<int>(tp[i]));
+                         : model.resonance(
+                               {static_cast<int>(number), static_cast<int>(lp[i]), static_cast<int>(tp[i])},
+                               mp[i]);
         }
     }
     return result;
@@ -175,7 +171,7 @@ py::dict modes(double radius, const std::vector<double>& sphere, double lambda0,
         s.sphere = sphere;
         s.lambda0 = lambda0;
         s.medium = medium;
-        lines = modelist(s, lambdamin, lambdamax, lmax, zeros());
+        lines = modelist(s, lambdamin, lambdamax, lmax);
     }
     const py::ssize_t size = static_cast<py::ssize_t>(lines.size());
     Array<int> n(size), l(size);
@@ -327,17 +323,17 @@ py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength,
 
 // The medium's RI polynomial and the vacuum wavenumber of a medium-scale one, the program's own, for
 // the coefficients of the medium (at least one).
-int mediumdegree(const std::vector<double>& medium) {
-    if (medium.empty()) throw std::invalid_argument("the medium has no RI coefficient");
-    return static_cast<int>(medium.size()) - 1;
+Medium mediumof(const std::vector<double>& coefficients) {
+    if (coefficients.empty()) throw std::invalid_argument("the medium has no RI coefficient");
+    return Medium{coefficients};
 }
 
 double mediumri(const std::vector<double>& medium, double v) {
-    return ris(medium, mediumdegree(medium), v);
+    return mediumof(medium).ri(v);
 }
 
 double vacuum(const std::vector<double>& medium, double v) {
-    return vacuumwavenumber(medium, mediumdegree(medium), v);
+    return mediumof(medium).vacuum(v);
 }
 
 // The base name of the results files of a configuration, as its run names them.

@@ -1,6 +1,6 @@
 #include "adsolutions/linearsystem.hpp"
 
-#include "adsolutions/wval.hpp"
+#include "core/rifunction.hpp"
 
 namespace velmora {
 
@@ -11,21 +11,21 @@ constexpr wp pi = 3.141592653589793;
 } // namespace
 
 void fillad(SquareMatrix& a, std::span<wp> d, std::span<const wp> q, std::span<const wp> b,
-            std::span<const wp> v, wp v0, int setsize, int k, int fcau) {
-    const int size = k + 2;
+            std::span<const wp> v, wp v0, int setsize, const RIFunction& rif) {
+    const int size = static_cast<int>(rif.parameters());
     for (wp& element : a.elements) element = 0;
     for (int i = 0; i < size; ++i) d[i] = 0;
 
     // Column 0: the radius terms, scaled by 2*pi once the sums are complete.
     for (int j = 0; j < setsize; ++j) a(0, 0) += b[j] * v[j];
     for (int i = 1; i < size; ++i) {
-        const int e = wval(i - 1, fcau);
+        const int e = wval(i - 1, rif.form);
         for (int j = 0; j < setsize; ++j) a(i, 0) += ipow(v[j] - v0, e) * (v[j] * q[j]);
     }
     for (int i = 0; i < size; ++i) a(i, 0) *= pi * 2;
 
     for (int i = 1; i < size; ++i) {
-        const int e = wval(i - 1, fcau);
+        const int e = wval(i - 1, rif.form);
         wp sum = 0;
         for (int j = 0; j < setsize; ++j) sum += ipow(v[j] - v0, e) * (q[j] * b[j]);
         a(0, i) = -sum;
@@ -34,7 +34,7 @@ void fillad(SquareMatrix& a, std::span<wp> d, std::span<const wp> q, std::span<c
     // to e(i) + e(i').
     for (int i = 1; i < size; ++i) {
         for (int c = 1; c < size; ++c) {
-            const int e = wval(i - 1 + c - 1, fcau);
+            const int e = wval(i - 1 + c - 1, rif.form);
             wp sum = 0;
             for (int j = 0; j < setsize; ++j) sum += ipow(v[j] - v0, e) * (q[j] * q[j]);
             a(i, c) = -sum;
@@ -43,7 +43,7 @@ void fillad(SquareMatrix& a, std::span<wp> d, std::span<const wp> q, std::span<c
 
     for (int j = 0; j < setsize; ++j) d[0] += b[j] * b[j];
     for (int i = 1; i < size; ++i) {
-        const int e = wval(i - 1, fcau);
+        const int e = wval(i - 1, rif.form);
         for (int j = 0; j < setsize; ++j) d[i] += ipow(v[j] - v0, e) * (q[j] * b[j]);
     }
 }

@@ -3,10 +3,11 @@
 // solved for at once.
 //
 // Unknowns p = (R, c0 .. ck), K = k + 2 of them, with w_ij = (v_j - v0)^e(i) and e the exponent
-// rule wval. Row 0 weights the residual r_j = 2*pi*R*v_j - q_j*sum_i c_i*w_ij - b_j with b_j,
-// row i (i >= 1) is the normal equation of coefficient c_{i-1}.
+// rule wval of the RI function's form. Row 0 weights the residual r_j = 2*pi*R*v_j - q_j*sum_i c_i*w_ij - b_j
+// with b_j, row i (i >= 1) is the normal equation of coefficient c_{i-1}.
 #pragma once
 
+#include "core/rifunction.hpp"
 #include "working_precision/working_precision.hpp"
 
 #include <span>
@@ -27,10 +28,11 @@ struct SquareMatrix {
 };
 
 // Assembles a*p = d from the tangent slopes q, intercepts b and wavenumbers v of the first setsize
-// peaks, about the reference wavenumber v0. a must be (k+2) x (k+2) and d hold k+2 values; both are
-// overwritten. Every sum runs over the peaks in increasing order.
+// peaks, about the frame's reference wavenumber v0, for the degree and form of rif (its own v0 is
+// not read). a must be (k+2) x (k+2) and d hold k+2 values; both are overwritten. Every sum runs
+// over the peaks in increasing order.
 void fillad(SquareMatrix& a, std::span<wp> d, std::span<const wp> q, std::span<const wp> b,
-            std::span<const wp> v, wp v0, int setsize, int k, int fcau);
+            std::span<const wp> v, wp v0, int setsize, const RIFunction& rif);
 
 // Solves a*p = d by Gaussian elimination without pivoting (Doolittle form); a is overwritten. A
 // zero pivot is not guarded against: it yields infinite or NaN parameters, which the caller's

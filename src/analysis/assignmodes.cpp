@@ -1,7 +1,7 @@
 #include "analysis/assignmodes.hpp"
 
-#include "analysis/rifunctions.hpp"
 #include "core/numbers.hpp"
+#include "core/rifunction.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,30 +1,14 @@
-// Mode-number bounds: the closed-form inverse of the two leading terms of the asymptotic resonance
-// position, then widening with the full positions until both polarizations lie outside the limits.
+// Mode-number bounds: the model's estimate of the mode numbers at the extreme size parameters, then
+// widening with the model's peaks until both polarizations lie outside the limits.
 #include "analysis/bounds.hpp"
 
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
-#include "resonances/mieres.hpp"
 
 #include <climits>
 #include <cmath>
 
 namespace velmora {
-
-int xton(wp x, wp m, wp ar) {
-    const wp ar3 = ar * ar * ar;
-    const wp ar6 = ar * ar * ar * ar * ar * ar;
-    const wp ar9 = ar * ar * ar * ar * ar * ar * ar * ar * ar;
-    const wp a =
-        1.7320508075688772 * std::sqrt(27.0 * ar6 * (m * m) * (x * x) + 2.0 * ar9) - 9.0 * ar3 * m * x;
-    const wp a13 = std::pow(a, 1.0 / 3.0);
-    const wp nu = m * x - ar3 / (1.8171205928321397 * a13) + a13 / 3.3019272488946263;
-    const wp n = std::round(nu - 0.5);
-    if (std::isnan(n)) return 0;
-    if (n <= INT_MIN) return INT_MIN;
-    if (n >= INT_MAX) return INT_MAX;
-    return static_cast<int>(n);
-}
 
 namespace {
 
@@ -46,16 +30,16 @@ void requirefinite(const std::string& source, const char* which, wp x, const cha
                                        ", is " + shown(x) + ", but it must be finite");
 }
 
-// A NaN position means that the mode does not exist (mieres finds no resonance of that order):
+// A NaN position means that the mode does not exist (the model finds no resonance of that order):
 // it does not stop the downward widening, which goes on to the mode numbers below it.
-bool above(int n, wp ar, wp ri, int t, wp x) {
-    return !(mieres(n, ar, ri, t).real() <= x);
+bool above(const SphereModel& model, int n, int l, wp ri, int t, wp x) {
+    return !(model.peak({n, l, t}, ri) <= x);
 }
-bool below(int n, wp ar, wp ri, int t, wp x) {
-    return mieres(n, ar, ri, t).real() < x;
+bool below(const SphereModel& model, int n, int l, wp ri, int t, wp x) {
+    return model.peak({n, l, t}, ri) < x;
 }
 
-// Start of a range, one mode number outside the xton estimate, kept within 2 .. INT_MAX - 1 so
+// Start of a range, one mode number outside the model's estimate, kept within 2 .. INT_MAX - 1 so
 // that the widening loops neither leave the defined positions nor overflow.
 int start(int estimate, int offset) {
     const long long n = static_cast<long long>(estimate) + offset;
@@ -98,8 +82,8 @@ template <typename Inside> int widen(int from, int step, int limit, Inside insid
 
 } // namespace
 
-ModeRanges bounds(wp minrad, wp maxrad, wp minri, wp maxri, int minl, int maxl, std::span<const wp> vexp,
-                  const AiryZeros& airy, const std::string& source) {
+ModeRanges bounds(const SphereModel& model, wp minrad, wp maxrad, wp minri, wp maxri, int minl, int maxl,
+                  std::span<const wp> vexp, const std::string& source) {
     wp vmin = 0, vmax = 0;
     extremes(vexp, vmin, vmax);
     const wp xmax = vmax * (twopi * maxrad);
@@ -111,12 +95,11 @@ ModeRanges bounds(wp minrad, wp maxrad, wp minri, wp maxri, int minl, int maxl, 
     ranges.minl = minl;
     ranges.maxl = maxl;
     for (int l = minl; l <= maxl; ++l) {
-        const wp ar = airy[l];
-        const int low = widen(start(xton(xmin, minri, ar), -1), -1, 2, [&](int n) {
-            return above(n, ar, minri, 0, xmin) || above(n, ar, minri, 1, xmin);
+        const int low = widen(start(model.estimatemode(xmin, minri, l), -1), -1, 2, [&](int n) {
+            return above(model, n, l, minri, 0, xmin) || above(model, n, l, minri, 1, xmin);
         });
-        const int high = widen(start(xton(xmax, maxri, ar), 1), 1, INT_MAX - 1, [&](int n) {
-            return below(n, ar, maxri, 0, xmax) || below(n, ar, maxri, 1, xmax);
+        const int high = widen(start(model.estimatemode(xmax, maxri, l), 1), 1, INT_MAX - 1, [&](int n) {
+            return below(model, n, l, maxri, 0, xmax) || below(model, n, l, maxri, 1, xmax);
         });
         ranges.minn.push_back(low);
         ranges.maxn.push_back(high);

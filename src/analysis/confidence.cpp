@@ -1,7 +1,6 @@
 #include "analysis/confidence.hpp"
 
 #include "adsolutions/leastsquares.hpp"
-#include "analysis/rifunctions.hpp"
 #include "analysis/uncertainty.hpp"
 #include "core/numbers.hpp"
 
@@ -95,9 +94,9 @@ class TableModel {
 // One frame's peaks and RI function, fitted with positions from the mode table.
 class TableFit {
   public:
-    TableFit(const SearchSetup& setup, const TableModel& model, std::span<const wp> vexp)
-        : setup_(setup), model_(model), vexp_(vexp), rows_(static_cast<int>(vexp.size())),
-          columns_(setup.k + 2), v0t_(midpoint(setup.v0, vexp, rows_)) {}
+    TableFit(const SearchPlan& plan, const TableModel& model, std::span<const wp> vexp)
+        : plan_(plan), model_(model), vexp_(vexp), rows_(static_cast<int>(vexp.size())),
+          columns_(static_cast<int>(plan.rif.parameters())), v0t_(midpoint(plan.rif.v0, vexp, rows_)) {}
 
     int rows() const { return rows_; }
     int columns() const { return columns_; }
@@ -112,12 +111,11 @@ class TableFit {
         if (ri) ri->resize(r.size());
         TableModel::Stencil s;
         for (std::size_t i = 0; i < r.size(); ++i) {
-            const wp mu = fri(p, setup_.k, vexp_[i], v0t_, setup_.fcau);
+            const wp mu = fri(p, plan_.rif, vexp_[i], v0t_);
             wp x, q;
             if (!model_.stencil(mu, s) || !model_.evaluate(modes[i], s, x, q)) return false;
             r[i] = twopi * p[0] * vexp_[i] - x;
-            fitjacobianrow(vexp_[i], v0t_, setup_.k, setup_.fcau, q,
-                           std::span<wp>(j).subspan(i * width, width));
+            fitjacobianrow(vexp_[i], v0t_, plan_.rif, q, std::span<wp>(j).subspan(i * width, width));
             if (ri) (*ri)[i] = mu;
         }
         return true;
@@ -163,7 +161,7 @@ class TableFit {
 
     // Whether p's radius lies in the search's radius range widened by one grid step.
     bool inside(std::span<const wp> p) const {
-        const Axis& radius = setup_.radius;
+        const Axis& radius = plan_.radius;
         return p[0] >= radius.min - radius.step && p[0] <= radius.max + radius.step;
     }
 
@@ -174,12 +172,10 @@ class TableFit {
     }
 
     wp observed(std::size_t peak, std::span<const wp> p) const { return twopi * p[0] * vexp_[peak]; }
-    wp ri(std::size_t peak, std::span<const wp> p) const {
-        return fri(p, setup_.k, vexp_[peak], v0t_, setup_.fcau);
-    }
+    wp ri(std::size_t peak, std::span<const wp> p) const { return fri(p, plan_.rif, vexp_[peak], v0t_); }
 
   private:
-    const SearchSetup& setup_;
+    const SearchPlan& plan_;
     const TableModel& model_;
     std::span<const wp> vexp_;
     int rows_, columns_;
@@ -246,10 +242,10 @@ wp ambiguitythreshold(int dof) {
     return t * t;
 }
 
-wp assignmentconfidence(const SearchSetup& setup, const ModeTable& table, std::span<const wp> vexp,
+wp assignmentconfidence(const SearchPlan& plan, const ModeTable& table, std::span<const wp> vexp,
                         std::span<const ModeAssignment> modeset, std::span<const wp> fitted) {
-    const TableModel model(table, setup.ri, setup.modes);
-    const TableFit fit(setup, model, vexp);
+    const TableModel model(table, plan.ri, plan.modes);
+    const TableFit fit(plan, model, vexp);
     const int dof = fit.rows() - fit.columns();
     const std::vector<ModeAssignment> chosen(modeset.begin(), modeset.end());
     const std::size_t distinct = distinctmodes(chosen);
@@ -296,7 +292,7 @@ wp assignmentconfidence(const SearchSetup& setup, const ModeTable& table, std::s
                 if (!model.stencil(fit.ri(peak, p), at)) return;
                 const wp x = fit.observed(peak, p);
                 wp distance = infinity;
-                for (int l = setup.modes.minl; l <= setup.modes.maxl; ++l)
+                for (int l = plan.modes.minl; l <= plan.modes.maxl; ++l)
                     for (int t = 0; t <= 1; ++t) {
                         const auto [mode, position] = nearestinfamily(model, at, l, t, x);
                         if (mode[0] == 0) continue;
@@ -332,7 +328,7 @@ wp assignmentconfidence(const SearchSetup& setup, const ModeTable& table, std::s
         wp distance[2] = {infinity, infinity};
         ModeAssignment nearest[2] = {};
         wp shift[2] = {};
-        for (int l = setup.modes.minl; l <= setup.modes.maxl; ++l)
+        for (int l = plan.modes.minl; l <= plan.modes.maxl; ++l)
             for (int t = 0; t <= 1; ++t) {
                 const auto [middle, middleposition] = nearestinfamily(model, s, l, t, x);
                 if (middle[0] == 0) continue;
@@ -400,7 +396,7 @@ wp assignmentconfidence(const SearchSetup& setup, const ModeTable& table, std::s
         for (std::size_t peak = 0; peak < rows; ++peak) {
             const auto [l, t] = target(chosen[peak][1], chosen[peak][2]);
             if (l == chosen[peak][1] && t == chosen[peak][2]) continue;
-            if (l < setup.modes.minl || l > setup.modes.maxl) return;
+            if (l < plan.modes.minl || l > plan.modes.maxl) return;
             modes[peak] = nearestinfamily(model, stencils[peak], l, t, fit.observed(peak, best)).mode;
             if (modes[peak][0] == 0) return;
         }

@@ -40,7 +40,7 @@
 // elsewhere in the search ranges (another minimum of the search's score) is not looked for.
 #pragma once
 
-#include "analysis/setup.hpp"
+#include "analysis/plan.hpp"
 #include "core/modes.hpp"
 #include "core/modetable.hpp"
 #include "working_precision/working_precision.hpp"
@@ -50,8 +50,8 @@
 namespace velmora {
 
 // The margin of the assignment modeset of a frame with medium-scale wavenumbers vexp, fitted (or,
-// with the grid search alone, found) at p. The table must be the one of setup.
-wp assignmentconfidence(const SearchSetup& setup, const ModeTable& table, std::span<const wp> vexp,
+// with the grid search alone, found) at p. The table must be the one of the plan.
+wp assignmentconfidence(const SearchPlan& plan, const ModeTable& table, std::span<const wp> vexp,
                         std::span<const ModeAssignment> modeset, std::span<const wp> p);
 
 // The 99.9 % point of the F distribution with 1 and dof degrees of freedom (dof >= 1).

@@ -4,12 +4,10 @@
 #include "analysis/assignmodes.hpp"
 #include "analysis/confidence.hpp"
 #include "analysis/identifyparameters.hpp"
-#include "analysis/rifunctions.hpp"
 #include "analysis/uncertainty.hpp"
 #include "core/numbers.hpp"
+#include "core/rifunction.hpp"
 #include "reduced/reduced.hpp"
-#include "resonances/medium.hpp"
-#include "resonances/mieres.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -23,40 +21,40 @@ namespace {
 // The assignment of a frame into modeset and the starting point (or, with the grid search alone,
 // the result) into p: the given modes, or the grid search, plain or in two stages. False when the
 // search found no grid point with a finite score.
-bool assignframe(const SearchSetup& setup, const ModeTable& table, const FramePeaks& peaks,
+bool assignframe(const SearchPlan& plan, const ModeTable& table, const FramePeaks& peaks,
                  std::vector<ModeAssignment>& modeset, std::vector<wp>& p) {
     const int cmodes = static_cast<int>(peaks.vexp.size());
-    if (setup.fknown == 1) {
-        assignknown(cmodes, 1, modeset, peaks.known, p, setup.radius.min, setup.radius.max, setup.ri.min,
-                    setup.ri.max);
+    const wp v0 = plan.rif.v0;
+    if (plan.strategy == Strategy::known) {
+        assignknown(cmodes, 1, modeset, peaks.known, p, plan.radius.min, plan.radius.max, plan.ri.min,
+                    plan.ri.max);
         return true;
     }
-    if (setup.fred != 1)
-        return assignmodes(cmodes, peaks.vexp, setup.v0, table, setup.modes,
-                           SearchGrid{setup.radius, setup.ri, setup.dispersion}, p, modeset);
+    if (plan.strategy != Strategy::reduced)
+        return assignmodes(cmodes, peaks.vexp, v0, table, plan.modes,
+                           SearchGrid{plan.radius, plan.ri, plan.dispersion}, p, modeset);
 
     // First stage without dispersion over the full ranges; the second searches the ranges narrowed
     // around its radius and m0 with the full dispersion grid, and its result replaces the first
     // whenever it finds a finite score.
-    const Axis nodispersion{0, 0, setup.dispersion.step, 1};
-    const bool first = assignmodes(cmodes, peaks.vexp, setup.v0, table, setup.modes,
-                                   SearchGrid{setup.radius, setup.ri, nodispersion}, p, modeset);
-    const NarrowedSearch narrowed = reducedradri(p, setup.radius, setup.ri, setup.rifact, setup.radfact);
+    const Axis nodispersion{0, 0, plan.dispersion.step, 1};
+    const bool first = assignmodes(cmodes, peaks.vexp, v0, table, plan.modes,
+                                   SearchGrid{plan.radius, plan.ri, nodispersion}, p, modeset);
+    const NarrowedSearch narrowed = reducedradri(p, plan.radius, plan.ri, plan.rifact, plan.radfact);
     const bool second =
-        assignmodes(cmodes, peaks.vexp, setup.v0, table, setup.modes,
-                    SearchGrid{narrowed.radius, narrowed.ri, setup.dispersion, narrowed.mlow}, p, modeset);
+        assignmodes(cmodes, peaks.vexp, v0, table, plan.modes,
+                    SearchGrid{narrowed.radius, narrowed.ri, plan.dispersion, narrowed.mlow}, p, modeset);
     return second || first;
 }
 
 // Every value the results report for one peak of mode `mode` at the fitted parameters p; listed is
 // the wavelength as the peak list gives it, or 0 when not known.
-PeakResult peakresult(const SearchSetup& setup, const AiryZeros& airy, std::span<const wp> p, wp v0t, wp vexp,
-                      wp listed, const ModeAssignment& mode) {
-    const auto [n, l, t] = mode;
+PeakResult peakresult(const SearchPlan& plan, std::span<const wp> p, wp v0t, wp vexp, wp listed,
+                      const ModeAssignment& mode) {
     PeakResult row;
     row.mode = mode;
-    row.relri = fri(p, setup.k, vexp, v0t, setup.fcau);
-    row.position = mieres(n, airy[static_cast<std::size_t>(l)], row.relri, t);
+    row.relri = fri(p, plan.rif, vexp, v0t);
+    row.position = plan.model->resonance(mode, row.relri);
     const wp x = row.position.real();
     const wp y = row.position.imag();
     const wp d = twopi * p[0];
@@ -69,15 +67,16 @@ PeakResult peakresult(const SearchSetup& setup, const AiryZeros& airy, std::span
     // the calculated wavenumber are each inverted exactly, with the medium RI at its own vacuum
     // wavenumber, and the absolute RI and the linewidths use the medium RI at the observed one (for
     // ks 0 the medium RI is the same at every wavenumber).
+    const Medium& medium = plan.medium();
     wp observed, ns1;
-    if (setup.ks == 0) {
-        ns1 = ris(setup.medri, setup.ks, vexp);
+    if (medium.degree() == 0) {
+        ns1 = medium.ri(vexp);
         v = v / ns1;
         observed = vexp / ns1;
     } else {
-        observed = vacuumwavenumber(setup.medri, setup.ks, vexp);
-        ns1 = ris(setup.medri, setup.ks, observed);
-        v = vacuumwavenumber(setup.medri, setup.ks, v);
+        observed = medium.vacuum(vexp);
+        ns1 = medium.ri(observed);
+        v = medium.vacuum(v);
     }
     row.ri = row.relri * ns1;
     row.wavenumberobs = observed;
@@ -100,7 +99,7 @@ struct ReferencePoint {
     wp v = notavailable, w = notavailable;
 };
 
-ReferencePoint referencepoint(const SearchSetup& setup, wp v0t, std::span<const PeakResult> peaks) {
+ReferencePoint referencepoint(const Medium& medium, wp v0t, std::span<const PeakResult> peaks) {
     ReferencePoint point;
     if (v0t == 0) {
         // An expansion about zero (lambda0 0, the Cauchy form) has no wavelength of its own: the mean
@@ -108,10 +107,10 @@ ReferencePoint referencepoint(const SearchSetup& setup, wp v0t, std::span<const 
         wp sum = 0;
         for (const PeakResult& peak : peaks) sum += peak.listedwavelength;
         point.w = static_cast<wp>(peaks.size()) / sum;
-        point.v = point.w * ris(setup.medri, setup.ks, point.w);
+        point.v = point.w * medium.ri(point.w);
     } else {
         point.v = v0t;
-        point.w = vacuumwavenumber(setup.medri, setup.ks, v0t);
+        point.w = medium.vacuum(v0t);
     }
     return point;
 }
@@ -124,14 +123,14 @@ bool outsidewidened(wp value, const Axis& axis) {
 }
 
 // The uncertainties of a fitted frame from the fit's final slopes.
-void adduncertainties(const SearchSetup& setup, const FramePeaks& peaks, std::span<const wp> slopes,
+void adduncertainties(const SearchPlan& plan, const FramePeaks& peaks, std::span<const wp> slopes,
                       FrameResult& result, bool& singular) {
     const std::size_t size = result.p.size();
     std::vector<wp> positions;
     positions.reserve(result.peaks.size());
     for (const PeakResult& peak : result.peaks) positions.push_back(peak.position.real());
-    const FitUncertainty fit = fituncertainty(peaks.vexp, result.midpointwavenumber, setup.k, setup.fcau,
-                                              result.p, positions, slopes);
+    const FitUncertainty fit =
+        fituncertainty(peaks.vexp, result.midpointwavenumber, plan.rif, result.p, positions, slopes);
     singular = fit.singular;
     const std::vector<wp>& c = fit.covariance;
     for (std::size_t i = 0; i < size; ++i) result.sd[i] = std::sqrt(c[i * size + i]);
@@ -140,10 +139,10 @@ void adduncertainties(const SearchSetup& setup, const FramePeaks& peaks, std::sp
     // The absolute RI is the relative one times the medium RI at lambdaref; its gradient with
     // respect to the RI terms is the basis of the RI function there times that medium RI: the fit's
     // Jacobian row there for a slope of minus that RI, without the radius term.
-    const ReferencePoint point = referencepoint(setup, result.midpointwavenumber, result.peaks);
-    const wp medium = ris(setup.medri, setup.ks, point.w);
+    const ReferencePoint point = referencepoint(plan.medium(), result.midpointwavenumber, result.peaks);
+    const wp medium = plan.medium().ri(point.w);
     std::vector<wp> gradient(size);
-    fitjacobianrow(point.v, result.midpointwavenumber, setup.k, setup.fcau, -medium, gradient);
+    fitjacobianrow(point.v, result.midpointwavenumber, plan.rif, -medium, gradient);
     gradient[0] = 0;
     wp variance = 0;
     for (std::size_t a = 0; a < size; ++a)
@@ -175,53 +174,52 @@ bool validstatus(FrameStatus status) {
     return status == FrameStatus::ok || status == FrameStatus::ambiguous;
 }
 
-FrameResult analyseframe(const SearchSetup& setup, const ModeTable& modetable, const AiryZeros& airy,
-                         const FramePeaks& peaks) {
+FrameResult analyseframe(const SearchPlan& plan, const ModeTable& modetable, const FramePeaks& peaks) {
     FrameResult result;
     result.frame = peaks.frame;
     result.cmodes = static_cast<int>(peaks.vexp.size());
     const int cmodes = result.cmodes;
-    if (setup.k + 2 > cmodes) {
+    const int parameters = static_cast<int>(plan.rif.parameters());
+    if (parameters > cmodes) {
         result.status = FrameStatus::too_few_peaks;
         return result;
     }
 
-    std::vector<wp> p(static_cast<std::size_t>(setup.k) + 2, 0);
+    std::vector<wp> p(plan.rif.parameters(), 0);
     std::vector<ModeAssignment> modeset(static_cast<std::size_t>(cmodes), ModeAssignment{0, 0, 0});
-    if (!assignframe(setup, modetable, peaks, modeset, p)) {
+    if (!assignframe(plan, modetable, peaks, modeset, p)) {
         result.status = FrameStatus::no_assignment;
         return result;
     }
     std::vector<wp> slopes;
-    if (setup.grdsearch != 1) {
+    if (plan.strategy != Strategy::gridonly) {
         slopes.resize(static_cast<std::size_t>(cmodes));
-        identifyparameters(peaks.vexp, setup.v0, cmodes, setup.ri.step, modeset, setup.k, p, airy, setup.fcau,
-                           slopes);
+        identifyparameters(*plan.model, plan.rif, peaks.vexp, plan.ri.step, modeset, p, slopes);
     }
 
-    result = fittedframe(setup, airy, peaks, modeset, std::move(p));
+    result = fittedframe(plan, peaks, modeset, std::move(p));
 
     // Statuses in increasing precedence: ambiguous, then fit_failed, then out_of_range.
     bool finite = true;
     for (wp value : result.p) finite = finite && std::isfinite(value);
     bool singular = false;
-    if (!slopes.empty() && finite) adduncertainties(setup, peaks, slopes, result, singular);
+    if (!slopes.empty() && finite) adduncertainties(plan, peaks, slopes, result, singular);
     if (finite && !singular)
-        result.margin = assignmentconfidence(setup, modetable, peaks.vexp, modeset, result.p);
-    if (!(result.margin >= 1) || cmodes <= setup.k + 2) result.status = FrameStatus::ambiguous;
+        result.margin = assignmentconfidence(plan, modetable, peaks.vexp, modeset, result.p);
+    if (!(result.margin >= 1) || cmodes <= parameters) result.status = FrameStatus::ambiguous;
     if (!finite || singular) result.status = FrameStatus::fit_failed;
-    if (outsidewidened(result.p[0], setup.radius) || outsidewidened(result.p[1], setup.ri))
+    if (outsidewidened(result.p[0], plan.radius) || outsidewidened(result.p[1], plan.ri))
         result.status = FrameStatus::out_of_range;
     return result;
 }
 
-FrameResult fittedframe(const SearchSetup& setup, const AiryZeros& airy, const FramePeaks& peaks,
+FrameResult fittedframe(const SearchPlan& plan, const FramePeaks& peaks,
                         std::span<const ModeAssignment> modeset, std::vector<wp> p) {
     FrameResult result;
     result.frame = peaks.frame;
     result.cmodes = static_cast<int>(peaks.vexp.size());
     const int cmodes = result.cmodes;
-    const wp v0t = midpoint(setup.v0, peaks.vexp, cmodes);
+    const wp v0t = midpoint(plan.rif.v0, peaks.vexp, cmodes);
     result.midpointwavenumber = v0t;
     result.midpointwavelength = 1 / v0t;
     wp tver = 0, twer = 0, squares = 0;
@@ -231,7 +229,7 @@ FrameResult fittedframe(const SearchSetup& setup, const AiryZeros& airy, const F
         const std::size_t at = static_cast<std::size_t>(i);
         const wp listed = peaks.wavelength.size() == peaks.vexp.size() ? peaks.wavelength[at] : 0;
         const PeakResult& row =
-            result.peaks.emplace_back(peakresult(setup, airy, p, v0t, peaks.vexp[at], listed, modeset[at]));
+            result.peaks.emplace_back(peakresult(plan, p, v0t, peaks.vexp[at], listed, modeset[at]));
         tver = row.wavenumbererror * row.wavenumbererror + tver;
         twer = row.wavelengtherror * row.wavelengtherror + twer;
         squares += row.residual * row.residual;
@@ -243,9 +241,9 @@ FrameResult fittedframe(const SearchSetup& setup, const AiryZeros& airy, const F
     result.orders = static_cast<int>(orders.size());
     result.rmsresidual = std::sqrt(squares / cmodes);
     result.sd.assign(p.size(), notavailable);
-    const ReferencePoint point = referencepoint(setup, v0t, result.peaks);
+    const ReferencePoint point = referencepoint(plan.medium(), v0t, result.peaks);
     result.lambdaref = 1 / point.w;
-    result.riabsolute = fri(p, setup.k, point.v, v0t, setup.fcau) * ris(setup.medri, setup.ks, point.w);
+    result.riabsolute = fri(p, plan.rif, point.v, v0t) * plan.medium().ri(point.w);
     result.p = std::move(p);
     return result;
 }

@@ -1,17 +1,16 @@
-// The analysis of one frame as a plain function: its peaks, the resolved set-up and the mode table
-// in, a frame result out. The call changes no shared state, so any number of frames may be analysed
+// The analysis of one frame as a plain function: its peaks, the plan of the analysis and the mode
+// table in, a frame result out. The call changes no shared state, so any number of frames may be analysed
 // at the same time.
 //
 // Road of a frame: the assignment (the grid search over the mode table, the two-stage reduced search,
 // or the modes given in the peak list), the least-squares fit of radius and RI terms unless the run is
 // a grid search alone, and the values the results report for every peak, recomputed from the
-// resonance model at the fitted parameters.
+// particle model at the fitted parameters.
 #pragma once
 
-#include "analysis/setup.hpp"
+#include "analysis/plan.hpp"
 #include "core/modes.hpp"
 #include "core/modetable.hpp"
-#include "resonances/airyroots.hpp"
 #include "working_precision/working_precision.hpp"
 
 #include <limits>
@@ -45,7 +44,7 @@ bool validstatus(FrameStatus status);
 
 // One peak of a fitted frame, with the values of its row in the results. Wavenumbers and wavelengths
 // are vacuum values: the medium-scale ones divided by the medium RI, which for a dispersive medium
-// (ks >= 1) is taken at each value's own vacuum wavenumber (the exact inverse of the peak list's
+// (of degree 1 or more) is taken at each value's own vacuum wavenumber (the exact inverse of the peak list's
 // conversion); the linewidths use the medium RI at the observed vacuum wavenumber.
 struct PeakResult {
     ModeAssignment mode{};      // n, l, t
@@ -95,15 +94,14 @@ struct FrameResult {
 };
 
 // The result of a frame whose peaks have the modes `modeset` and the fitted parameters p: every value
-// the results report, recomputed from the resonance model at p, with lambdaref, riabsolute and
+// the results report, recomputed from the particle model at p, with lambdaref, riabsolute and
 // rmsresidual (status ok; the uncertainties and the margin NaN).
-FrameResult fittedframe(const SearchSetup& setup, const AiryZeros& airy, const FramePeaks& peaks,
+FrameResult fittedframe(const SearchPlan& plan, const FramePeaks& peaks,
                         std::span<const ModeAssignment> modeset, std::vector<wp> p);
 
 // Analyses one frame: assignment, fit, the results' values, the uncertainties, the assignment
 // confidence and the status. peaks.vexp holds its medium-scale wavenumbers, peaks.known its given
-// modes when setup.fknown is 1. The table must be the one built (or loaded) for setup.
-FrameResult analyseframe(const SearchSetup& setup, const ModeTable& modetable, const AiryZeros& airy,
-                         const FramePeaks& peaks);
+// modes for known assignments. The table must be the one built (or loaded) for the plan.
+FrameResult analyseframe(const SearchPlan& plan, const ModeTable& modetable, const FramePeaks& peaks);
 
 } // namespace velmora

@@ -4,7 +4,7 @@
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
 #include "resonances/medium.hpp"
-#include "resonances/mieres.hpp"
+#include "resonances/spheremodel.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -52,11 +52,11 @@ void checkwindow(wp lambdamin, wp lambdamax, int lmax) {
 }
 
 // The mode-number ranges of the window, refused when they hold more modes than one listing takes.
-ModeRanges windowranges(wp radius, wp relmin, wp relmax, int lmax, const std::vector<wp>& wavenumbers,
-                        const AiryZeros& airy, const char* sizeparameter) {
+ModeRanges windowranges(const SphereModel& model, wp radius, wp relmin, wp relmax, int lmax,
+                        const std::vector<wp>& wavenumbers, const char* sizeparameter) {
     ModeRanges ranges;
     try {
-        ranges = bounds(radius, radius, relmin, relmax, 1, lmax, wavenumbers, airy, "input");
+        ranges = bounds(model, radius, radius, relmin, relmax, 1, lmax, wavenumbers, "input");
     } catch (const InputOutputError&) {
         refuse(std::string("the window's size parameters ") + sizeparameter + " are not finite");
     }
@@ -74,8 +74,7 @@ void farorders() {
 }
 
 // The relative form: one size parameter per mode, x = 2 pi radius medri / lambda.
-std::vector<ListedMode> relativemodes(const SphereInMedium& s, wp lambdamin, wp lambdamax, int lmax,
-                                      const AiryZeros& airy) {
+std::vector<ListedMode> relativemodes(const SphereInMedium& s, wp lambdamin, wp lambdamax, int lmax) {
     if (!(s.radius > 0 && std::isfinite(s.radius))) refuse("radius must be positive and finite");
     if (!(s.relri > 1 && std::isfinite(s.relri)))
         refuse("relri must be greater than 1 (a sphere of lower relative RI confines no light)");
@@ -85,15 +84,16 @@ std::vector<ListedMode> relativemodes(const SphereInMedium& s, wp lambdamin, wp 
     checkwindow(lambdamin, lambdamax, lmax);
     if (s.relri * twopi * s.radius * medri / lambdamin > largestorder) farorders();
 
+    const DielectricSphere model(Medium{{medri}});
     const ModeRanges ranges =
-        windowranges(s.radius, s.relri, s.relri, lmax, {medri / lambdamax, medri / lambdamin}, airy,
+        windowranges(model, s.radius, s.relri, s.relri, lmax, {medri / lambdamax, medri / lambdamin},
                      "2*pi*radius*medri/lambda");
     std::vector<ListedMode> modes;
     const wp scale = twopi * s.radius * medri;
     for (int l = 1; l <= lmax; ++l)
         for (int n = ranges.lowest(l); n <= ranges.highest(l); ++n)
             for (int t = 0; t <= 1; ++t) {
-                const cwp z = mieres(n, airy[l], s.relri, t);
+                const cwp z = model.resonance({n, l, t}, s.relri);
                 const wp wavelength = scale / z.real();
                 if (!(z.real() > 0) || !(wavelength >= lambdamin && wavelength <= lambdamax)) continue;
                 // The full linewidth -2 Im z in size parameter, carried to wavelength by
@@ -108,16 +108,15 @@ std::vector<ListedMode> relativemodes(const SphereInMedium& s, wp lambdamin, wp 
 
 // The absolute form: the relative RI, and with it each mode's size parameter, changes with the
 // wavelength at which the mode is seen.
-std::vector<ListedMode> absolutemodes(const SphereInMedium& s, wp lambdamin, wp lambdamax, int lmax,
-                                      const AiryZeros& airy) {
+std::vector<ListedMode> absolutemodes(const SphereInMedium& s, wp lambdamin, wp lambdamax, int lmax) {
     if (!(s.radius > 0 && std::isfinite(s.radius))) refuse("radius must be positive and finite");
     checkwindow(lambdamin, lambdamax, lmax);
     if (s.medium.empty()) refuse("the medium RI needs at least one term");
+    const DielectricSphere model(Medium{s.medium});
     if (s.sphere.size() > 1 && !(s.lambda0 >= 0 && std::isfinite(s.lambda0)))
         refuse("lambda0 is " + formatted("%g", s.lambda0) + ", but it must be 0 or positive and finite");
     const wp v0 = s.lambda0 > 0 ? 1 / s.lambda0 : 0;
     const auto sphere = [&](wp v) { return polynomial(s.sphere, v - v0); };
-    const int ks = static_cast<int>(s.medium.size()) - 1;
 
     // The relative RI and the medium-scale wavenumbers over the window, sampled densely enough for
     // the low-degree polynomials of the media.
@@ -126,7 +125,7 @@ std::vector<ListedMode> absolutemodes(const SphereInMedium& s, wp lambdamin, wp 
     wp relmin = 0, relmax = 0;
     std::vector<wp> scaled;
     for (int i = 0; i <= samples; ++i) {
-        const wp w = vlow + (vhigh - vlow) * i / samples, medium = ris(s.medium, ks, w);
+        const wp w = vlow + (vhigh - vlow) * i / samples, medium = model.medium().ri(w);
         const wp relative = sphere(w) / medium;
         if (!(medium > 0 && std::isfinite(medium)))
             refuse("the medium RI is " + formatted("%g", medium) + " at wavelength " +
@@ -142,7 +141,7 @@ std::vector<ListedMode> absolutemodes(const SphereInMedium& s, wp lambdamin, wp 
     const wp highest = *std::max_element(scaled.begin(), scaled.end());
     if (relmax * twopi * s.radius * highest > largestorder) farorders();
     const ModeRanges ranges =
-        windowranges(s.radius, relmin, relmax, lmax, scaled, airy, "2*pi*radius*n_medium/lambda");
+        windowranges(model, s.radius, relmin, relmax, lmax, scaled, "2*pi*radius*n_medium/lambda");
 
     const wp scale = twopi * s.radius;
     std::vector<ListedMode> modes;
@@ -155,8 +154,8 @@ std::vector<ListedMode> absolutemodes(const SphereInMedium& s, wp lambdamin, wp 
                 wp lambda = 0.5 * (lambdamin + lambdamax);
                 bool settled = false, exists = true;
                 for (int step = 0; step < 100 && !settled && exists; ++step) {
-                    const wp w = 1 / lambda, medium = ris(s.medium, ks, w);
-                    const cwp z = mieres(n, airy[l], sphere(w) / medium, t);
+                    const wp w = 1 / lambda, medium = model.medium().ri(w);
+                    const cwp z = model.resonance({n, l, t}, sphere(w) / medium);
                     const wp next = scale * medium / z.real();
                     exists = next > 0 && std::isfinite(next);
                     settled = std::fabs(next - lambda) <= 1e-15 * next;
@@ -169,18 +168,12 @@ std::vector<ListedMode> absolutemodes(const SphereInMedium& s, wp lambdamin, wp 
                 // The full linewidth -2 Im z in size parameter, carried to wavelength by the
                 // derivative of F(lambda) = 2 pi a n_medium/lambda - Re z(m): with v = 1/lambda,
                 // dF/dlambda = -(2 pi a (n + v n') - X'(m) dm/dv) / lambda^2.
-                const wp w = 1 / lambda, medium = ris(s.medium, ks, w);
+                const wp w = 1 / lambda, medium = model.medium().ri(w);
                 const wp relative = sphere(w) / medium;
                 const wp drelative =
                     (slope(s.sphere, w - v0) * medium - sphere(w) * slope(s.medium, w)) / (medium * medium);
-                const cwp z = mieres(n, airy[l], relative, t);
-                wp dxdm = 0;
-                if (drelative != 0) {
-                    const wp h = 1e-6 * relative;
-                    dxdm = (mieres(n, airy[l], relative + h, t).real() -
-                            mieres(n, airy[l], relative - h, t).real()) /
-                           (2 * h);
-                }
+                const cwp z = model.resonance({n, l, t}, relative);
+                const wp dxdm = drelative != 0 ? model.slope({n, l, t}, relative, 1e-6 * relative) : 0;
                 const wp dfdlambda = -(scale * (medium + w * slope(s.medium, w)) - dxdm * drelative) * w * w;
                 const bool resolved = widthresolved(z);
                 const wp width = (resolved ? -2 * z.imag() : resolvablewidth) / std::fabs(dfdlambda);
@@ -191,11 +184,9 @@ std::vector<ListedMode> absolutemodes(const SphereInMedium& s, wp lambdamin, wp 
 
 } // namespace
 
-std::vector<ListedMode> modelist(const SphereInMedium& sphere, wp lambdamin, wp lambdamax, int lmax,
-                                 const AiryZeros& airy) {
-    std::vector<ListedMode> modes = sphere.sphere.empty()
-                                        ? relativemodes(sphere, lambdamin, lambdamax, lmax, airy)
-                                        : absolutemodes(sphere, lambdamin, lambdamax, lmax, airy);
+std::vector<ListedMode> modelist(const SphereInMedium& sphere, wp lambdamin, wp lambdamax, int lmax) {
+    std::vector<ListedMode> modes = sphere.sphere.empty() ? relativemodes(sphere, lambdamin, lambdamax, lmax)
+                                                          : absolutemodes(sphere, lambdamin, lambdamax, lmax);
     std::sort(modes.begin(), modes.end(), [](const ListedMode& a, const ListedMode& b) {
         if (a.wavelength != b.wavelength) return a.wavelength < b.wavelength;
         if (a.l != b.l) return a.l < b.l;

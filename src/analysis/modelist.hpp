@@ -3,7 +3,6 @@
 // its quality factor, for planning an experiment or checking an assignment by hand.
 #pragma once
 
-#include "resonances/airyroots.hpp"
 #include "working_precision/working_precision.hpp"
 
 #include <vector>
@@ -46,8 +45,8 @@ struct ListedMode {
 // Every mode of mode orders 1..lmax whose vacuum wavelength lies in lambdamin..lambdamax, sorted by
 // wavelength (then l, n, polarization). The mode numbers come from `bounds` over the window's range
 // of relative RI and medium-scale wavenumber (sampled at 65 wavenumbers across the window in the
-// absolute form), each position from `mieres`; modes whose position is not a number (modes that do
-// not exist) are left out.
+// absolute form), each position from the particle model (a dielectric sphere in the medium); modes whose
+// position is not a number (modes that do not exist) are left out.
 //
 // Relative form: the wavelength 2 pi radius medium[0] / Re z and the linewidth -2 Im z carried to
 // wavelength by d(lambda) = lambda dx / x. Absolute form: each mode's wavelength solves
@@ -60,7 +59,6 @@ struct ListedMode {
 // that span more than 20000 mode numbers over the mode orders are refused before any position is
 // computed. Every refusal throws std::invalid_argument with the reason, for example "lmax is 101,
 // but mode orders must lie within 1..100".
-std::vector<ListedMode> modelist(const SphereInMedium& sphere, wp lambdamin, wp lambdamax, int lmax,
-                                 const AiryZeros& airy);
+std::vector<ListedMode> modelist(const SphereInMedium& sphere, wp lambdamin, wp lambdamax, int lmax);
 
 } // namespace velmora

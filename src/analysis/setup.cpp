@@ -4,7 +4,6 @@
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
 #include "resonances/medium.hpp"
-#include "resonances/mieres.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -59,13 +58,6 @@ class Checker {
   private:
     const Settings& settings_;
 };
-
-// The name cut to `width` characters, without the trailing blanks the cut may expose.
-std::string cut(std::string name, std::size_t width) {
-    if (name.size() > width) name.resize(width);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    return name;
-}
 
 // Number of passes of the frame loop from sframe to the final frame in steps of iframe: fixed
 // before the first pass, zero when the final frame lies before sframe in the step's direction.
@@ -203,13 +195,12 @@ Reconciled reconcile(const Settings& settings) {
     } else {
         r.v0 = 1 / settings.lambda0;
     }
-    if (settings.adv == 1) {
-        r.fred = settings.fred;
-        r.fcau = settings.fcau;
-        r.jsw = settings.jsw;
-        r.fknown = settings.fknown;
-        r.grdsearch = settings.grdsearch;
-    }
+    const Settings advanced = advancedapplied(settings);
+    r.fred = advanced.fred;
+    r.fcau = advanced.fcau;
+    r.jsw = advanced.jsw;
+    r.fknown = advanced.fknown;
+    r.grdsearch = advanced.grdsearch;
 
     // The order of these rules matters: with grdsearch 1 and k 0 the dispersion range collapses
     // although k ends as 1, and the Cauchy rule never applies to a grid search.
@@ -235,6 +226,13 @@ Reconciled reconcile(const Settings& settings) {
         r.fcau = 0;
     }
     return r;
+}
+
+Settings advancedapplied(Settings settings) {
+    if (settings.adv == 1) return settings;
+    settings.fred = settings.fcau = settings.jsw = settings.fknown = settings.grdsearch = 0;
+    settings.radfact = settings.rifact = settings.tableshort = settings.tablelong = 0;
+    return settings;
 }
 
 void validatesettings(const Settings& settings) {
@@ -275,23 +273,17 @@ void validatesettings(const Settings& settings) {
     if (r.fknown != 0 && r.fknown != 1) check.reject("fknown", r.fknown, "it must be 0 or 1");
 }
 
-int framenumber(const SearchSetup& setup, int pass) {
-    return setup.sframe + pass * setup.iframe;
-}
-
-FramePeaks framepeaks(const SearchSetup& setup, int frame) {
+FramePeaks RunPeaks::of(int frame) const {
     FramePeaks peaks;
     peaks.frame = frame;
-    const auto found = std::lower_bound(setup.nmodes.begin(), setup.nmodes.end(), frame,
-                                        [](const FrameIndex& index, int f) { return index.frame < f; });
-    if (found == setup.nmodes.end() || found->frame != frame) return peaks;
+    const auto found = std::lower_bound(index.begin(), index.end(), frame,
+                                        [](const FrameIndex& at, int f) { return at.frame < f; });
+    if (found == index.end() || found->frame != frame) return peaks;
     const auto first = static_cast<std::size_t>(found->start - 1),
                count = static_cast<std::size_t>(found->count);
-    peaks.vexp = std::span<const wp>(setup.obsmodes).subspan(first, count);
-    if (!setup.wavelengths.empty())
-        peaks.wavelength = std::span<const wp>(setup.wavelengths).subspan(first, count);
-    if (!setup.known.empty())
-        peaks.known = std::span<const ModeAssignment>(setup.known).subspan(first, count);
+    peaks.vexp = std::span<const wp>(vexp).subspan(first, count);
+    if (!wavelengths.empty()) peaks.wavelength = std::span<const wp>(wavelengths).subspan(first, count);
+    if (!known.empty()) peaks.known = std::span<const ModeAssignment>(known).subspan(first, count);
     return peaks;
 }
 
@@ -313,42 +305,35 @@ Settings selected(const Settings& settings) {
 
 } // namespace
 
-SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const AiryZeros& airy) {
+ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
     const Settings settings = asread.frames ? selected(asread) : asread;
     validatesettings(settings);
     const Reconciled r = reconcile(settings);
     checkpeaks(peaks, r.fknown == 1 ? settings.label("fknown") : "");
 
-    SearchSetup setup;
-    setup.peaklistname = settings.path(settings.peaklistname);
-    const std::size_t width = settings.namewidth > 0 ? settings.namewidth : std::string::npos;
-    setup.outputname = settings.path(cut(settings.basename + ".txt", width));
-    setup.altoutputname = settings.path(
-        cut(settings.basename + "-IndexAndRadius.txt", settings.namewidth > 0 ? width + 15 : width));
-    setup.modetablename = settings.path(settings.modetablename);
-    setup.framesname = settings.path(settings.basename + "-frames.csv");
-    setup.peaksname = settings.path(settings.basename + "-peaks.csv");
-    setup.k = r.k;
-    setup.fcau = r.fcau;
-    setup.v0 = r.v0;
-    setup.fknown = r.fknown;
-    setup.fred = r.fred;
-    setup.grdsearch = r.grdsearch;
-    setup.jsw = r.jsw;
-    setup.rifact = settings.rifact;
-    setup.radfact = settings.radfact;
-    setup.ks = settings.ks;
-    setup.medri = settings.medri;
+    ResolvedSearch resolved;
+    SearchPlan& plan = resolved.plan;
+    plan.model = spheremodel(
+        Medium{std::vector<wp>(settings.medri.begin(), settings.medri.begin() + settings.ks + 1)});
+    plan.rif = RIFunction{r.k, r.fcau == 1 ? RIForm::cauchy : RIForm::series, r.v0};
+    plan.strategy = r.grdsearch == 1 ? Strategy::gridonly
+                    : r.fknown == 1  ? Strategy::known
+                    : r.fred == 1    ? Strategy::reduced
+                                     : Strategy::grid;
+    plan.rifact = settings.rifact;
+    plan.radfact = settings.radfact;
+    const Medium& medium = plan.medium();
 
     // The frame loop, before anything is sized by it.
-    setup.nframes = peaks.frame.back();
-    checkframes(settings, peaks, settings.peaklistname, setup.nframes);
-    setup.sframe = settings.sframe;
-    setup.iframe = settings.iframe;
-    setup.finalframe = settings.fframe != -1 ? settings.fframe : setup.nframes;
-    const int figure = asread.fframe != -1 && asread.fframe <= setup.nframes ? asread.fframe : setup.nframes;
-    setup.passes = framepasses(setup.sframe, setup.finalframe, setup.iframe);
-    if (asread.frames) setup.finalframe = figure;
+    FrameLoop& frames = resolved.frames;
+    frames.last = peaks.frame.back();
+    checkframes(settings, peaks, settings.peaklistname, frames.last);
+    frames.first = settings.sframe;
+    frames.step = settings.iframe;
+    frames.figure = settings.fframe != -1 ? settings.fframe : frames.last;
+    frames.passes = framepasses(frames.first, frames.figure, frames.step);
+    if (asread.frames)
+        frames.figure = asread.fframe != -1 && asread.fframe <= frames.last ? asread.fframe : frames.last;
 
     // The peaks of one run come from one band of wavelengths: a peak far from the median was written
     // in another unit or mistyped.
@@ -380,27 +365,29 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
 
     // The peaks on the medium scale, grouped by frame; the extremes with their peaks.
     const auto peakline = [&](std::size_t i) { return settings.peaklistname + " " + peakat(peaks, i); };
-    setup.obsmodes.resize(count);
+    RunPeaks& runpeaks = plan.peaks;
+    std::vector<wp>& vexp = runpeaks.vexp;
+    vexp.resize(count);
     std::size_t lowest = 0, highest = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const wp w = 1 / peaks.wavelength[i];
-        setup.obsmodes[i] = w * mediumri(settings, w, [&] { return peakline(i); });
-        if (setup.obsmodes[i] < setup.obsmodes[lowest]) lowest = i;
-        if (setup.obsmodes[i] > setup.obsmodes[highest]) highest = i;
+        vexp[i] = w * mediumri(settings, w, [&] { return peakline(i); });
+        if (vexp[i] < vexp[lowest]) lowest = i;
+        if (vexp[i] > vexp[highest]) highest = i;
     }
-    setup.wavelengths = peaks.wavelength;
-    if (r.fknown == 1) setup.known = peaks.known;
+    runpeaks.wavelengths = peaks.wavelength;
+    if (r.fknown == 1) runpeaks.known = peaks.known;
     // The index is searched by frame number (frames start at 1 and never decrease, see checkpeaks).
     int largestframe = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (setup.nmodes.empty() || setup.nmodes.back().frame != peaks.frame[i])
-            setup.nmodes.push_back({peaks.frame[i], 0, static_cast<int>(i) + 1});
-        largestframe = std::max(largestframe, ++setup.nmodes.back().count);
+        if (runpeaks.index.empty() || runpeaks.index.back().frame != peaks.frame[i])
+            runpeaks.index.push_back({peaks.frame[i], 0, static_cast<int>(i) + 1});
+        largestframe = std::max(largestframe, ++runpeaks.index.back().count);
     }
 
     // The stored table's range as medium-scale wavenumbers: the medium RI at the vacuum wavenumber
     // divides, so that the runs that write and read a stored table agree.
-    const bool stored = setup.jsw == 1 || setup.jsw == 2;
+    const bool stored = r.jsw == 1 || r.jsw == 2;
     wp tablehigh = 0, tablelow = 0;
     if (stored) {
         const auto at = [] { return std::string("the stored table's range"); };
@@ -413,8 +400,8 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
     // The RI range relative to the medium, with as many grid points as the absolute one.
     wp minri = settings.minri, maxri = settings.maxri, iri = settings.iri;
     const wp nri = std::round((maxri - minri) / iri) + 1;
-    const wp v1 = setup.obsmodes[lowest], v2 = setup.obsmodes[highest];
-    const wp ri1 = ris(setup.medri, setup.ks, v1), ri2 = ris(setup.medri, setup.ks, v2);
+    const wp v1 = vexp[lowest], v2 = vexp[highest];
+    const wp ri1 = medium.ri(v1), ri2 = medium.ri(v2);
     if (ri2 > ri1) {
         minri = minri / ri2;
         maxri = maxri / ri1;
@@ -465,7 +452,7 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
         settings.refuse(setting, reason);
     };
     for (std::size_t i : {highest, lowest})
-        sizeparameter(setup.obsmodes[i], peaks.wavelength[i], peakat(peaks, i) + ": ", "");
+        sizeparameter(vexp[i], peaks.wavelength[i], peakat(peaks, i) + ": ", "");
     if (stored) {
         sizeparameter(tablehigh, settings.tableshort, "", "shorter wavelength of the stored table");
         sizeparameter(tablelow, settings.tablelong, "", "longer wavelength of the stored table");
@@ -479,10 +466,10 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
                             approx(std::min(ri1, ri2), 6) +
                             " over the peak list): no mode is confined in the sphere");
     if (!(minri > 1))
-        setup.notices.push_back("The sphere's RI range " + shown(settings.minri) + " .. " +
-                                shown(settings.maxri) + " reaches down to the medium's RI (" +
-                                approx(std::max(ri1, ri2), 6) +
-                                "): RI grid points at or below it have no confined mode.");
+        resolved.notices.push_back("The sphere's RI range " + shown(settings.minri) + " .. " +
+                                   shown(settings.maxri) + " reaches down to the medium's RI (" +
+                                   approx(std::max(ri1, ri2), 6) +
+                                   "): RI grid points at or below it have no confined mode.");
 
     // A reference wavelength far from every peak makes the powers of (v - v0) of the RI function
     // huge or infinite.
@@ -498,29 +485,29 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
                                 ")");
     }
 
-    setup.radius = gridaxis(settings.minrad, settings.maxrad, settings.irad);
-    setup.ri = gridaxis(minri, maxri, iri);
-    setup.dispersion = gridaxis(r.mindis, r.maxdis, r.idis);
+    plan.radius = gridaxis(settings.minrad, settings.maxrad, settings.irad);
+    plan.ri = gridaxis(minri, maxri, iri);
+    plan.dispersion = gridaxis(r.mindis, r.maxdis, r.idis);
 
     // The search of one frame scores every grid point against every peak.
     if (r.fknown != 1) {
-        const wp points = static_cast<wp>(setup.radius.count) * setup.ri.count * setup.dispersion.count;
+        const wp points = static_cast<wp>(plan.radius.count) * plan.ri.count * plan.dispersion.count;
         const wp work = points * largestframe;
         if (!(work <= WorkLimits::search)) {
             // The message names the step of the axis with the most points.
             const char* step = "idis";
             wp value = r.idis;
-            if (setup.radius.count >= setup.ri.count && setup.radius.count >= setup.dispersion.count) {
+            if (plan.radius.count >= plan.ri.count && plan.radius.count >= plan.dispersion.count) {
                 step = "irad";
                 value = settings.irad;
-            } else if (setup.ri.count >= setup.dispersion.count) {
+            } else if (plan.ri.count >= plan.dispersion.count) {
                 step = "iri";
                 value = settings.iri;
             }
             settings.reject(
                 step, shown(value),
-                "the search grid of " + shown(setup.radius.count) + " radii x " + shown(setup.ri.count) +
-                    " RIs x " + shown(setup.dispersion.count) + " dispersion values, for frames of up to " +
+                "the search grid of " + shown(plan.radius.count) + " radii x " + shown(plan.ri.count) +
+                    " RIs x " + shown(plan.dispersion.count) + " dispersion values, for frames of up to " +
                     shown(largestframe) + " peaks, needs " + shown(work) +
                     " evaluations per frame, more than the 1e+09 (a few seconds) a frame may take; "
                     "use coarser steps or narrower ranges");
@@ -531,51 +518,52 @@ SearchSetup resolvesetup(const Settings& asread, const PeakList& peaks, const Ai
     if (stored) {
         const wp range[2] = {tablelow, tablehigh};
         const auto jsw = settings.origin.find("jsw");
-        setup.modes = bounds(settings.minrad, settings.maxrad, minri, maxri, settings.minl, settings.maxl,
-                             range, airy, jsw != settings.origin.end() ? jsw->second.file : settings.source);
-        setup.vlow = tablelow;
-        setup.vhigh = tablehigh;
+        plan.modes =
+            bounds(*plan.model, settings.minrad, settings.maxrad, minri, maxri, settings.minl, settings.maxl,
+                   range, jsw != settings.origin.end() ? jsw->second.file : settings.source);
+        plan.vlow = tablelow;
+        plan.vhigh = tablehigh;
     } else {
-        setup.modes = bounds(settings.minrad, settings.maxrad, minri, maxri, settings.minl, settings.maxl,
-                             setup.obsmodes, airy, settings.peaklistname);
-        setup.vlow = v1;
-        setup.vhigh = v2;
+        plan.modes = bounds(*plan.model, settings.minrad, settings.maxrad, minri, maxri, settings.minl,
+                            settings.maxl, vexp, settings.peaklistname);
+        plan.vlow = v1;
+        plan.vhigh = v2;
     }
 
     // The mode table spans the union of the mode-number ranges for every order and RI point.
-    const auto [nlow, nhigh] = setup.modes.span();
+    const auto [nlow, nhigh] = plan.modes.span();
     const wp numbers = nhigh >= nlow ? static_cast<wp>(nhigh) - nlow + 1 : 0;
     const wp values =
-        (static_cast<wp>(setup.ri.count) + 2) * numbers * (settings.maxl - settings.minl + 1) * 6;
+        (static_cast<wp>(plan.ri.count) + 2) * numbers * (settings.maxl - settings.minl + 1) * 6;
     if (!(values <= WorkLimits::tablevalues)) {
-        const std::string table = "the mode table for " + shown(setup.ri.count + 2) +
+        const std::string table = "the mode table for " + shown(plan.ri.count + 2) +
                                   " RI points, mode numbers " + shown(nlow) + " .. " + shown(nhigh) +
                                   " and " + shown(settings.maxl - settings.minl + 1) +
                                   " mode orders would hold " + shown(values) +
                                   " values, more than the 2^27 (1 GiB) a table may take; ";
-        if (static_cast<wp>(setup.ri.count) + 2 >= numbers)
+        if (static_cast<wp>(plan.ri.count) + 2 >= numbers)
             settings.reject("iri", shown(settings.iri), table + "use a coarser RI step");
         settings.reject("maxrad", shown(settings.maxrad),
                         table + "narrow the radius range (or the RI or wavelength range)");
     }
     // Building it computes every position, at a cost that grows with the mode number.
-    if (setup.jsw != 2) {
+    if (r.jsw != 2) {
         wp work = 0;
         for (int l = settings.minl; l <= settings.maxl; ++l) {
-            const wp low = setup.modes.lowest(l), high = setup.modes.highest(l);
+            const wp low = plan.modes.lowest(l), high = plan.modes.highest(l);
             if (high >= low) work += (high - low + 1) * (1 + (low + high) / 2 / 1000);
         }
-        work *= 2 * (static_cast<wp>(setup.ri.count) + 2);
+        work *= 2 * (static_cast<wp>(plan.ri.count) + 2);
         if (!(work <= WorkLimits::tablework))
             settings.reject(
                 "maxrad", shown(settings.maxrad),
-                "building the mode table for " + shown(setup.ri.count + 2) + " RI points, mode numbers " +
+                "building the mode table for " + shown(plan.ri.count + 2) + " RI points, mode numbers " +
                     shown(nlow) + " .. " + shown(nhigh) + " and " + shown(settings.maxl - settings.minl + 1) +
                     " mode orders would take about " + approx(work * 7e-6 / 3600, 2) +
                     " hours of processor time, more than the hour a table build may take; narrow the "
                     "radius, RI or wavelength range, or the mode orders");
     }
-    return setup;
+    return resolved;
 }
 
 } // namespace velmora

@@ -1,16 +1,14 @@
-// Resolving the settings of a run, with its peak list, into the search set-up: the one place where
-// the settings are made consistent, checked, and turned into what the analysis works with (the
-// medium-scale wavenumbers of the peaks, the RI range relative to the medium, the grid axes, the
-// frame loop, the mode-number ranges of every mode order). The settings themselves never change.
+// Resolving the settings of a run, with its peak list, into the plan of its analysis: the one place
+// where the settings are made consistent, checked, and turned into what the analysis works with
+// (the particle model, the RI function, the medium-scale wavenumbers of the peaks, the RI range
+// relative to the medium, the grid axes, the frame loop, the mode-number ranges of every mode
+// order). The settings themselves never change.
 #pragma once
 
-#include "core/grid.hpp"
+#include "analysis/plan.hpp"
 #include "core/inputs.hpp"
-#include "core/modes.hpp"
-#include "resonances/airyroots.hpp"
 #include "working_precision/working_precision.hpp"
 
-#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,8 @@ namespace velmora {
 // reduced search, the given assignments and the Cauchy form and sets k to 1. Without the advanced
 // settings (adv other than 1) every advanced switch is off. notices holds the line each announced
 // override prints, in order.
+//
+// The advanced settings count only when they were read (adv 1): see advancedapplied.
 struct Reconciled {
     int k = 0, fred = 0, fknown = 0, fcau = 0, grdsearch = 0, jsw = 0;
     wp v0 = 0;                           // 1/lambda0; -1 for lambda0 -1; 0 for lambda0 0 and the Cauchy form
@@ -29,6 +29,11 @@ struct Reconciled {
     std::vector<std::string> notices;
 };
 Reconciled reconcile(const Settings& settings);
+
+// The settings as a run uses them: with adv other than 1 the legacy run reads no advanced.in, so
+// every advanced switch is off and every advanced value 0, whatever the settings hold; with adv 1
+// the settings unchanged.
+Settings advancedapplied(Settings settings);
 
 // The largest work a run may ask for; resolvesetup refuses settings beyond these at start-up, so
 // that no input makes a run work for long without a word or take memory out of proportion.
@@ -72,88 +77,25 @@ struct WorkLimits {
 // values.
 void validatesettings(const Settings& settings);
 
-// Where the peaks of a frame that has peaks lie among all peaks: the frame, the count, and the
-// position of the first (from 1).
-struct FrameIndex {
-    int frame = 0;
-    int count = 0;
-    int start = -1;
-};
-
-// Everything the analysis of a frame needs besides the mode table: the resolved settings.
-struct SearchSetup {
-    // Files: the peak list, the two results files (base name + ".txt", cut to 100 characters, and
-    // + "-IndexAndRadius.txt", cut to 115), the stored mode table, the two tables (base name +
-    // "-frames.csv" and + "-peaks.csv", never cut).
-    std::string peaklistname, outputname, altoutputname, modetablename, framesname, peaksname;
-
-    // The frame loop: sframe, sframe + iframe, ... for `passes` passes; finalframe is the "of" figure
-    // of the progress lines; nframes the last frame of the peak list.
-    int sframe = 1, iframe = 1, finalframe = 0, passes = 0, nframes = 0;
-
-    // The RI function: degree k (k + 2 parameters), form fcau, reference wavenumber v0 (negative:
-    // each frame's mean observed wavenumber).
-    int k = 0, fcau = 0;
-    wp v0 = 0;
-
-    // How a frame gets its assignment and whether it is fitted.
-    int fknown = 0, fred = 0, grdsearch = 0, jsw = 0;
-    wp rifact = 0, radfact = 0;
-
-    // The search grid: radius, m0 as RI relative to the medium, linear dispersion m1.
-    Axis radius, ri, dispersion;
-
-    // Mode-number range of every mode order, and the medium-scale wavenumber range it was derived
-    // for (the peak list's extremes, or the stored table's fixed range with jsw 1 or 2).
-    ModeRanges modes;
-    wp vlow = 0, vhigh = 0;
-
-    // The medium RI polynomial.
-    int ks = 0;
-    std::vector<wp> medri;
-
-    // All peaks as medium-scale wavenumbers (1/lambda times the medium RI at 1/lambda), in peak-list
-    // order, grouped by frame, with their given modes when fknown is 1. nmodes holds only the frames
-    // that have peaks, by increasing frame number, so that memory follows the number of peaks, not
-    // the largest frame number.
-    std::vector<wp> obsmodes;
-    std::vector<wp> wavelengths; // the same peaks' vacuum wavelengths as listed
-    std::vector<FrameIndex> nmodes;
-    std::vector<ModeAssignment> known;
-
+// Resolves the settings with their peak list: validatesettings, the frame loop checked against the
+// peak list, the particle model and the RI function, the medium-scale wavenumbers, the relative RI range (the
+// lower end divided by the larger and the upper end by the smaller of the medium RIs at the extreme
+// wavenumbers, with as many grid points as the absolute range), the grid axes and the mode-number bounds.
+// Every refusal throws InputOutputError naming the file and the setting (or the peak-list line), in this
+// order: the frame loop (frames beyond the peak list, more than WorkLimits::framevisits frame numbers); a
+// medium RI that is not above 0 at a peak or at the stored table's wavelengths; a sphere RI range wholly at
+// or below the medium's RI (no mode is confined; a range only partly below gets a notice); a positive lambda0
+// outside WorkLimits::referencefactor of the peaks' wavelengths; a peak whose size parameter at maxrad, times
+// the largest relative RI (itself at most WorkLimits::relativeri), exceeds WorkLimits::modenumber, or that
+// lies below the lowest resonance of the model (with the unit that would fit); the same for the stored
+// table's wavelengths; a search beyond WorkLimits::search; and, once the mode-number bounds are known, a mode
+// table beyond WorkLimits::tablevalues or, when it is to be built, WorkLimits::tablework.
+struct ResolvedSearch {
+    SearchPlan plan;
+    FrameLoop frames;
     // Notices of settings that are accepted but only partly usable, one line each, for the console.
     std::vector<std::string> notices;
 };
-
-// The peaks of one frame, as the frame analysis takes them.
-struct FramePeaks {
-    int frame = 0;
-    std::span<const wp> vexp;              // medium-scale wavenumbers
-    std::span<const ModeAssignment> known; // given modes (empty unless fknown is 1)
-    std::span<const wp> wavelength;        // the wavelengths as listed (may be left empty)
-};
-
-// The frame numbers of the loop, in loop order.
-int framenumber(const SearchSetup& setup, int pass);
-
-// The peaks of frame `frame` (1 .. setup.nframes; none for a frame without a peak line), found by
-// a binary search among the frames that have peaks.
-FramePeaks framepeaks(const SearchSetup& setup, int frame);
-
-// Resolves the settings with their peak list: validatesettings, the frame loop checked against the
-// peak list, the medium-scale wavenumbers, the relative RI range (the lower end divided by the
-// larger and the upper end by the smaller of the medium RIs at the extreme wavenumbers, with as
-// many grid points as the absolute range), the grid axes and the mode-number bounds. Every refusal
-// throws InputOutputError naming the file and the setting (or the peak-list line), in this order:
-// the frame loop (frames beyond the peak list, more than WorkLimits::framevisits frame numbers);
-// a medium RI that is not above 0 at a peak or at the stored table's wavelengths; a sphere RI range
-// wholly at or below the medium's RI (no mode is confined; a range only partly below gets a notice);
-// a positive lambda0 outside WorkLimits::referencefactor of the peaks' wavelengths; a peak whose size
-// parameter at maxrad, times the largest relative RI (itself at most WorkLimits::relativeri), exceeds
-// WorkLimits::modenumber, or that lies below the lowest resonance of the
-// model (with the unit that would fit); the same for the stored table's wavelengths; a search beyond
-// WorkLimits::search; and, once the mode-number bounds are known, a mode table beyond
-// WorkLimits::tablevalues or, when it is to be built, WorkLimits::tablework.
-SearchSetup resolvesetup(const Settings& settings, const PeakList& peaks, const AiryZeros& airy);
+ResolvedSearch resolvesearch(const Settings& settings, const PeakList& peaks);
 
 } // namespace velmora

@@ -1,7 +1,6 @@
 #include "analysis/uncertainty.hpp"
 
 #include "adsolutions/leastsquares.hpp"
-#include "adsolutions/wval.hpp"
 #include "core/numbers.hpp"
 
 #include <cmath>
@@ -10,23 +9,23 @@
 
 namespace velmora {
 
-void fitjacobianrow(wp v, wp v0t, int k, int fcau, wp slope, std::span<wp> row) {
+void fitjacobianrow(wp v, wp v0t, const RIFunction& rif, wp slope, std::span<wp> row) {
     row[0] = twopi * v;
     const wp dv = v - v0t;
-    for (int i = 0; i <= k; ++i) row[static_cast<std::size_t>(i) + 1] = -slope * ipow(dv, wval(i, fcau));
+    for (int i = 0; i <= rif.degree; ++i) row[static_cast<std::size_t>(i) + 1] = -slope * rif.basis(i, dv);
 }
 
-FitUncertainty fituncertainty(std::span<const wp> vexp, wp v0t, int k, int fcau, std::span<const wp> p,
+FitUncertainty fituncertainty(std::span<const wp> vexp, wp v0t, const RIFunction& rif, std::span<const wp> p,
                               std::span<const wp> positions, std::span<const wp> slopes) {
     const int rows = static_cast<int>(vexp.size());
-    const int columns = k + 2;
+    const int columns = static_cast<int>(rif.parameters());
     const std::size_t width = static_cast<std::size_t>(columns);
     std::vector<wp> j(static_cast<std::size_t>(rows) * width);
     FitUncertainty result;
     result.dof = rows - columns;
     for (int i = 0; i < rows; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
-        fitjacobianrow(vexp[at], v0t, k, fcau, slopes[at], std::span<wp>(j).subspan(at * width, width));
+        fitjacobianrow(vexp[at], v0t, rif, slopes[at], std::span<wp>(j).subspan(at * width, width));
         const wp residual = twopi * p[0] * vexp[at] - positions[at];
         result.rss += residual * residual;
     }

@@ -12,6 +12,7 @@
 // a standard deviation close to that of Student's t with N - K degrees of freedom.
 #pragma once
 
+#include "core/rifunction.hpp"
 #include "working_precision/working_precision.hpp"
 
 #include <span>
@@ -27,12 +28,12 @@ struct FitUncertainty {
 };
 
 // vexp: the frame's medium-scale wavenumbers; positions: x_j; slopes: q_j; p: the K = k + 2 fitted
-// parameters about v0t with the form fcau.
-FitUncertainty fituncertainty(std::span<const wp> vexp, wp v0t, int k, int fcau, std::span<const wp> p,
+// parameters of the RI function rif about v0t.
+FitUncertainty fituncertainty(std::span<const wp> vexp, wp v0t, const RIFunction& rif, std::span<const wp> p,
                               std::span<const wp> positions, std::span<const wp> slopes);
 
 // The Jacobian row of peak j of the fit above: the derivatives of 2 pi R v - x(m(v)) with respect
 // to R and the RI terms, for a position of slope `slope`; written into row (K values).
-void fitjacobianrow(wp v, wp v0t, int k, int fcau, wp slope, std::span<wp> row);
+void fitjacobianrow(wp v, wp v0t, const RIFunction& rif, wp slope, std::span<wp> row);
 
 } // namespace velmora

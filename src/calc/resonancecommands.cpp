@@ -3,8 +3,7 @@
 #include "calc/resonancecommands.hpp"
 
 #include "analysis/modelist.hpp"
-#include "resonances/airyroots.hpp"
-#include "resonances/mieres.hpp"
+#include "resonances/spheremodel.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -91,15 +90,10 @@ int eachline(std::istream& in, std::ostream& out, std::ostream& err, const std::
     return status;
 }
 
-AiryZeros zeros() {
-    const AiryZeros airy = airyzeros();
-    return airy;
-}
-
 } // namespace
 
 int mierescommand(std::istream& in, std::ostream& out, std::ostream& err) {
-    const AiryZeros airy = zeros();
+    const DielectricSphere model;
     return eachline(in, out, err, {"n", "l", "m", "t"}, {true, true, false, true}, 0,
                     [&](const std::vector<double>& v, std::string& result, std::string& reason) {
                         const int n = static_cast<int>(v[0]), l = static_cast<int>(v[1]);
@@ -108,7 +102,7 @@ int mierescommand(std::istream& in, std::ostream& out, std::ostream& err) {
                             return false;
                         }
                         int steps = 0;
-                        const cwp z = mieres(n, airy[l], v[2], static_cast<int>(v[3]), &steps);
+                        const cwp z = model.resonance({n, l, static_cast<int>(v[3])}, v[2], &steps);
                         // An imaginary part below what double precision resolves is shown as a
                         // bound on its modulus, with the threshold of the modes listing.
                         const bool bound = !std::isnan(z.imag()) && !widthresolved(z);
@@ -136,7 +130,6 @@ std::string listing(const std::vector<ListedMode>& modes) {
 } // namespace
 
 int modescommand(std::istream& in, std::ostream& out, std::ostream& err, const ModesMedia& media) {
-    const AiryZeros airy = zeros();
     // With the sphere's absolute RI as an option the input line gives the radius and the window;
     // otherwise also the relative RI and the medium RI.
     const bool absolute = !media.sphere.empty();
@@ -161,7 +154,7 @@ int modescommand(std::istream& in, std::ostream& out, std::ostream& err, const M
                         const double lambdamin = v[next], lambdamax = v[next + 1];
                         const int lmax = v.size() > next + 2 ? static_cast<int>(v[next + 2]) : 3;
                         try {
-                            result = listing(modelist(sphere, lambdamin, lambdamax, lmax, airy));
+                            result = listing(modelist(sphere, lambdamin, lambdamax, lmax));
                         } catch (const std::invalid_argument& refusal) {
                             reason = refusal.what();
                             return false;

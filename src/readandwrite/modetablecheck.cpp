@@ -2,7 +2,7 @@
 
 #include "core/errors.hpp"
 #include "readandwrite/freeform.hpp"
-#include "resonances/mieres.hpp"
+#include "resonances/spheremodel.hpp"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 namespace velmora {
 
 void checkmodetable(const ModeTable& modetable, const ModeRanges& modes, int nri, wp minri, wp iri,
-                    const AiryZeros& airy, const std::string& filename) {
+                    const SphereModel& model, const std::string& filename) {
     for (int m : {0, nri + 1}) {
         const wp cri = static_cast<wp>(m - 1) * iri + minri;
         for (int l = modes.minl; l <= modes.maxl; ++l) {
@@ -20,7 +20,7 @@ void checkmodetable(const ModeTable& modetable, const ModeRanges& modes, int nri
             for (int n : {modes.lowest(l), modes.highest(l)}) {
                 for (int t = 0; t <= 1; ++t) {
                     const wp stored = modetable(m, n, l, t, 1);
-                    const wp computed = mieres(n, airy[l], cri, t).real();
+                    const wp computed = model.peak({n, l, t}, cri);
                     // Equal NaNs (no resonance at this RI) agree; anything else must match closely.
                     const bool agree = (std::isnan(stored) && std::isnan(computed)) ||
                                        std::fabs(stored - computed) <= 1e-9 * std::fabs(computed);
@@ -64,7 +64,7 @@ bool close(wp stored, wp computed, wp scale) {
 } // namespace
 
 void provemodetable(const ModeTable& modetable, const ModeRanges& modes, int nri, wp minri, wp iri,
-                    const AiryZeros& airy, const std::string& filename) {
+                    const SphereModel& model, const std::string& filename) {
     const auto ri = [&](int m) { return static_cast<wp>(m - 1) * iri + minri; };
 
     // Positions: NaN only where the model gives NaN, otherwise increasing with the mode number.
@@ -76,7 +76,7 @@ void provemodetable(const ModeTable& modetable, const ModeRanges& modes, int nri
                 for (int n = modes.lowest(l); n <= modes.highest(l); ++n) {
                     const wp x = modetable(m, n, l, t, 1);
                     if (std::isnan(x)) {
-                        const wp computed = mieres(n, airy[l], ri(m), t).real();
+                        const wp computed = model.peak({n, l, t}, ri(m));
                         if (!std::isnan(computed))
                             refuse(filename,
                                    "the stored table does not belong to this run: the position of " +
@@ -107,7 +107,7 @@ void provemodetable(const ModeTable& modetable, const ModeRanges& modes, int nri
         const int m = static_cast<int>(at / entries.size());
         const auto [l, n, t] = entries[at % entries.size()];
         const wp stored = modetable(m, n, l, t, 1);
-        const wp computed = mieres(n, airy[l], ri(m), t).real();
+        const wp computed = model.peak({n, l, t}, ri(m));
         const bool agree = (std::isnan(stored) && std::isnan(computed)) ||
                            std::fabs(stored - computed) <= 1e-9 * std::fabs(computed);
         if (!agree)

@@ -244,30 +244,30 @@ namespace {
 
 // The entries of a description that the run decides: its RI points, radius range, wavenumber range,
 // medium, modes and the number of values in the file.
-void describerun(ModeTableDescription& d, const ModeTable& modetable, const SearchSetup& setup) {
-    d.ripoints = setup.ri.count;
-    d.rifirst = setup.ri.at(1);
-    d.rilast = setup.ri.at(setup.ri.count);
-    d.ristep = setup.ri.step;
-    d.minrad = setup.radius.min;
-    d.maxrad = setup.radius.max;
-    d.vlow = setup.vlow;
-    d.vhigh = setup.vhigh;
-    d.medium = setup.medri;
-    d.modes = setup.modes;
+void describerun(ModeTableDescription& d, const ModeTable& modetable, const SearchPlan& plan) {
+    d.ripoints = plan.ri.count;
+    d.rifirst = plan.ri.at(1);
+    d.rilast = plan.ri.at(plan.ri.count);
+    d.ristep = plan.ri.step;
+    d.minrad = plan.radius.min;
+    d.maxrad = plan.radius.max;
+    d.vlow = plan.vlow;
+    d.vhigh = plan.vhigh;
+    d.medium = plan.medium().coefficients;
+    d.modes = plan.modes;
     std::size_t values = 0;
-    fileorder(modetable, setup.modes, setup.ri.count, [&](wp) { ++values; });
+    fileorder(modetable, plan.modes, plan.ri.count, [&](wp) { ++values; });
     d.values = values;
 }
 
 } // namespace
 
-ModeTableDescription describemodetable(const ModeTable& modetable, const SearchSetup& setup) {
+ModeTableDescription describemodetable(const ModeTable& modetable, const SearchPlan& plan) {
     ModeTableDescription d;
     d.format = modetableformat;
     d.program = velmoraversion;
-    describerun(d, modetable, setup);
-    d.digest = modetabledigest(modetable, setup.modes, setup.ri.count);
+    describerun(d, modetable, plan);
+    d.digest = modetabledigest(modetable, plan.modes, plan.ri.count);
     return d;
 }
 
@@ -374,34 +374,33 @@ ModeTableDescription readdescription(const std::string& filename) {
     return d;
 }
 
-void storemodetable(const ModeTable& modetable, const SearchSetup& setup) {
-    const std::string info = descriptionname(setup.modetablename);
+void storemodetable(const ModeTable& modetable, const SearchPlan& plan, const std::string& filename) {
+    const std::string info = descriptionname(filename);
     std::error_code error;
     std::filesystem::remove(info, error);
     if (error) throw InputOutputError(info, "cannot remove the earlier description: " + error.message());
-    writevalues(modetable, setup.modes, setup.ri.count, setup.modetablename);
+    writevalues(modetable, plan.modes, plan.ri.count, filename);
     RecordFile file(info, RecordFile::Mode::create);
-    file.write(descriptiontext(describemodetable(modetable, setup)));
+    file.write(descriptiontext(describemodetable(modetable, plan)));
     file.close();
 }
 
-void loadmodetable(ModeTable& modetable, const SearchSetup& setup, const AiryZeros& airy) {
-    const std::string& filename = setup.modetablename;
+void loadmodetable(ModeTable& modetable, const SearchPlan& plan, const std::string& filename) {
     const std::string info = descriptionname(filename);
-    const int nri = setup.ri.count;
+    const int nri = plan.ri.count;
     if (!std::filesystem::exists(info)) {
         // A table written by an earlier velmora: proven by its structure and recomputation.
-        jswreadwrite(2, modetable, setup.modes, nri, filename);
-        checkwholevalues(modetable, setup.modes, nri, filename);
-        provemodetable(modetable, setup.modes, nri, setup.ri.min, setup.ri.step, airy, filename);
-        checkmodetable(modetable, setup.modes, nri, setup.ri.min, setup.ri.step, airy, filename);
+        jswreadwrite(2, modetable, plan.modes, nri, filename);
+        checkwholevalues(modetable, plan.modes, nri, filename);
+        provemodetable(modetable, plan.modes, nri, plan.ri.min, plan.ri.step, *plan.model, filename);
+        checkmodetable(modetable, plan.modes, nri, plan.ri.min, plan.ri.step, *plan.model, filename);
         return;
     }
 
     // The description must describe this run before the values are read.
     const ModeTableDescription stored = readdescription(info);
     ModeTableDescription run = stored;
-    describerun(run, modetable, setup);
+    describerun(run, modetable, plan);
     const auto expected = entries(run), found = entries(stored);
     std::map<std::string, std::string> recorded(found.begin(), found.end());
     int line = 1;
@@ -417,12 +416,12 @@ void loadmodetable(ModeTable& modetable, const SearchSetup& setup, const AiryZer
                                              rewrite);
     }
 
-    jswreadwrite(2, modetable, setup.modes, nri, filename);
-    if (modetabledigest(modetable, setup.modes, nri) != stored.digest)
+    jswreadwrite(2, modetable, plan.modes, nri, filename);
+    if (modetabledigest(modetable, plan.modes, nri) != stored.digest)
         throw InputOutputError(filename, "the values do not match the digest of their description " + info +
                                              ": the file was changed or damaged after it was written" +
                                              rewrite);
-    checkmodetable(modetable, setup.modes, nri, setup.ri.min, setup.ri.step, airy, filename);
+    checkmodetable(modetable, plan.modes, nri, plan.ri.min, plan.ri.step, *plan.model, filename);
 }
 
 void checkwholevalues(const ModeTable& modetable, const ModeRanges& modes, int nri,

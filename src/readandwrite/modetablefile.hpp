@@ -27,10 +27,9 @@
 //                                  double, least significant first (every NaN as the one quiet NaN)
 #pragma once
 
-#include "analysis/setup.hpp"
+#include "analysis/plan.hpp"
 #include "core/modes.hpp"
 #include "core/modetable.hpp"
-#include "resonances/airyroots.hpp"
 #include "working_precision/working_precision.hpp"
 
 #include <cstddef>
@@ -64,9 +63,9 @@ struct ModeTableDescription {
 // The format of the table file and its description that this velmora writes and reads.
 inline constexpr int modetableformat = 1;
 
-// The description of `modetable` as built for `setup`, with this velmora's version and the digest of
+// The description of `modetable` as built for `plan`, with this velmora's version and the digest of
 // the stored values.
-ModeTableDescription describemodetable(const ModeTable& modetable, const SearchSetup& setup);
+ModeTableDescription describemodetable(const ModeTable& modetable, const SearchPlan& plan);
 
 // The digest of the stored values of `modetable` (see the file's description above).
 std::string modetabledigest(const ModeTable& modetable, const ModeRanges& modes, int nri);
@@ -76,30 +75,29 @@ std::string modetabledigest(const ModeTable& modetable, const ModeRanges& modes,
 std::string descriptiontext(const ModeTableDescription& description);
 ModeTableDescription readdescription(const std::string& filename);
 
-// Stores the table of the run (jsw 1) in setup.modetablename and its description beside it (the
-// name + ".info"). An earlier description is removed first and the new one written last, so that
+// Stores the table of the run (jsw 1) in `filename` and its description beside it (the name +
+// ".info"). An earlier description is removed first and the new one written last, so that
 // a store that fails half-way never leaves a description that vouches for other values.
-void storemodetable(const ModeTable& modetable, const SearchSetup& setup);
+void storemodetable(const ModeTable& modetable, const SearchPlan& plan, const std::string& filename);
 
-// Loads the stored table of the run (jsw 2) and proves it, refusing with an InputOutputError that
-// names what did not match. With a description: the description must match the run in every entry
-// but the program, the values must match its count and digest, and the corners must agree with
-// recomputation (checkmodetable). Without one (a table written by an earlier velmora): every line
-// must hold a whole value as the writer writes it (checkwholevalues), and the values must pass
-// provemodetable.
-void loadmodetable(ModeTable& modetable, const SearchSetup& setup, const AiryZeros& airy);
+// Loads the stored table of the run (jsw 2) from `filename` and proves it, refusing with an InputOutputError
+// that names what did not match. With a description: the description must match the run in every entry but
+// the program, the values must match its count and digest, and the corners must agree with recomputation
+// (checkmodetable). Without one (a table written by an earlier velmora): every line must hold a whole value
+// as the writer writes it (checkwholevalues), and the values must pass provemodetable.
+void loadmodetable(ModeTable& modetable, const SearchPlan& plan, const std::string& filename);
 
 // Refuses a table file whose lines, blank lines aside, are not exactly the records the writer makes
 // for the values read: a value cut short (the file's last value cut mid-number) or edited by hand.
 void checkwholevalues(const ModeTable& modetable, const ModeRanges& modes, int nri,
                       const std::string& filename);
 
-// After loading: recomputes the positions of the first and last mode number of every mode order at
-// the first and last RI point (0 and nri+1), both polarizations, and compares them with the loaded
-// ones (relative difference at most 1e-9). A disagreement means the file was written for another
+// After loading: recomputes (with the particle model) the positions of the first and last mode number of
+// every mode order at the first and last RI point (0 and nri+1), both polarizations, and compares them with
+// the loaded ones (relative difference at most 1e-9). A disagreement means the file was written for another
 // RI grid or other mode ranges and throws InputOutputError naming the file and the entry.
 void checkmodetable(const ModeTable& modetable, const ModeRanges& modes, int nri, wp minri, wp iri,
-                    const AiryZeros& airy, const std::string& filename);
+                    const SphereModel& model, const std::string& filename);
 
 // The proof of a table loaded without a description, on top of checkmodetable: positions that are
 // NaN must be NaN by recomputation too; the other positions must increase strictly with the mode
@@ -107,6 +105,6 @@ void checkmodetable(const ModeTable& modetable, const ModeRanges& modes, int nri
 // the build forms from the positions; and a sample of positions spread evenly over the table (every
 // RI point, mode order and polarization among them) must agree with recomputation to 1e-9.
 void provemodetable(const ModeTable& modetable, const ModeRanges& modes, int nri, wp minri, wp iri,
-                    const AiryZeros& airy, const std::string& filename);
+                    const SphereModel& model, const std::string& filename);
 
 } // namespace velmora

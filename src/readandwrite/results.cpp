@@ -7,7 +7,7 @@
 namespace velmora {
 
 void writeheaders(const std::string& outputname, const std::string& altoutputname, int k,
-                  const ModeRanges& modes, const std::vector<wp>& medri, int ks) {
+                  const ModeRanges& modes, const Medium& medium) {
     // The index-and-radius file comes first, so that when it fails the main file stays untouched.
     RecordFile indexfile(altoutputname, RecordFile::Mode::create);
     FreeFormRecord heading;
@@ -26,7 +26,7 @@ void writeheaders(const std::string& outputname, const std::string& altoutputnam
     mainfile.write(
         FreeFormRecord().text("The RI of the medium (the terms in ms0 + ms1*v + ... + msk0*v^k0):"));
     FreeFormRecord terms;
-    for (int j = 0; j <= ks; ++j) terms.number(medri[static_cast<std::size_t>(j)]).tab();
+    for (wp coefficient : medium.coefficients) terms.number(coefficient).tab();
     mainfile.write(terms);
     mainfile.write(FreeFormRecord());
     mainfile.write(FreeFormRecord().text("Mode range during search"));

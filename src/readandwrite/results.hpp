@@ -10,6 +10,7 @@
 
 #include "analysis/frame.hpp"
 #include "core/modes.hpp"
+#include "resonances/medium.hpp"
 #include "working_precision/working_precision.hpp"
 
 #include <ostream>
@@ -19,10 +20,10 @@
 namespace velmora {
 
 // Creates both results files afresh (the index-and-radius file first) with their headers:
-// parameter layout for k, the medium RI coefficients medri(0..ks) and the mode-number range of
-// every mode order. Failures throw InputOutputError naming the file.
+// parameter layout for k, the medium RI coefficients ms0 .. msks and the mode-number range of every
+// mode order. Failures throw InputOutputError naming the file.
 void writeheaders(const std::string& outputname, const std::string& altoutputname, int k,
-                  const ModeRanges& modes, const std::vector<wp>& medri, int ks);
+                  const ModeRanges& modes, const Medium& medium);
 
 // The records of a fitted frame: its block of the main results file and its row of the
 // index-and-radius file, line ends included.

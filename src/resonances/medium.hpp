@@ -1,4 +1,4 @@
-// The refractive index of the medium around the sphere: a polynomial in the wavenumber.
+// The refractive index of the medium around the sphere: a polynomial in the vacuum wavenumber.
 #pragma once
 
 #include "working_precision/working_precision.hpp"
@@ -17,5 +17,16 @@ wp ris(const std::vector<wp>& medri, int ks, wp v);
 // wavenumber, so that a few reach the last bit. NaN when they do not settle within 50 steps (a
 // medium polynomial whose w * ris(w) is not monotonic there) or v is not finite.
 wp vacuumwavenumber(const std::vector<wp>& medri, int ks, wp v);
+
+// The medium as one value: its RI polynomial's coefficients ms0 .. msks (at least one).
+struct Medium {
+    std::vector<wp> coefficients{1.0};
+
+    int degree() const { return static_cast<int>(coefficients.size()) - 1; }
+    // The RI at the vacuum wavenumber w (ris).
+    wp ri(wp w) const { return ris(coefficients, degree(), w); }
+    // The vacuum wavenumber of the medium-scale wavenumber v (vacuumwavenumber).
+    wp vacuum(wp v) const { return vacuumwavenumber(coefficients, degree(), v); }
+};
 
 } // namespace velmora

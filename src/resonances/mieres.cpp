@@ -11,6 +11,7 @@
 #include "complexbessel/complexbessel.hpp"
 #include "resonances/airyroots.hpp"
 
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -199,6 +200,21 @@ wp asymptoticstart(int n, wp ar, wp m, int t) {
     s = s + p * m3 * a7 / (1400.0 * std::pow(mu, 3.5) * (nu * nu));
 
     return s / m;
+}
+
+int xton(wp x, wp m, wp ar) {
+    const wp ar3 = ar * ar * ar;
+    const wp ar6 = ar * ar * ar * ar * ar * ar;
+    const wp ar9 = ar * ar * ar * ar * ar * ar * ar * ar * ar;
+    const wp a =
+        1.7320508075688772 * std::sqrt(27.0 * ar6 * (m * m) * (x * x) + 2.0 * ar9) - 9.0 * ar3 * m * x;
+    const wp a13 = std::pow(a, 1.0 / 3.0);
+    const wp nu = m * x - ar3 / (1.8171205928321397 * a13) + a13 / 3.3019272488946263;
+    const wp n = std::round(nu - 0.5);
+    if (std::isnan(n)) return 0;
+    if (n <= INT_MIN) return INT_MIN;
+    if (n >= INT_MAX) return INT_MAX;
+    return static_cast<int>(n);
 }
 
 namespace {

@@ -65,6 +65,13 @@ cwp mieres(int n, wp ar, wp m, int t, int* steps = nullptr);
 // nu = n + 0.5, summed term by term in increasing order. NaN for m <= 1 or n <= -1.
 wp asymptoticstart(int n, wp ar, wp m, int t);
 
+// The mode number n whose two-term asymptotic position, m*x = nu + 2^(-1/3)*ar*nu^(1/3) with
+// nu = n + 1/2, is nearest to the size parameter x at relative RI m and Airy zero ar: the real root
+// of that cubic in nu^(1/3) in closed form, minus 1/2, rounded to the nearest integer with halves
+// away from zero. The root carries the loss of digits of a difference of two nearly equal numbers,
+// which the rounding hides. A NaN root gives 0; a root beyond the int range is clamped to it.
+int xton(wp x, wp m, wp ar);
+
 // Refines z in place by Newton's method on the resonance condition
 //   phi(z) = xi_n'(z)/xi_n(z) - p*m*psi_n'(m z)/psi_n(m z),
 // p = 1 for TE and 1/m^2 for TM, with psi_n(r) = r j_n(r) and xi_n(x) = x h_n(x). The loop stops

@@ -1,7 +1,6 @@
 #include "run/buildmodetable.hpp"
 
 #include "core/numbers.hpp"
-#include "resonances/mieres.hpp"
 #include "run/signals.hpp"
 
 #include <algorithm>
@@ -45,7 +44,7 @@ class PassProgress {
 
 } // namespace
 
-bool buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& modes, const AiryZeros& airy,
+bool buildmodetable(ModeTable& modetable, const SphereModel& model, const Axis& ri, const ModeRanges& modes,
                     int threads, std::ostream& console, const BuildProgress& progress) {
     notice(console, "Constructing table of modes.");
     console.flush();
@@ -60,9 +59,9 @@ bool buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& mo
         if (interruption() != 0) continue; // the run ends before any result is written
         const int m = static_cast<int>(task / orders);
         const int l = modes.minl + static_cast<int>(task % orders);
-        const wp cri = static_cast<wp>(m - 1) * iri + minri;
+        const wp cri = ri.at(m);
         for (int n = modes.lowest(l); n <= modes.highest(l); ++n)
-            for (int t = 0; t <= 1; ++t) modetable(m, n, l, t, 1) = mieres(n, airy[l], cri, t).real();
+            for (int t = 0; t <= 1; ++t) modetable(m, n, l, t, 1) = model.peak({n, l, t}, cri);
         share.add(modes.count(l));
     }
     // Pass 2, once every position is there; an interrupt during pass 1 leaves some unfilled, and the
@@ -70,7 +69,8 @@ bool buildmodetable(ModeTable& modetable, wp minri, wp iri, const ModeRanges& mo
     if (interruption() != 0) return false;
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (int m = 1; m <= nri; ++m) {
-        const wp cri = static_cast<wp>(m - 1) * iri + minri;
+        const wp cri = ri.at(m);
+        const wp iri = ri.step;
         for (int l = modes.minl; l <= modes.maxl; ++l)
             for (int n = modes.lowest(l); n <= modes.highest(l); ++n)
                 for (int t = 0; t <= 1; ++t) {

@@ -114,8 +114,7 @@ WrittenConfiguration convertlegacy(const std::string& folder) {
             "The last value of parameters.in is " + std::to_string(settings.adv) +
             ", not 1: " + (fs::exists(advanced, error) ? "advanced.in was not read and " : "") +
             "every option is off, as in the legacy run.");
-        settings.fred = settings.fcau = settings.jsw = settings.fknown = settings.grdsearch = 0;
-        settings.radfact = settings.rifact = settings.tableshort = settings.tablelong = 0;
+        settings = advancedapplied(settings);
         settings.adv = 1;
     }
     if (settings.basename.size() > 96)

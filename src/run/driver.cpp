@@ -1,5 +1,6 @@
 #include "run/driver.hpp"
 
+#include "analysis/setup.hpp"
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
 #include "readandwrite/formatinput.hpp"
@@ -9,7 +10,6 @@
 #include "readandwrite/readinput.hpp"
 #include "readandwrite/results.hpp"
 #include "readandwrite/tables.hpp"
-#include "resonances/airyroots.hpp"
 #include "run/buildmodetable.hpp"
 #include "run/progress.hpp"
 #include "run/signals.hpp"
@@ -111,18 +111,19 @@ Settings readconfiguration(const RunOptions& options) {
     return settings;
 }
 
-ModeTable preparemodetable(const SearchSetup& setup, const AiryZeros& airy, int threads, std::ostream& out,
-                           bool store, const BuildProgress& progress) {
-    const auto [nlow, nhigh] = setup.modes.span();
-    ModeTable table(setup.ri.count, setup.modes.minl, setup.modes.maxl, nlow, nhigh);
-    if (setup.fred == 1) notice(out, "Using reduced search.");
-    if (setup.jsw == 0 || setup.jsw == 1) {
-        // A table that an interrupt left part-filled never replaces a stored one.
-        const bool built =
-            buildmodetable(table, setup.ri.min, setup.ri.step, setup.modes, airy, threads, out, progress);
-        if (built && setup.jsw == 1 && store) storemodetable(table, setup);
+ModeTable preparemodetable(const Plans& plans, int threads, std::ostream& out, bool store,
+                           const BuildProgress& progress) {
+    const SearchPlan& plan = plans.search;
+    const auto [nlow, nhigh] = plan.modes.span();
+    ModeTable table(plan.ri.count, plan.modes.minl, plan.modes.maxl, nlow, nhigh);
+    if (plans.run.reducednotice) notice(out, "Using reduced search.");
+    if (plans.run.table == TableMode::load) {
+        loadmodetable(table, plan, plans.run.modetable);
     } else {
-        loadmodetable(table, setup, airy);
+        // A table that an interrupt left part-filled never replaces a stored one.
+        const bool built = buildmodetable(table, *plan.model, plan.ri, plan.modes, threads, out, progress);
+        if (built && plans.run.table == TableMode::store && store)
+            storemodetable(table, plan, plans.run.modetable);
     }
     return table;
 }
@@ -131,7 +132,7 @@ wp FrameClock::elapsed() const {
     return analysis + (threadtime() - writestart);
 }
 
-void runframes(const SearchSetup& setup, const ModeTable& modetable, const AiryZeros& airy, int threads,
+void runframes(const SearchPlan& plan, const FrameLoop& frames, const ModeTable& modetable, int threads,
                const FrameHandler& handle) {
     // Frames are analysed in any order on the threads; a finished frame waits among the pending ones
     // until every frame before it is handled, and whichever thread holds the lock hands the next ones on
@@ -148,12 +149,12 @@ void runframes(const SearchSetup& setup, const ModeTable& modetable, const AiryZ
     std::exception_ptr failure;
     std::atomic<bool> stop{false};
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int pass = 0; pass < setup.passes; ++pass) {
+    for (int pass = 0; pass < frames.passes; ++pass) {
         if (stop.load() || interruption() != 0) continue;
         Pending frame;
         try {
             const wp start = threadtime();
-            frame.result = analyseframe(setup, modetable, airy, framepeaks(setup, framenumber(setup, pass)));
+            frame.result = analyseframe(plan, modetable, plan.peaks.of(frames.frame(pass)));
             frame.analysis = threadtime() - start;
         } catch (...) {
             frame.error = std::current_exception();
@@ -206,11 +207,9 @@ void sayline(std::ostream& out, const std::string& line) {
 // where the frame began.
 class ResultsFiles {
   public:
-    explicit ResultsFiles(const SearchSetup& setup)
-        : main_(setup.outputname, RecordFile::Mode::append),
-          index_(setup.altoutputname, RecordFile::Mode::append),
-          frames_(setup.framesname, RecordFile::Mode::append),
-          peaks_(setup.peaksname, RecordFile::Mode::append) {}
+    explicit ResultsFiles(const ResultsNames& names)
+        : main_(names.main, RecordFile::Mode::append), index_(names.index, RecordFile::Mode::append),
+          frames_(names.frames, RecordFile::Mode::append), peaks_(names.peaks, RecordFile::Mode::append) {}
 
     // The legacy block and row of a frame with parameters, and the tables' rows of every frame.
     void write(const FrameResult& result) {
@@ -250,30 +249,33 @@ int interrupted(std::ostream& err) {
 
 } // namespace
 
-int writeframes(const SearchSetup& setup, const ModeTable& table, const AiryZeros& airy, int threads,
-                const FrameOutput& output, std::ostream& out) {
+int writeframes(const Plans& plans, const ModeTable& table, int threads, const FrameOutput& output,
+                std::ostream& out) {
+    const SearchPlan& plan = plans.search;
+    const FrameLoop& frames = plans.run.frames;
+    const ResultsNames& names = plans.run.results;
     // The headers replace the previous run's results only once the table is there, so that a refused
     // stored table leaves them as they were. Each frame's block and row then reach the files whole, in
     // frame order, and so do its rows of the two tables.
     std::optional<ResultsFiles> files;
     if (output.write) {
-        writeheaders(setup.outputname, setup.altoutputname, setup.k, setup.modes, setup.medri, setup.ks);
-        writetableheaders(setup.framesname, setup.peaksname);
-        files.emplace(setup);
+        writeheaders(names.main, names.index, plan.rif.degree, plan.modes, plan.medium());
+        writetableheaders(names.frames, names.peaks);
+        files.emplace(names);
     }
     int invalid = 0;
     const std::thread::id starter = std::this_thread::get_id();
-    runframes(setup, table, airy, threads, [&](const FrameResult& result, const FrameClock& clock) {
+    runframes(plan, frames, table, threads, [&](const FrameResult& result, const FrameClock& clock) {
         if (output.poll && std::this_thread::get_id() == starter) output.poll();
         if (files) files->write(result);
         if (output.collect) output.collect->push_back(result);
         if (!validstatus(result.status)) ++invalid;
-        if (!output.quiet) sayline(out, frameline(result, setup.finalframe, clock.elapsed()));
+        if (!output.quiet) sayline(out, frameline(result, frames.figure, clock.elapsed()));
     });
     if (files) files->close();
     if (interruption() != 0) return invalid;
-    if (setup.passes == 0) notice(out, noframenotice);
-    if (invalid > 0) out << summaryline(invalid, setup.passes);
+    if (frames.passes == 0) notice(out, noframenotice);
+    if (invalid > 0) out << summaryline(invalid, frames.passes);
     out.flush();
     checkconsole(out);
     return invalid;
@@ -290,13 +292,13 @@ Reconciled checkedsettings(const Settings& settings, std::ostream& out) {
     return rules;
 }
 
-// The set-up of checked settings with their peaks: those given, or their peak list read.
-SearchSetup resolvedsetup(const Settings& settings, const Reconciled& rules, const PeakList* peaks,
-                          const AiryZeros& airy, std::ostream& out) {
-    if (peaks != nullptr) return resolvesetup(settings, *peaks, airy);
+// The plans of checked settings with their peaks: those given, or their peak list read.
+Plans resolvedplans(const Settings& settings, const Reconciled& rules, const PeakList* peaks,
+                    std::ostream& out) {
+    if (peaks != nullptr) return resolveplans(settings, *peaks);
     const PeakList read = formatinput(settings.path(settings.peaklistname), rules.fknown == 1, out);
     checkconsole(out);
-    return resolvesetup(settings, read, airy);
+    return resolveplans(settings, read);
 }
 
 // The answer to a question about a run (options.listframes or options.show), on `out`: the settings
@@ -310,9 +312,8 @@ void answer(const RunOptions& options, const Settings& settings, std::ostream& o
         out << settings.path(settings.basename) << "\n";
     } else {
         threadcount(options.threads); // refuses a VELMORA_THREADS the run would refuse
-        const AiryZeros airy = airyzeros();
-        const SearchSetup setup = resolvedsetup(settings, rules, nullptr, airy, unshown);
-        for (int pass = 0; pass < setup.passes; ++pass) out << framenumber(setup, pass) << "\n";
+        const FrameLoop frames = resolvedplans(settings, rules, nullptr, unshown).run.frames;
+        for (int pass = 0; pass < frames.passes; ++pass) out << frames.frame(pass) << "\n";
     }
     out.flush();
     checkconsole(out);
@@ -321,14 +322,13 @@ void answer(const RunOptions& options, const Settings& settings, std::ostream& o
 } // namespace
 
 PreparedRun preparerun(const Settings& settings, const Preparation& how, std::ostream& out) {
-    const AiryZeros airy = airyzeros();
     const Reconciled rules = checkedsettings(settings, out);
     const int threads = threadcount(how.threads);
-    SearchSetup setup = resolvedsetup(settings, rules, how.peaks, airy, out);
-    for (const std::string& text : setup.notices) notice(out, text);
-    ModeTable table = preparemodetable(setup, airy, threads, out, how.store, how.progress);
+    Plans plans = resolvedplans(settings, rules, how.peaks, out);
+    for (const std::string& text : plans.notices) notice(out, text);
+    ModeTable table = preparemodetable(plans, threads, out, how.store, how.progress);
     checkconsole(out);
-    return PreparedRun{airy, std::move(setup), std::move(table), threads};
+    return PreparedRun{std::move(plans), std::move(table), threads};
 }
 
 int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream& err) {
@@ -351,7 +351,7 @@ int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream&
 
         FrameOutput output;
         output.quiet = options.quiet;
-        const int invalid = writeframes(run.setup, run.table, run.airy, run.threads, output, out);
+        const int invalid = writeframes(run.plans, run.table, run.threads, output, out);
         if (const int status = interrupted(err)) return status;
         return invalid > 0 ? 3 : 0;
     } catch (const InputOutputError& error) {

@@ -3,18 +3,18 @@
 //
 // Road of a run: find and read the configuration (the keyword file velmora.toml or the legacy
 // parameter files) and print the notices of the overrides it asks for; read the peak list; resolve
-// the settings with it into the search set-up; build the mode table on every thread (and store it)
-// or load it and prove it; create the results files and the two tables with their headers; then
-// analyse the selected frames on every thread and hand each one, in frame-loop order, to the
-// writers and the console.
+// the settings with it into the plans of the analysis and of the run; build the mode table on every thread
+// (and store it) or load it and prove it; create the results files and the two tables with their headers;
+// then analyse the selected frames on every thread and hand each one, in frame-loop order, to the writers and
+// the console.
 #pragma once
 
 #include "analysis/frame.hpp"
-#include "analysis/setup.hpp"
+#include "analysis/plan.hpp"
 #include "core/inputs.hpp"
 #include "core/modetable.hpp"
-#include "resonances/airyroots.hpp"
 #include "run/buildmodetable.hpp"
+#include "run/plan.hpp"
 #include "working_precision/working_precision.hpp"
 
 #include <functional>
@@ -60,20 +60,18 @@ std::string infolder(const std::string& folder, const std::string& name);
 // (or, in the legacy format, does not read advanced.in).
 Settings readconfiguration(const RunOptions& options);
 
-// The mode table of a run: created for the set-up's RI grid and mode ranges, then built from the
-// resonance model on `threads` threads (notices on `out`) and, with jsw 1 and `store`, stored; or, with
-// jsw 2, loaded from the stored table and checked against recomputed entries. The "Using reduced
-// search." notice of fred 1 comes between the creation and the build. `progress` follows the build.
-// A build that an interrupt (see signals.hpp) ends early leaves the table part-filled and stores
-// nothing; the run then ends as interrupted.
-ModeTable preparemodetable(const SearchSetup& setup, const AiryZeros& airy, int threads, std::ostream& out,
-                           bool store = true, const BuildProgress& progress = {});
+// The mode table of a run: created for the plan's RI grid and mode ranges, then built from the
+// particle model on `threads` threads (notices on `out`) and, with the table mode store and `store`,
+// stored; or, with the table mode load, loaded from the stored table and checked against recomputed
+// entries. The "Using reduced search." notice comes between the creation and the build. `progress`
+// follows the build. A build that an interrupt (see signals.hpp) ends early leaves the table
+// part-filled and stores nothing; the run then ends as interrupted.
+ModeTable preparemodetable(const Plans& plans, int threads, std::ostream& out, bool store = true,
+                           const BuildProgress& progress = {});
 
-// A run made ready for its frame loop: the resonance roots, the resolved set-up, the mode table and
-// the thread count.
+// A run made ready for its frame loop: the resolved plans, the mode table and the thread count.
 struct PreparedRun {
-    AiryZeros airy{};
-    SearchSetup setup;
+    Plans plans;
     ModeTable table;
     int threads = 0;
 };
@@ -90,8 +88,8 @@ struct Preparation {
 
 // The steps of a run before its frame loop, one sequence for the command and the sessions: the
 // notices of the overrides the settings ask for, on `out`; the check of the settings; the thread
-// count; the peaks (read with the notices of the peak list); the search set-up and its notices; the
-// mode table (preparemodetable). Refusals throw InputOutputError with the message the command
+// count; the peaks (read with the notices of the peak list); the plans and their notices; the mode
+// table (preparemodetable). Refusals throw InputOutputError with the message the command
 // prints, a console that cannot be written included. After an interrupt during the table build the
 // table is part-filled, and the caller ends the run.
 PreparedRun preparerun(const Settings& settings, const Preparation& how, std::ostream& out);
@@ -109,7 +107,7 @@ struct FrameClock {
 // analysis or from `handle` ends the loop after the frames before it have been handled, and is
 // rethrown; an interrupt (see signals.hpp) ends it after the frames already handled.
 using FrameHandler = std::function<void(const FrameResult& result, const FrameClock& clock)>;
-void runframes(const SearchSetup& setup, const ModeTable& modetable, const AiryZeros& airy, int threads,
+void runframes(const SearchPlan& plan, const FrameLoop& frames, const ModeTable& modetable, int threads,
                const FrameHandler& handle);
 
 // What a run does with its frames besides analysing them: with `write`, the four results files (the
@@ -126,8 +124,8 @@ struct FrameOutput {
 // The frame loop of a run with its output, and after the last frame the notice of an empty selection
 // or the line "K of M frames have no valid result."; a console that cannot be written is a failed
 // write. Returns K, the number of frames whose status is neither ok nor ambiguous.
-int writeframes(const SearchSetup& setup, const ModeTable& table, const AiryZeros& airy, int threads,
-                const FrameOutput& output, std::ostream& out);
+int writeframes(const Plans& plans, const ModeTable& table, int threads, const FrameOutput& output,
+                std::ostream& out);
 
 // A whole run: notices and progress lines on `out`, the one-line diagnostic of a failed run on
 // `err`. After the last frame, the line "K of M frames have no valid result." when some selected

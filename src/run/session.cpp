@@ -56,14 +56,14 @@ Session sessionof(const Settings& settings, const PeakList* peaks, const Session
     how.store = write;
     PreparedRun run = preparerun(settings, how, out);
     std::vector<FrameResult> frames;
-    frames.reserve(static_cast<std::size_t>(run.setup.passes));
+    frames.reserve(static_cast<std::size_t>(run.plans.run.frames.passes));
     FrameOutput output;
     output.write = write;
     output.quiet = options.quiet;
     output.collect = &frames;
     output.poll = options.poll;
-    writeframes(run.setup, run.table, run.airy, run.threads, output, out);
-    return Session{std::move(run.setup), std::move(frames)};
+    writeframes(run.plans, run.table, run.threads, output, out);
+    return Session{std::move(run.plans), std::move(frames)};
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "analysis/frame.hpp"
-#include "analysis/setup.hpp"
 #include "core/inputs.hpp"
 #include "run/driver.hpp"
 #include "working_precision/working_precision.hpp"
@@ -50,9 +49,9 @@ struct TidyRows {
 // (readandwrite/tables.hpp) as numbers.
 TidyRows tidyrows(const FrameResult& result);
 
-// The frames of a run, in frame-loop order, with the set-up they were analysed with.
+// The frames of a run, in frame-loop order, with the plans they were analysed with.
 struct Session {
-    SearchSetup setup;
+    Plans plans;
     std::vector<FrameResult> frames;
 };
 

@@ -42,7 +42,8 @@ TEST(FillAdFindPar, RecoverParametersOfConsistentTangentLines) {
         }
         SquareMatrix a(size);
         std::vector<wp> d(size), p(size);
-        fillad(a, d, q, b, v, c.v0, setsize, c.k, c.fcau);
+        const RIFunction rif{c.k, c.fcau == 1 ? RIForm::cauchy : RIForm::series, c.v0};
+        fillad(a, d, q, b, v, c.v0, setsize, rif);
         findpar(a, d, p, c.k);
         for (int i = 0; i < size; ++i) EXPECT_NEAR(p[i], truth[i], 1e-11) << i;
     }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "analysis/assignmodes.hpp"
-#include "analysis/rifunctions.hpp"
+#include "core/rifunction.hpp"
 
 #include <cmath>
 #include <limits>

@@ -2,9 +2,8 @@
 // several frames at once.
 #include "analysis/frame.hpp"
 
-#include "resonances/airyroots.hpp"
 #include "resonances/medium.hpp"
-#include "resonances/mieres.hpp"
+#include "resonances/spheremodel.hpp"
 #include "run/driver.hpp"
 
 #include <gtest/gtest.h>
@@ -43,13 +42,13 @@ struct Peaks {
 };
 
 Peaks dropletpeaks() {
-    const AiryZeros airy = airyzeros();
+    const DielectricSphere model;
     Peaks peaks;
     for (int frame : {1, 2}) {
         const wp radius = frame == 1 ? 2000 : 2003;
         for (int n = 15; n <= 40; ++n)
             for (int t = 0; t <= 1; ++t) {
-                const wp x = mieres(n, airy[1], 1.33, t).real();
+                const wp x = model.peak({n, 1, t}, 1.33);
                 const wp wavelength = 6.283185307179586 * radius / x;
                 if (wavelength < 560 || wavelength > 640) continue;
                 peaks.list.frame.push_back(frame);
@@ -79,19 +78,19 @@ bool same(const FrameResult& a, const FrameResult& b) {
 class FrameAnalysis : public ::testing::Test {
   protected:
     FrameAnalysis()
-        : airy(airyzeros()), peaks(dropletpeaks()), setup(resolvesetup(dropletsettings(), peaks.list, airy)),
-          table(preparemodetable(setup, airy, 2, console)) {}
+        : peaks(dropletpeaks()), plans(resolveplans(dropletsettings(), peaks.list)),
+          table(preparemodetable(plans, 2, console)) {}
 
-    AiryZeros airy;
     Peaks peaks;
-    SearchSetup setup;
+    Plans plans;
+    const SearchPlan& plan = plans.search;
     std::ostringstream console;
     ModeTable table;
 };
 
 TEST_F(FrameAnalysis, FitsAFrameFromArraysInMemory) {
     ASSERT_GE(peaks.modes.size(), 4u);
-    const FrameResult first = analyseframe(setup, table, airy, framepeaks(setup, 1));
+    const FrameResult first = analyseframe(plan, table, plan.peaks.of(1));
     EXPECT_EQ(first.status, FrameStatus::ok);
     ASSERT_EQ(first.p.size(), 2u);
     EXPECT_NEAR(first.p[0], 2000, 1e-6);
@@ -102,22 +101,21 @@ TEST_F(FrameAnalysis, FitsAFrameFromArraysInMemory) {
         EXPECT_NEAR(first.peaks[i].wavelengthcalc, peaks.list.wavelength[i], 1e-9);
         EXPECT_GT(first.peaks[i].linewidthwavelength, 0);
     }
-    EXPECT_NEAR(analyseframe(setup, table, airy, framepeaks(setup, 2)).p[0], 2003, 1e-6);
+    EXPECT_NEAR(analyseframe(plan, table, plan.peaks.of(2)).p[0], 2003, 1e-6);
 
-    const FrameResult single = analyseframe(setup, table, airy, framepeaks(setup, 3));
+    const FrameResult single = analyseframe(plan, table, plan.peaks.of(3));
     EXPECT_EQ(single.status, FrameStatus::too_few_peaks);
     EXPECT_TRUE(single.p.empty());
 }
 
 TEST_F(FrameAnalysis, FramesAnalysedConcurrentlyEqualOneAfterTheOther) {
-    const FrameResult one = analyseframe(setup, table, airy, framepeaks(setup, 1));
-    const FrameResult two = analyseframe(setup, table, airy, framepeaks(setup, 2));
+    const FrameResult one = analyseframe(plan, table, plan.peaks.of(1));
+    const FrameResult two = analyseframe(plan, table, plan.peaks.of(2));
     std::vector<FrameResult> concurrent(8);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < concurrent.size(); ++i)
-        threads.emplace_back([&, i] {
-            concurrent[i] = analyseframe(setup, table, airy, framepeaks(setup, i % 2 == 0 ? 1 : 2));
-        });
+        threads.emplace_back(
+            [&, i] { concurrent[i] = analyseframe(plan, table, plan.peaks.of(i % 2 == 0 ? 1 : 2)); });
     for (std::thread& thread : threads) thread.join();
     for (std::size_t i = 0; i < concurrent.size(); ++i)
         EXPECT_TRUE(same(concurrent[i], i % 2 == 0 ? one : two)) << i;
@@ -127,22 +125,22 @@ TEST_F(FrameAnalysis, NoGridPointWithAFiniteScoreIsNoAssignment) {
     // Peaks far from every tabulated mode still find a nearest one; only non-finite predictions (a
     // sphere that confines no light) leave a frame without an assignment.
     ModeTable nopositions = table;
-    for (int m = 0; m <= setup.ri.count + 1; ++m)
-        for (int n = setup.modes.lowest(1); n <= setup.modes.highest(1); ++n)
+    for (int m = 0; m <= plan.ri.count + 1; ++m)
+        for (int n = plan.modes.lowest(1); n <= plan.modes.highest(1); ++n)
             for (int t = 0; t <= 1; ++t) nopositions(m, n, 1, t, 1) = std::nan("");
-    const FrameResult result = analyseframe(setup, nopositions, airy, framepeaks(setup, 1));
+    const FrameResult result = analyseframe(plan, nopositions, plan.peaks.of(1));
     EXPECT_EQ(result.status, FrameStatus::no_assignment);
 }
 
 // Every frame of a run made of `settings` and `peaks`, analysed.
 std::vector<FrameResult> analyseall(const Settings& settings, const PeakList& peaks) {
-    const AiryZeros airy = airyzeros();
-    const SearchSetup setup = resolvesetup(settings, peaks, airy);
+    const Plans plans = resolveplans(settings, peaks);
+    const SearchPlan& plan = plans.search;
     std::ostringstream console;
-    const ModeTable table = preparemodetable(setup, airy, 2, console);
+    const ModeTable table = preparemodetable(plans, 2, console);
     std::vector<FrameResult> results;
-    for (int f = 1; f <= setup.nframes; ++f)
-        results.push_back(analyseframe(setup, table, airy, framepeaks(setup, f)));
+    for (int f = 1; f <= plans.run.frames.last; ++f)
+        results.push_back(analyseframe(plan, table, plan.peaks.of(f)));
     return results;
 }
 
@@ -159,7 +157,7 @@ PeakList peaklist(const std::vector<int>& frames, const std::vector<wp>& wavelen
 }
 
 TEST_F(FrameAnalysis, AFittedFrameCarriesItsUncertaintiesAndMargin) {
-    const FrameResult result = analyseframe(setup, table, airy, framepeaks(setup, 1));
+    const FrameResult result = analyseframe(plan, table, plan.peaks.of(1));
     EXPECT_EQ(result.status, FrameStatus::ok);
     EXPECT_EQ(result.orders, 1);
     ASSERT_EQ(result.sd.size(), 2u);
@@ -243,22 +241,20 @@ TEST(FrameStatuses, EachSaysWhatWentWrong) {
 // turned into about 786.22 nm), and the calculated ones of exact peaks agree with them; the RI and
 // the linewidths use the medium RI at the observed vacuum wavenumber.
 TEST(FittedFrame, DispersiveMediumGivesTheListedWavelengthsBack) {
-    const AiryZeros airy = airyzeros();
-    SearchSetup setup;
-    setup.k = 0;
-    setup.v0 = -1;
-    setup.ks = 1;
-    setup.medri = {1.3174, 9.08};
+    const DielectricSphere model;
+    SearchPlan plan;
+    plan.rif = RIFunction{0, RIForm::series, -1};
+    plan.model = spheremodel(Medium{{1.3174, 9.08}});
     const auto medium = [&](long double w) { return 1.3174L + 9.08L * w; };
     const wp m = 1.12, twopi = 6.283185307179586;
     const std::vector<ModeAssignment> modeset = {{40, 1, 0}, {40, 1, 1}, {39, 1, 0}, {35, 2, 0}};
     // The radius that puts the first peak at 783.97 nm.
     const long double first = 1 / 783.97L;
-    const wp radius = static_cast<wp>(mieres(40, airy[1], m, 0).real() / (twopi * first * medium(first)));
+    const wp radius = static_cast<wp>(model.peak({40, 1, 0}, m) / (twopi * first * medium(first)));
     std::vector<wp> listed, stored;
     for (const ModeAssignment& mode : modeset) {
         // The vacuum wavenumber of the exact peak, by bisection of w * ris(w) = x / (2 pi a).
-        const long double v = mieres(mode[0], airy[mode[1]], m, mode[2]).real() / (twopi * radius);
+        const long double v = model.peak(mode, m) / (twopi * radius);
         long double low = v / 2, high = v;
         for (int i = 0; i < 200; ++i) {
             const long double middle = (low + high) / 2;
@@ -266,12 +262,12 @@ TEST(FittedFrame, DispersiveMediumGivesTheListedWavelengthsBack) {
         }
         listed.push_back(static_cast<wp>(1 / low));
         const wp w = 1 / listed.back();
-        stored.push_back(w * ris(setup.medri, setup.ks, w)); // as the peak list stores it
+        stored.push_back(w * plan.medium().ri(w)); // as the peak list stores it
     }
     FramePeaks peaks;
     peaks.frame = 1;
     peaks.vexp = stored;
-    const FrameResult result = fittedframe(setup, airy, peaks, modeset, {radius, m});
+    const FrameResult result = fittedframe(plan, peaks, modeset, {radius, m});
     EXPECT_NEAR(listed[0], 783.97, 1e-9);
     for (std::size_t i = 0; i < modeset.size(); ++i) {
         SCOPED_TRACE(i);
@@ -280,9 +276,9 @@ TEST(FittedFrame, DispersiveMediumGivesTheListedWavelengthsBack) {
         EXPECT_NEAR(row.wavenumberobs, 1 / listed[i], 2e-15 / listed[i]);
         EXPECT_NEAR(row.wavelengthcalc, listed[i], 1e-13 * listed[i]);
         EXPECT_LT(row.wavelengtherror, 1e-13 * listed[i]);
-        const wp ns = ris(setup.medri, setup.ks, 1 / listed[i]);
+        const wp ns = plan.medium().ri(1 / listed[i]);
         EXPECT_NEAR(row.ri, m * ns, 1e-15);
-        const cwp z = mieres(modeset[i][0], airy[modeset[i][1]], m, modeset[i][2]);
+        const cwp z = model.resonance(modeset[i], m);
         const wp d = twopi * radius;
         const wp vm = (z.real() + z.imag()) / d, vp = (z.real() - z.imag()) / d;
         EXPECT_NEAR(row.linewidthwavelength, (1 / vm - 1 / vp) * ns, 1e-9 * row.linewidthwavelength);

@@ -1,8 +1,7 @@
 #include "analysis/identifyparameters.hpp"
 
-#include "analysis/rifunctions.hpp"
-#include "resonances/airyroots.hpp"
-#include "resonances/mieres.hpp"
+#include "core/rifunction.hpp"
+#include "resonances/spheremodel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +14,15 @@ namespace {
 
 constexpr wp twopi = 6.283185307179586;
 
-// Peaks that the resonance model places exactly: for each mode the wavenumber v with
-// 2 pi a v = Re mieres(n, airy(l), fri(p, v)), by fixed-point iteration (the RI feedback is weak).
-std::vector<wp> exactpeaks(const std::vector<ModeAssignment>& modes, const std::vector<wp>& p, int k, wp v0,
-                           int fcau, const AiryZeros& airy) {
+// Peaks that the particle model places exactly: for each mode the wavenumber v with
+// 2 pi a v = peak(n, l, t, fri(p, v)), by fixed-point iteration (the RI feedback is weak).
+std::vector<wp> exactpeaks(const std::vector<ModeAssignment>& modes, const std::vector<wp>& p,
+                           const RIFunction& rif, wp v0, const SphereModel& model) {
     std::vector<wp> v;
     for (const auto& [n, l, t] : modes) {
-        wp x = mieres(n, airy[l], p[1], t).real();
+        wp x = model.peak({n, l, t}, p[1]);
         wp vj = x / (twopi * p[0]);
-        for (int i = 0; i < 30; ++i)
-            vj = mieres(n, airy[l], fri(p, k, vj, v0, fcau), t).real() / (twopi * p[0]);
+        for (int i = 0; i < 30; ++i) vj = model.peak({n, l, t}, fri(p, rif, vj, v0)) / (twopi * p[0]);
         v.push_back(vj);
     }
     return v;
@@ -32,37 +30,37 @@ std::vector<wp> exactpeaks(const std::vector<ModeAssignment>& modes, const std::
 
 struct Case {
     int k;
-    int fcau;
+    RIForm form;
     wp v0;
     std::vector<wp> truth;
 };
 
 TEST(IdentifyParameters, ReproducesExactPeaksFromAnOffsetStart) {
-    const AiryZeros airy = airyzeros();
+    const DielectricSphere model;
     // A droplet of 5 um radius between 600 and 650 nm: modes of orders 1 and 2, both polarizations.
     const std::vector<ModeAssignment> modes = {{63, 1, 0}, {57, 2, 1}, {62, 1, 1}, {57, 2, 0}, {61, 1, 0},
                                                {56, 2, 1}, {60, 1, 1}, {55, 2, 0}, {59, 1, 0}, {58, 1, 1}};
     const Case cases[] = {
-        {0, 0, 0.0016, {5010.0, 1.3326}},
-        {1, 0, 0.0016, {5010.0, 1.3326, 8.0}},
-        {1, 0, -1.0, {4990.0, 1.331, -5.0}},
+        {0, RIForm::series, 0.0016, {5010.0, 1.3326}},
+        {1, RIForm::series, 0.0016, {5010.0, 1.3326, 8.0}},
+        {1, RIForm::series, -1.0, {4990.0, 1.331, -5.0}},
         // Cauchy form about 0: m0 + m1 v^2 with m1 of the size that water's dispersion has.
-        {1, 1, 0.0, {5010.0, 1.3222, 4000.0}},
-        {2, 0, 0.0016, {5010.0, 1.3326, 8.0, 20000.0}},
+        {1, RIForm::cauchy, 0.0, {5010.0, 1.3222, 4000.0}},
+        {2, RIForm::series, 0.0016, {5010.0, 1.3326, 8.0, 20000.0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("k " + std::to_string(c.k) + " fcau " + std::to_string(c.fcau) + " v0 " +
+        SCOPED_TRACE("k " + std::to_string(c.k) + (c.form == RIForm::cauchy ? " Cauchy" : "") + " v0 " +
                      std::to_string(c.v0));
+        const RIFunction rif{c.k, c.form, c.v0};
         // For v0 < 0 the reference is the frame's mean, which the peaks themselves fix: iterate.
-        wp v0 = c.v0;
-        std::vector<wp> vexp = exactpeaks(modes, c.truth, c.k, v0 < 0 ? 0.0016 : v0, c.fcau, airy);
+        const wp v0 = c.v0;
+        std::vector<wp> vexp = exactpeaks(modes, c.truth, rif, v0 < 0 ? 0.0016 : v0, model);
         if (c.v0 < 0)
-            for (int i = 0; i < 5; ++i)
-                vexp = exactpeaks(modes, c.truth, c.k, midpoint(-1, vexp, 10), c.fcau, airy);
+            for (int i = 0; i < 5; ++i) vexp = exactpeaks(modes, c.truth, rif, midpoint(-1, vexp, 10), model);
 
         // The true parameters are a fixed point of the pass.
         std::vector<wp> p = c.truth;
-        identifyparameters(vexp, v0, 10, 0.002, modes, c.k, p, airy, c.fcau);
+        identifyparameters(model, rif, vexp, 0.002, modes, p);
         EXPECT_NEAR(p[0], c.truth[0], 1e-6);
         EXPECT_NEAR(p[1], c.truth[1], 1e-10);
 
@@ -71,7 +69,7 @@ TEST(IdentifyParameters, ReproducesExactPeaksFromAnOffsetStart) {
         p[0] += 1.5;
         p[1] -= 0.0009;
         for (std::size_t i = 2; i < p.size(); ++i) p[i] = i == 2 ? 0 : p[i];
-        identifyparameters(vexp, v0, 10, 0.002, modes, c.k, p, airy, c.fcau);
+        identifyparameters(model, rif, vexp, 0.002, modes, p);
         EXPECT_NEAR(p[0], c.truth[0], 1e-5);
         EXPECT_NEAR(p[1], c.truth[1], 1e-9);
         for (std::size_t i = 2; i < p.size(); ++i)
@@ -80,12 +78,12 @@ TEST(IdentifyParameters, ReproducesExactPeaksFromAnOffsetStart) {
 }
 
 TEST(IdentifyParameters, CoincidentPeaksGiveNonFiniteParametersAndStop) {
-    const AiryZeros airy = airyzeros();
+    const DielectricSphere model;
     // Every peak at one wavenumber with v0 their mean: the dispersion row vanishes, the pivot is 0.
     const std::vector<ModeAssignment> modes = {{60, 1, 0}, {60, 1, 0}, {60, 1, 0}};
     const std::vector<wp> vexp(3, 0.0016);
     std::vector<wp> p = {5000, 1.33, 0};
-    identifyparameters(vexp, -1, 3, 0.002, modes, 1, p, airy, 0);
+    identifyparameters(model, RIFunction{1, RIForm::series, -1}, vexp, 0.002, modes, p);
     EXPECT_FALSE(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]));
 }
 

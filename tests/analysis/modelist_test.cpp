@@ -4,8 +4,7 @@
 // of inputs the command line never passes.
 #include "analysis/modelist.hpp"
 
-#include "resonances/airyroots.hpp"
-#include "resonances/mieres.hpp"
+#include "resonances/spheremodel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,29 +22,30 @@ namespace {
 // 1/lambda, is zero at a resonance and falls with lambda.
 struct Bead {
     SphereInMedium sphere{.radius = 8000, .sphere = {1.59, 12, 3e5}, .lambda0 = 700, .medium = {1.33, 4}};
-    double f(const AiryZeros& airy, int n, int l, int t, double lambda) const {
+    double f(const SphereModel& model, int n, int l, int t, double lambda) const {
         const double v = 1 / lambda, d = v - 1 / sphere.lambda0, medium = 1.33 + 4 * v;
         const double m = 1.59 + 12 * d + 3e5 * d * d;
-        return 2 * M_PI * sphere.radius * medium / lambda - mieres(n, airy[l], m / medium, t).real();
+        return 2 * M_PI * sphere.radius * medium / lambda - model.peak({n, l, t}, m / medium);
     }
 };
 
 TEST(ModeList, QuadraticSphereRISolvesTheResonanceCondition) {
-    const AiryZeros airy = airyzeros();
+    const DielectricSphere model;
     const Bead bead;
-    const std::vector<ListedMode> modes = modelist(bead.sphere, 690, 710, 3, airy);
+    const std::vector<ListedMode> modes = modelist(bead.sphere, 690, 710, 3);
     std::set<std::tuple<int, int, int>> listed, scanned;
     for (const ListedMode& m : modes) {
         SCOPED_TRACE(::testing::Message() << m.n << " " << m.l << " " << m.t);
         listed.insert({m.n, m.l, m.t});
-        EXPECT_NEAR(bead.f(airy, m.n, m.l, m.t, m.wavelength), 0, 1e-11 * m.n);
+        EXPECT_NEAR(bead.f(model, m.n, m.l, m.t, m.wavelength), 0, 1e-11 * m.n);
         // The linewidth: the full width in size parameter over |dF/dlambda| by a central difference.
         const double h = 1e-4;
-        const double slope =
-            (bead.f(airy, m.n, m.l, m.t, m.wavelength + h) - bead.f(airy, m.n, m.l, m.t, m.wavelength - h)) /
-            (2 * h);
+        const double slope = (bead.f(model, m.n, m.l, m.t, m.wavelength + h) -
+                              bead.f(model, m.n, m.l, m.t, m.wavelength - h)) /
+                             (2 * h);
         const double v = 1 / m.wavelength, d = v - 1.0 / 700, medium = 1.33 + 4 * v;
-        const double width = -2 * mieres(m.n, airy[m.l], (1.59 + 12 * d + 3e5 * d * d) / medium, m.t).imag();
+        const double width =
+            -2 * model.resonance({m.n, m.l, m.t}, (1.59 + 12 * d + 3e5 * d * d) / medium).imag();
         EXPECT_TRUE(m.resolved);
         EXPECT_NEAR(m.linewidth, width / std::fabs(slope), 2e-5 * m.linewidth);
         EXPECT_DOUBLE_EQ(m.q, m.wavelength / m.linewidth);
@@ -53,14 +53,13 @@ TEST(ModeList, QuadraticSphereRISolvesTheResonanceCondition) {
     for (int l = 1; l <= 3; ++l)
         for (int n = 2; n <= 200; ++n)
             for (int t = 0; t <= 1; ++t)
-                if (bead.f(airy, n, l, t, 690) >= 0 && bead.f(airy, n, l, t, 710) <= 0)
+                if (bead.f(model, n, l, t, 690) >= 0 && bead.f(model, n, l, t, 710) <= 0)
                     scanned.insert({n, l, t});
     EXPECT_GE(scanned.size(), 10u);
     EXPECT_EQ(listed, scanned);
 }
 
 TEST(ModeList, RefusalsSayWhy) {
-    const AiryZeros airy = airyzeros();
     const struct {
         SphereInMedium sphere;
         double lambdamax;
@@ -81,7 +80,7 @@ TEST(ModeList, RefusalsSayWhy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         try {
-            modelist(c.sphere, 600, c.lambdamax, 100, airy);
+            modelist(c.sphere, 600, c.lambdamax, 100);
             ADD_FAILURE() << "listed";
         } catch (const std::invalid_argument& refusal) {
             // A "*" stands for a count that depends on the bounds' widening.

@@ -1,11 +1,11 @@
-// Resolving the settings as read, with the peak list, into the search set-up: the consistency rules
+// Resolving the settings as read, with the peak list, into the plans of the run: the consistency rules
 // and their notices, the peaks on the medium scale grouped by frame, the relative RI range, the
 // frame loop and the results-file names.
 #include "analysis/setup.hpp"
 
 #include "core/errors.hpp"
-#include "resonances/airyroots.hpp"
 #include "resonances/medium.hpp"
+#include "run/plan.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +45,8 @@ PeakList peaklist(const std::vector<int>& frames, const std::vector<wp>& wavelen
     return list;
 }
 
-SearchSetup resolved(const Settings& settings, const PeakList& peaks) {
-    return resolvesetup(settings, peaks, airyzeros());
+Plans resolved(const Settings& settings, const PeakList& peaks) {
+    return resolveplans(settings, peaks);
 }
 
 TEST(Reconcile, ReferenceWavenumber) {
@@ -111,45 +111,46 @@ TEST(Reconcile, ConsistencyRulesAndNotices) {
 
 TEST(Resolvesetup, GroupsThePeaksByFrameOnTheMediumScale) {
     Settings settings = validsettings();
-    SearchSetup setup = resolved(settings, peaklist({1, 1, 1, 3, 3}, {500, 400, 250, 800, 1000}));
-    EXPECT_EQ(setup.nframes, 3);
+    Plans setup = resolved(settings, peaklist({1, 1, 1, 3, 3}, {500, 400, 250, 800, 1000}));
+    EXPECT_EQ(setup.run.frames.last, 3);
     // Only the frames that have peaks are indexed.
-    ASSERT_EQ(setup.nmodes.size(), 2u);
-    EXPECT_EQ(setup.nmodes[0].frame, 1);
-    EXPECT_EQ(setup.nmodes[0].count, 3);
-    EXPECT_EQ(setup.nmodes[0].start, 1);
-    EXPECT_EQ(setup.nmodes[1].frame, 3);
-    EXPECT_EQ(setup.nmodes[1].count, 2);
-    EXPECT_EQ(setup.nmodes[1].start, 4);
-    EXPECT_EQ(setup.obsmodes, (std::vector<wp>{1 / 500.0, 1 / 400.0, 1 / 250.0, 1 / 800.0, 1 / 1000.0}));
-    EXPECT_EQ(framepeaks(setup, 3).vexp.size(), 2u);
-    EXPECT_EQ(framepeaks(setup, 3).vexp[0], 1 / 800.0);
-    EXPECT_TRUE(framepeaks(setup, 2).vexp.empty());
+    ASSERT_EQ(setup.search.peaks.index.size(), 2u);
+    EXPECT_EQ(setup.search.peaks.index[0].frame, 1);
+    EXPECT_EQ(setup.search.peaks.index[0].count, 3);
+    EXPECT_EQ(setup.search.peaks.index[0].start, 1);
+    EXPECT_EQ(setup.search.peaks.index[1].frame, 3);
+    EXPECT_EQ(setup.search.peaks.index[1].count, 2);
+    EXPECT_EQ(setup.search.peaks.index[1].start, 4);
+    EXPECT_EQ(setup.search.peaks.vexp,
+              (std::vector<wp>{1 / 500.0, 1 / 400.0, 1 / 250.0, 1 / 800.0, 1 / 1000.0}));
+    EXPECT_EQ(setup.search.peaks.of(3).vexp.size(), 2u);
+    EXPECT_EQ(setup.search.peaks.of(3).vexp[0], 1 / 800.0);
+    EXPECT_TRUE(setup.search.peaks.of(2).vexp.empty());
 
     settings.medri = {1.33};
     setup = resolved(settings, peaklist({1, 1}, {500, 600}));
-    EXPECT_EQ(setup.obsmodes[0], (1 / 500.0) * 1.33);
-    EXPECT_NEAR(setup.ri.min, 1.0526315789473684, 1e-15);
-    EXPECT_NEAR(setup.ri.max, 1.2030075187969924, 1e-15);
-    EXPECT_EQ(setup.ri.step, (setup.ri.max - setup.ri.min) / 20);
-    EXPECT_EQ(setup.ri.count, 21);
+    EXPECT_EQ(setup.search.peaks.vexp[0], (1 / 500.0) * 1.33);
+    EXPECT_NEAR(setup.search.ri.min, 1.0526315789473684, 1e-15);
+    EXPECT_NEAR(setup.search.ri.max, 1.2030075187969924, 1e-15);
+    EXPECT_EQ(setup.search.ri.step, (setup.search.ri.max - setup.search.ri.min) / 20);
+    EXPECT_EQ(setup.search.ri.count, 21);
 
     // A dispersive medium: the lower end is divided by the larger RI, the upper end by the smaller.
     settings.ks = 1;
     settings.medri = {1.0, 100.0};
     setup = resolved(settings, peaklist({1, 1}, {500, 250}));
     const wp v1 = 0.002 * (1 + 100 * 0.002), v2 = 0.004 * (1 + 100 * 0.004);
-    EXPECT_EQ(setup.ri.min, 1.4 / ris(settings.medri, 1, v2));
-    EXPECT_EQ(setup.ri.max, 1.6 / ris(settings.medri, 1, v1));
+    EXPECT_EQ(setup.search.ri.min, 1.4 / ris(settings.medri, 1, v2));
+    EXPECT_EQ(setup.search.ri.max, 1.6 / ris(settings.medri, 1, v1));
 
     // A single RI point keeps the step as read.
     settings.ks = 0;
     settings.medri = {1.25};
     settings.minri = settings.maxri = 1.5;
     setup = resolved(settings, peaklist({1}, {500}));
-    EXPECT_EQ(setup.ri.min, 1.2);
-    EXPECT_EQ(setup.ri.step, 0.01);
-    EXPECT_EQ(setup.ri.count, 1);
+    EXPECT_EQ(setup.search.ri.min, 1.2);
+    EXPECT_EQ(setup.search.ri.step, 0.01);
+    EXPECT_EQ(setup.search.ri.count, 1);
 }
 
 TEST(Resolvesetup, StoredTableRangeOnTheMediumScale) {
@@ -159,23 +160,23 @@ TEST(Resolvesetup, StoredTableRangeOnTheMediumScale) {
     settings.jsw = 1;
     settings.tableshort = 550;
     settings.tablelong = 650;
-    const SearchSetup setup = resolved(settings, peaklist({1}, {600}));
+    const Plans setup = resolved(settings, peaklist({1}, {600}));
     // The medium RI divides the vacuum wavenumbers of the stored table's range.
     const wp shorter = 1 / 550.0, longer = 1 / 650.0;
-    EXPECT_EQ(setup.vhigh, shorter / (1.33 + 1e-3 * shorter));
-    EXPECT_EQ(setup.vlow, longer / (1.33 + 1e-3 * longer));
+    EXPECT_EQ(setup.search.vhigh, shorter / (1.33 + 1e-3 * shorter));
+    EXPECT_EQ(setup.search.vlow, longer / (1.33 + 1e-3 * longer));
 }
 
 TEST(Resolvesetup, ResultsFileNamesCutTo100And115Characters) {
     Settings settings = validsettings();
     settings.basename = std::string(96, 'a');
-    SearchSetup setup = resolved(settings, peaklist({1}, {600}));
-    EXPECT_EQ(setup.outputname, std::string(96, 'a') + ".txt");
-    EXPECT_EQ(setup.altoutputname, std::string(96, 'a') + "-IndexAndRadius.txt");
+    Plans setup = resolved(settings, peaklist({1}, {600}));
+    EXPECT_EQ(setup.run.results.main, std::string(96, 'a') + ".txt");
+    EXPECT_EQ(setup.run.results.index, std::string(96, 'a') + "-IndexAndRadius.txt");
     settings.basename = std::string(97, 'b');
     setup = resolved(settings, peaklist({1}, {600}));
-    EXPECT_EQ(setup.outputname, std::string(97, 'b') + ".tx");
-    EXPECT_EQ(setup.altoutputname, std::string(97, 'b') + "-IndexAndRadius.tx");
+    EXPECT_EQ(setup.run.results.main, std::string(97, 'b') + ".tx");
+    EXPECT_EQ(setup.run.results.index, std::string(97, 'b') + "-IndexAndRadius.tx");
 }
 
 TEST(Resolvesetup, FrameLoopMustStayInsideThePeakList) {
@@ -193,7 +194,7 @@ TEST(Resolvesetup, FrameLoopMustStayInsideThePeakList) {
         const std::string what =
             std::to_string(c.sframe) + " " + std::to_string(c.fframe) + " " + std::to_string(c.iframe);
         if (c.passes >= 0) {
-            EXPECT_EQ(resolved(settings, peaks).passes, c.passes) << what;
+            EXPECT_EQ(resolved(settings, peaks).run.frames.passes, c.passes) << what;
         } else {
             EXPECT_THROW(resolved(settings, peaks), InputOutputError) << what;
         }
@@ -216,13 +217,13 @@ TEST(Resolvesetup, MemoryFollowsThePeaksNotTheFrameNumbers) {
     peaks.line = {1, 7};
     Settings settings = validsettings();
     settings.sframe = 1999999990;
-    const SearchSetup setup = resolved(settings, peaks);
-    EXPECT_EQ(setup.passes, 11);
-    EXPECT_EQ(setup.nmodes.size(), 2u);
-    EXPECT_EQ(framepeaks(setup, 2000000000).vexp.size(), 1u);
-    EXPECT_EQ(framepeaks(setup, 2000000000).vexp[0], 1 / 610.0);
-    EXPECT_TRUE(framepeaks(setup, 1999999999).vexp.empty());
-    EXPECT_EQ(framepeaks(setup, 1).vexp.size(), 1u);
+    const Plans setup = resolved(settings, peaks);
+    EXPECT_EQ(setup.run.frames.passes, 11);
+    EXPECT_EQ(setup.search.peaks.index.size(), 2u);
+    EXPECT_EQ(setup.search.peaks.of(2000000000).vexp.size(), 1u);
+    EXPECT_EQ(setup.search.peaks.of(2000000000).vexp[0], 1 / 610.0);
+    EXPECT_TRUE(setup.search.peaks.of(1999999999).vexp.empty());
+    EXPECT_EQ(setup.search.peaks.of(1).vexp.size(), 1u);
 
     settings.sframe = 1;
     try {

@@ -1,8 +1,7 @@
 #include "readandwrite/modetablefile.hpp"
 
 #include "core/errors.hpp"
-#include "resonances/airyroots.hpp"
-#include "resonances/mieres.hpp"
+#include "resonances/spheremodel.hpp"
 #include "support/tempdir.hpp"
 
 #include <gtest/gtest.h>
@@ -143,29 +142,29 @@ TEST(ModeTableFile, OtherSwitchValuesLeaveTheFileAlone) {
 }
 
 // Positions of a small grid, as the build computes them.
-ModeTable positions(int nri, wp minri, const ModeRanges& modes, const AiryZeros& airy) {
+ModeTable positions(int nri, wp minri, const ModeRanges& modes, const SphereModel& model) {
     ModeTable table(nri, 1, 2, 50, 62);
     for (int m = 0; m <= nri + 1; ++m)
         for (int l = 1; l <= 2; ++l)
             for (int n = modes.lowest(l); n <= modes.highest(l); ++n)
                 for (int t = 0; t <= 1; ++t)
-                    table(m, n, l, t, 1) = mieres(n, airy[l], (m - 1) * 0.002 + minri, t).real();
+                    table(m, n, l, t, 1) = model.peak({n, l, t}, (m - 1) * 0.002 + minri);
     return table;
 }
 
 TEST(CheckModeTable, RefusesATableOfAnotherGridOrOtherRanges) {
-    const AiryZeros airy = airyzeros();
+    const DielectricSphere model;
     const ModeRanges modes{1, 2, {55, 50}, {62, 57}};
-    const ModeTable table = positions(3, 1.32, modes, airy);
-    EXPECT_NO_THROW(checkmodetable(table, modes, 3, 1.32, 0.002, airy, "t.dat"));
+    const ModeTable table = positions(3, 1.32, modes, model);
+    EXPECT_NO_THROW(checkmodetable(table, modes, 3, 1.32, 0.002, model, "t.dat"));
 
     // Another RI grid: shifted start or other step.
-    EXPECT_THROW(checkmodetable(table, modes, 3, 1.322, 0.002, airy, "t.dat"), InputOutputError);
-    EXPECT_THROW(checkmodetable(table, modes, 3, 1.32, 0.0021, airy, "t.dat"), InputOutputError);
+    EXPECT_THROW(checkmodetable(table, modes, 3, 1.322, 0.002, model, "t.dat"), InputOutputError);
+    EXPECT_THROW(checkmodetable(table, modes, 3, 1.32, 0.0021, model, "t.dat"), InputOutputError);
     // Other mode ranges: the same number of values, each shifted by one mode number.
     const ModeRanges shifted{1, 2, {56, 50}, {63, 57}};
     try {
-        checkmodetable(positions(3, 1.32, modes, airy), shifted, 3, 1.32, 0.002, airy, "t.dat");
+        checkmodetable(positions(3, 1.32, modes, model), shifted, 3, 1.32, 0.002, model, "t.dat");
         ADD_FAILURE() << "no error";
     } catch (const InputOutputError& error) {
         EXPECT_NE(std::string(error.what()).find("t.dat: the stored table does not belong to this run"),

@@ -1,8 +1,7 @@
 #include "readandwrite/results.hpp"
 
 #include "core/errors.hpp"
-#include "resonances/airyroots.hpp"
-#include "resonances/mieres.hpp"
+#include "resonances/spheremodel.hpp"
 #include "support/command.hpp"
 
 #include <gtest/gtest.h>
@@ -17,7 +16,7 @@ TEST(WriteHeaders, BothFilesByteForByte) {
     const std::string main = dir.file("run.txt");
     const std::string index = dir.file("run-IndexAndRadius.txt");
     dir.write("run.txt", "old content that must go\n");
-    writeheaders(main, index, 1, ModeRanges{1, 2, {52, 50}, {71, 69}}, {1.00027, -0.0012}, 1);
+    writeheaders(main, index, 1, ModeRanges{1, 2, {52, 50}, {71, 69}}, Medium{{1.00027, -0.0012}});
 
     EXPECT_EQ(dir.read("run-IndexAndRadius.txt"),
               " Frame\tRadius\tm0\tm1\tMidpoint wavenumber\tMidpoint wavelength\tMean error wavenumber^2\t"
@@ -38,7 +37,8 @@ TEST(WriteHeaders, BothFilesByteForByte) {
 TEST(WriteHeaders, DegreeAndEmptyModeOrderRange) {
     TempDir dir;
     // k 3 gives m0..m3; no mode order at all leaves the range heading followed by the empty line.
-    writeheaders(dir.file("a.txt"), dir.file("a-IndexAndRadius.txt"), 3, ModeRanges{2, 1, {}, {}}, {0.0}, 0);
+    writeheaders(dir.file("a.txt"), dir.file("a-IndexAndRadius.txt"), 3, ModeRanges{2, 1, {}, {}},
+                 Medium{{0.0}});
     EXPECT_EQ(dir.read("a-IndexAndRadius.txt"),
               " Frame\tRadius\tm0\tm1\tm2\tm3\tMidpoint wavenumber\tMidpoint wavelength\t"
               "Mean error wavenumber^2\tMean error wavelength^2\r\n");
@@ -53,7 +53,7 @@ TEST(WriteHeaders, UnwritableFileNamesTheFileAndLeavesTheOtherUntouched) {
     dir.write("run.txt", "kept");
     try {
         writeheaders(dir.file("run.txt"), dir.file("missing/run-IndexAndRadius.txt"), 0,
-                     ModeRanges{1, 1, {5}, {6}}, {1.0}, 0);
+                     ModeRanges{1, 1, {5}, {6}}, Medium{{1.0}});
         FAIL() << "no error";
     } catch (const InputOutputError& error) {
         EXPECT_NE(std::string(error.what()).find("missing/run-IndexAndRadius.txt"), std::string::npos);
@@ -101,16 +101,13 @@ using testing::split;
 // A frame result as the analysis makes it, for the given peaks, modes and parameters.
 FrameResult result(int frame, const std::vector<wp>& vexp, const std::vector<ModeAssignment>& modeset,
                    std::vector<wp> p, wp v0, int fcau, std::vector<wp> medri) {
-    SearchSetup setup;
-    setup.k = static_cast<int>(p.size()) - 2;
-    setup.v0 = v0;
-    setup.fcau = fcau;
-    setup.ks = static_cast<int>(medri.size()) - 1;
-    setup.medri = std::move(medri);
+    SearchPlan plan;
+    plan.rif = RIFunction{static_cast<int>(p.size()) - 2, fcau == 1 ? RIForm::cauchy : RIForm::series, v0};
+    plan.model = spheremodel(Medium{std::move(medri)});
     FramePeaks peaks;
     peaks.frame = frame;
     peaks.vexp = vexp;
-    return fittedframe(setup, airyzeros(), peaks, modeset, std::move(p));
+    return fittedframe(plan, peaks, modeset, std::move(p));
 }
 
 TEST(LegacyRecords, BlockAndRowLayout) {

@@ -1,8 +1,7 @@
 #include "run/buildmodetable.hpp"
 #include "run/progress.hpp"
 
-#include "resonances/airyroots.hpp"
-#include "resonances/mieres.hpp"
+#include "resonances/spheremodel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +15,17 @@ namespace {
 // Mode orders 1 and 2 with different mode-number ranges, so that the n index spans more than
 // each order's own range; nri = 1 has only the outer points around its single point.
 TEST(BuildModeTable, PositionsSlopesInterceptsAndUnfilledZeros) {
-    const AiryZeros airy = airyzeros();
+    const DielectricSphere model;
     const ModeRanges modes{1, 2, {20, 22}, {24, 23}};
     for (int nri : {1, 3}) {
         const double minri = 1.33, iri = 0.01;
         ModeTable table(nri, 1, 2, 20, 24);
         std::ostringstream console;
-        buildmodetable(table, minri, iri, modes, airy, 1, console);
+        buildmodetable(table, model, Axis{minri, 0, iri, table.nri()}, modes, 1, console);
         EXPECT_EQ(console.str(), "Constructing table of modes.\r\nTable of modes is built.\r\n");
         // The same values on several threads.
         ModeTable parallel(nri, 1, 2, 20, 24);
-        buildmodetable(parallel, minri, iri, modes, airy, 3, console);
+        buildmodetable(parallel, model, Axis{minri, 0, iri, parallel.nri()}, modes, 3, console);
         EXPECT_EQ(parallel.elements(), table.elements());
         for (int m = 0; m <= nri + 1; ++m) {
             const double cri = (m - 1) * iri + minri;
@@ -34,16 +33,15 @@ TEST(BuildModeTable, PositionsSlopesInterceptsAndUnfilledZeros) {
                 for (int n = 20; n <= 24; ++n)
                     for (int t = 0; t <= 1; ++t) {
                         const bool filled = n >= modes.lowest(l) && n <= modes.highest(l);
-                        const double position = filled ? mieres(n, airy[l], cri, t).real() : 0.0;
+                        const double position = filled ? model.peak({n, l, t}, cri) : 0.0;
                         EXPECT_EQ(table(m, n, l, t, 1), position) << m << " " << n << " " << l << " " << t;
                         if (m == 0 || m == nri + 1 || !filled) {
                             EXPECT_EQ(table(m, n, l, t, 2), 0.0);
                             EXPECT_EQ(table(m, n, l, t, 3), 0.0);
                             continue;
                         }
-                        const double slope = (mieres(n, airy[l], cri + iri, t).real() -
-                                              mieres(n, airy[l], cri - iri, t).real()) /
-                                             (2 * iri);
+                        const double slope =
+                            (model.peak({n, l, t}, cri + iri) - model.peak({n, l, t}, cri - iri)) / (2 * iri);
                         EXPECT_NEAR(table(m, n, l, t, 2), slope, 1e-9 * std::abs(slope));
                         EXPECT_LT(table(m, n, l, t, 2), 0) << "positions fall as the RI grows";
                         EXPECT_DOUBLE_EQ(table(m, n, l, t, 3), position - cri * table(m, n, l, t, 2));
@@ -55,13 +53,13 @@ TEST(BuildModeTable, PositionsSlopesInterceptsAndUnfilledZeros) {
 // The build tells its progress as shares within 0..1 and ends with 1, once, before its closing
 // notice; the console lines stay as they are.
 TEST(BuildModeTable, ProgressEndsWithTheWholeBeforeTheClosingNotice) {
-    const AiryZeros airy = airyzeros();
+    const DielectricSphere model;
     const ModeRanges modes{1, 2, {20, 22}, {24, 23}};
     ModeTable table(3, 1, 2, 20, 24);
     std::ostringstream console;
     std::vector<double> shares;
     std::string before;
-    buildmodetable(table, 1.33, 0.01, modes, airy, 3, console, [&](double share) {
+    buildmodetable(table, model, Axis{1.33, 0, 0.01, table.nri()}, modes, 3, console, [&](double share) {
         shares.push_back(share);
         if (share == 1) before = console.str();
     });

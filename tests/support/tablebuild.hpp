@@ -19,20 +19,21 @@ struct TableBuild {
     std::vector<wp> vexp; // the observed wavenumbers' range, lowest and highest
 };
 
-inline ModeRanges tablemodes(const TableBuild& c, const AiryZeros& airy) {
-    return bounds(c.minrad, c.maxrad, c.minri, c.maxri, 1, c.lmax, c.vexp, airy, "bench");
+inline ModeRanges tablemodes(const TableBuild& c, const SphereModel& model) {
+    return bounds(model, c.minrad, c.maxrad, c.minri, c.maxri, 1, c.lmax, c.vexp, "bench");
 }
 
-inline ModeTable buildtable(const TableBuild& c, const ModeRanges& modes, const AiryZeros& airy,
+inline ModeTable buildtable(const TableBuild& c, const ModeRanges& modes, const SphereModel& model,
                             int threads) {
     const auto [nlow, nhigh] = modes.span();
     ModeTable table(c.nri, 1, c.lmax, nlow, nhigh);
     std::ostringstream console;
-    buildmodetable(table, c.minri, (c.maxri - c.minri) / (c.nri - 1), modes, airy, threads, console);
+    buildmodetable(table, model, gridaxis(c.minri, c.maxri, (c.maxri - c.minri) / (c.nri - 1)), modes,
+                   threads, console);
     return table;
 }
 
-// The number of mieres calls of the build: both polarizations of every mode at the grid's points
+// The number of resonance positions the build computes: both polarizations of every mode at the grid's points
 // and the two outer points.
 inline long long tableentries(const TableBuild& c, const ModeRanges& modes) {
     return 2LL * modes.count() * (c.nri + 2);

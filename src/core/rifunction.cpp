@@ -1,13 +1,11 @@
-#include "analysis/rifunctions.hpp"
-
-#include "adsolutions/wval.hpp"
+#include "core/rifunction.hpp"
 
 namespace velmora {
 
-wp fri(std::span<const wp> p, int k, wp v, wp v0, int fcau) {
-    const wp dv = v - v0;
+wp fri(std::span<const wp> p, const RIFunction& rif, wp v, wp v0t) {
+    const wp dv = v - v0t;
     wp sum = 0;
-    for (int i = 0; i <= k; ++i) sum += p[static_cast<std::size_t>(i) + 1] * ipow(dv, wval(i, fcau));
+    for (int i = 0; i <= rif.degree; ++i) sum += p[static_cast<std::size_t>(i) + 1] * rif.basis(i, dv);
     return sum;
 }
 

@@ -1,4 +1,4 @@
-#include "adsolutions/wval.hpp"
+#include "core/rifunction.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,8 @@ namespace {
 
 TEST(Wval, CauchyFormDoublesTheExponent) {
     for (int w = 0; w <= 6; ++w) {
-        EXPECT_EQ(wval(w, 1), 2 * w);
-        EXPECT_EQ(wval(w, 0), w);
-        EXPECT_EQ(wval(w, 2), w);
-        EXPECT_EQ(wval(w, -1), w);
+        EXPECT_EQ(wval(w, RIForm::cauchy), 2 * w);
+        EXPECT_EQ(wval(w, RIForm::series), w);
     }
 }
 

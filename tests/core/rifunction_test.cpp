@@ -1,4 +1,4 @@
-#include "analysis/rifunctions.hpp"
+#include "core/rifunction.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +15,28 @@ TEST(Fri, SeriesFormsAndTheirDegrees) {
     // p(1) is the radius and must not enter; dv = v - v0 = 2 in every row.
     const std::vector<wp> p{nan, 1.5, 0.25, 0.125};
     struct Case {
-        int k, fcau;
+        int k;
+        RIForm form;
         wp expected;
     } cases[] = {
-        {0, 0, 1.5},            // k = 0: m0 alone
-        {1, 0, 1.5 + 0.25 * 2}, // linear dispersion
-        {2, 0, 1.5 + 0.25 * 2 + 0.125 * 4},
-        {2, 1, 1.5 + 0.25 * 4 + 0.125 * 16}, // Cauchy form: even powers
-        {2, 2, 1.5 + 0.25 * 2 + 0.125 * 4},  // any fcau but 1 is the plain series
+        {0, RIForm::series, 1.5},            // k = 0: m0 alone
+        {1, RIForm::series, 1.5 + 0.25 * 2}, // linear dispersion
+        {2, RIForm::series, 1.5 + 0.25 * 2 + 0.125 * 4},
+        {2, RIForm::cauchy, 1.5 + 0.25 * 4 + 0.125 * 16}, // Cauchy form: even powers
     };
-    for (const Case& c : cases) EXPECT_EQ(fri(p, c.k, 3.0, 1.0, c.fcau), c.expected) << c.k << " " << c.fcau;
+    for (const Case& c : cases) EXPECT_EQ(fri(p, RIFunction{c.k, c.form, 1.0}, 3.0, 1.0), c.expected) << c.k;
 }
 
 TEST(Fri, AtTheReferenceWavenumberGivesM0) {
     const std::vector<wp> p{7.0, 1.25, 3.0, -2.0, 5.0};
-    EXPECT_EQ(fri(p, 3, 0.5, 0.5, 0), 1.25);
-    EXPECT_EQ(fri(p, 3, 0.5, 0.5, 1), 1.25);
+    EXPECT_EQ(fri(p, RIFunction{3, RIForm::series, 0.5}, 0.5, 0.5), 1.25);
+    EXPECT_EQ(fri(p, RIFunction{3, RIForm::cauchy, 0.5}, 0.5, 0.5), 1.25);
 }
 
 TEST(Fri, TermsAreAddedInIncreasingOrder) {
     // 1 + 1e16 loses the 1 before -1e16 cancels the big term.
     const std::vector<wp> p{0.0, 1.0, 1e16, -1e16};
-    EXPECT_EQ(fri(p, 2, 2.0, 1.0, 0), 0.0);
+    EXPECT_EQ(fri(p, RIFunction{2, RIForm::series, 1.0}, 2.0, 1.0), 0.0);
 }
 
 TEST(Midpoint, NegativeReferenceTakesTheMeanOfTheFrame) {

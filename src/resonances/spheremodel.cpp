@@ -1,0 +1,37 @@
+#include "resonances/spheremodel.hpp"
+
+#include "resonances/mieres.hpp"
+
+#include <limits>
+
+namespace velmora {
+
+wp SphereModel::slope(const ModeAssignment& mode, wp m, wp h) const {
+    return (peak(mode, m + h) - peak(mode, m - h)) / (h + h);
+}
+
+SphereModel::Tangent SphereModel::tangent(const ModeAssignment& mode, wp m, wp h) const {
+    return {peak(mode, m), slope(mode, m, h)};
+}
+
+DielectricSphere::DielectricSphere(Medium medium) : SphereModel(std::move(medium)), airy_(airyzeros()) {}
+
+cwp DielectricSphere::resonance(const ModeAssignment& mode, wp m, int* steps) const {
+    const auto [n, l, t] = mode;
+    if (l < 1 || l > maxorder) {
+        if (steps) *steps = 0;
+        const wp nan = std::numeric_limits<wp>::quiet_NaN();
+        return {nan, nan};
+    }
+    return mieres(n, airy_[static_cast<std::size_t>(l)], m, t, steps);
+}
+
+int DielectricSphere::estimatemode(wp x, wp m, int l) const {
+    return xton(x, m, airy_[static_cast<std::size_t>(l < 1 || l > maxorder ? 0 : l)]);
+}
+
+std::shared_ptr<const SphereModel> spheremodel(Medium medium) {
+    return std::make_shared<const DielectricSphere>(std::move(medium));
+}
+
+} // namespace velmora

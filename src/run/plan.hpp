@@ -1,0 +1,49 @@
+// The plan of a run besides its analysis: which frames it analyses, where its results go and how it
+// gets its mode table. Resolved together with the analysis plan, once, from the settings and the
+// peak list.
+#pragma once
+
+#include "analysis/plan.hpp"
+#include "core/inputs.hpp"
+
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// How a run gets its mode table: built for the run alone, built and stored in the mode-table file,
+// or loaded from there and proven.
+enum class TableMode { build, store, load };
+
+// The four results files of a run: the main results file (base name + ".txt", cut to the legacy
+// width where the settings ask for it), the index-and-radius file (+ "-IndexAndRadius.txt") and the
+// two tables (+ "-frames.csv", + "-peaks.csv", never cut), each as the run opens it.
+struct ResultsNames {
+    std::string main, index, frames, peaks;
+};
+
+struct RunPlan {
+    FrameLoop frames;
+    ResultsNames results;
+    TableMode table = TableMode::build;
+    std::string modetable; // the stored mode table's file, as the run opens it
+    // The settings ask for the reduced search: its notice precedes the table build, also where the
+    // peak list's known assignments take its place.
+    bool reducednotice = false;
+};
+
+struct Plans {
+    SearchPlan search;
+    RunPlan run;
+    // Notices of settings that are accepted but only partly usable, one line each, for the console.
+    std::vector<std::string> notices;
+};
+
+// The results files of the settings' base name.
+ResultsNames resultsnames(const Settings& settings);
+
+// Resolves the settings with their peak list into both plans (resolvesearch, then the run's files
+// and table mode); refusals as resolvesearch gives them.
+Plans resolveplans(const Settings& settings, const PeakList& peaks);
+
+} // namespace velmora
