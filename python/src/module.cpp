@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <ostream>
@@ -86,16 +87,16 @@ Array<std::complex<double>> resonance(const Array<long long>& n, const Array<lon
                                       const Array<double>& m, const Array<long long>& t) {
     const py::ssize_t size = n.size();
     if (l.size() != size || m.size() != size || t.size() != size)
-        throw std::invalid_argument("the arguments differ in length");
+        throw InternalError("the arguments differ in length");
     const long long *np = n.data(), *lp = l.data(), *tp = t.data();
     const double* mp = m.data();
     for (py::ssize_t i = 0; i < size; ++i) {
         if (lp[i] < 1 || lp[i] > 100)
-            throw std::invalid_argument("l is " + std::to_string(lp[i]) +
-                                        ", but mode orders must lie within 1..100");
+            throw InputOutputError("", "l is " + std::to_string(lp[i]) +
+                                           ", but mode orders must lie within 1..100");
         if (tp[i] != 0 && tp[i] != 1)
-            throw std::invalid_argument("pol is " + std::to_string(tp[i]) +
-                                        ", but it must be 0 (TE) or 1 (TM)");
+            throw InputOutputError("",
+                                   "pol is " + std::to_string(tp[i]) + ", but it must be 0 (TE) or 1 (TM)");
     }
     Array<std::complex<double>> result(size);
     std::complex<double>* out = result.mutable_data();
@@ -119,7 +120,7 @@ Array<std::complex<double>> resonance(const Array<long long>& n, const Array<lon
 // that are not computed (ierr other than 0 and 3) are NaN.
 template <typename Function> py::tuple besselrun(py::ssize_t size, int count, Function evaluate) {
     if (count < 1)
-        throw std::invalid_argument("n is " + std::to_string(count) + ", but at least 1 order is needed");
+        throw InputOutputError("", "n is " + std::to_string(count) + ", but at least 1 order is needed");
     Array<std::complex<double>> values({size, static_cast<py::ssize_t>(count)});
     Array<int> nz(size), ierr(size);
     std::complex<double>* out = values.mutable_data();
@@ -138,7 +139,7 @@ template <typename Function> py::tuple besselrun(py::ssize_t size, int count, Fu
 }
 
 py::tuple besselj(const Array<double>& nu, const Array<std::complex<double>>& z, int count, int kode) {
-    if (nu.size() != z.size()) throw std::invalid_argument("the arguments differ in length");
+    if (nu.size() != z.size()) throw InternalError("the arguments differ in length");
     const double* nup = nu.data();
     const std::complex<double>* zp = z.data();
     return besselrun(nu.size(), count, [&](py::ssize_t i, std::complex<double>* cy, int& nz, int& ierr) {
@@ -149,11 +150,11 @@ py::tuple besselj(const Array<double>& nu, const Array<std::complex<double>>& z,
 py::tuple hankel(const Array<long long>& kind, const Array<double>& nu, const Array<std::complex<double>>& z,
                  int count, int kode) {
     if (nu.size() != z.size() || kind.size() != z.size())
-        throw std::invalid_argument("the arguments differ in length");
+        throw InternalError("the arguments differ in length");
     const long long* kp = kind.data();
     for (py::ssize_t i = 0; i < kind.size(); ++i)
         if (kp[i] != 1 && kp[i] != 2)
-            throw std::invalid_argument("kind is " + std::to_string(kp[i]) + ", but it must be 1 or 2");
+            throw InputOutputError("", "kind is " + std::to_string(kp[i]) + ", but it must be 1 or 2");
     const double* nup = nu.data();
     const std::complex<double>* zp = z.data();
     return besselrun(nu.size(), count, [&](py::ssize_t i, std::complex<double>* cy, int& nz, int& ierr) {
@@ -324,7 +325,7 @@ py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength,
 // The medium's RI polynomial and the vacuum wavenumber of a medium-scale one, the program's own, for
 // the coefficients of the medium (at least one).
 Medium mediumof(const std::vector<double>& coefficients) {
-    if (coefficients.empty()) throw std::invalid_argument("the medium has no RI coefficient");
+    if (coefficients.empty()) throw InputOutputError("", "the medium has no RI coefficient");
     return Medium{coefficients};
 }
 
@@ -362,6 +363,12 @@ PYBIND11_MODULE(_core, module) {
             PyErr_SetString(PyExc_ValueError, error.what());
         } catch (const velmora::MemoryError& error) {
             PyErr_SetString(PyExc_MemoryError, error.what());
+        } catch (const std::filesystem::filesystem_error& error) {
+            const std::string path = error.path1().empty() ? "velmora" : error.path1().string();
+            PyErr_SetString(PyExc_OSError, (path + ": " + error.code().message()).c_str());
+        } catch (const velmora::InternalError& error) {
+            PyErr_SetString(PyExc_RuntimeError,
+                            (std::string("velmora: internal error: ") + error.what()).c_str());
         }
     });
 

@@ -1,5 +1,6 @@
 #include "analysis/assignmodes.hpp"
 
+#include "core/errors.hpp"
 #include "core/numbers.hpp"
 #include "core/rifunction.hpp"
 
@@ -58,18 +59,18 @@ template <class Iterator, class Less> void sortalmostsorted(Iterator first, Iter
 void checkbounds(const ModeTable& modetable, const ModeRanges& modes, const SearchGrid& grid) {
     if (grid.ri.count >= 1 && (grid.mlow < 0 || static_cast<long long>(grid.mlow) + grid.ri.count - 1 >
                                                     static_cast<long long>(modetable.nri()) + 1))
-        throw std::out_of_range("assignmodes: RI points beyond the mode table");
+        throw InternalError("assignmodes: RI points beyond the mode table");
     if (modes.maxl < modes.minl) return;
     const auto orders = static_cast<std::size_t>(modes.maxl - modes.minl + 1);
     if (modes.minn.size() < orders || modes.maxn.size() < orders)
-        throw std::out_of_range("assignmodes: minn or maxn shorter than the range of mode orders");
+        throw InternalError("assignmodes: minn or maxn shorter than the range of mode orders");
     for (int l = modes.minl; l <= modes.maxl; ++l) {
         const int low = modes.minn[static_cast<std::size_t>(l - modes.minl)],
                   high = modes.maxn[static_cast<std::size_t>(l - modes.minl)];
         if (low > high) continue;
         if (l < modetable.minl() || l > modetable.maxl() || low < modetable.nlow() ||
             high > modetable.nhigh())
-            throw std::out_of_range("assignmodes: modes beyond the mode table");
+            throw InternalError("assignmodes: modes beyond the mode table");
     }
 }
 
@@ -379,7 +380,7 @@ std::vector<wp> ModeSearch::radiusscores(int m, int d, SearchWork& work) const {
 bool ModeSearch::assign(const GridBest& best, std::span<wp> p, std::span<ModeAssignment> modeset) const {
     const std::size_t peaks = vexp_.size();
     if (p.size() < 2 || modeset.size() < peaks)
-        throw std::out_of_range("assignmodes: p or modeset too short for the result");
+        throw InternalError("assignmodes: p or modeset too short for the result");
     if (!best.found) return false;
     const wp crad = grid_.radius.at(best.r);
     const wp m0 = grid_.ri.at(best.m - grid_.mlow + 1);
@@ -408,7 +409,7 @@ bool assignmodes(int cmodes, std::span<const wp> vexp, wp v0, const ModeTable& m
                  std::span<ModeAssignment> modeset) {
     if (grid.radius.count < 1 || grid.ri.count < 1 || grid.dispersion.count < 1) return false;
     const auto peaks = static_cast<std::size_t>(std::max(cmodes, 0));
-    if (vexp.size() < peaks) throw std::out_of_range("assignmodes: fewer wavenumbers than peaks");
+    if (vexp.size() < peaks) throw InternalError("assignmodes: fewer wavenumbers than peaks");
     const ModeSearch search(vexp.first(peaks), v0, modetable, modes, grid);
     SearchWork work;
     GridBest best;

@@ -45,7 +45,7 @@ struct SearchGrid {
 // search runs as ModeSearch below describes, one RI point after the other.
 //
 // The table must hold the points mlow .. mlow + ri.count - 1 and the mode numbers of every l; vexp
-// and modeset must have at least cmodes elements and p at least two (std::out_of_range otherwise).
+// and modeset must have at least cmodes elements and p at least two (InternalError otherwise).
 bool assignmodes(int cmodes, std::span<const wp> vexp, wp v0, const ModeTable& modetable,
                  const ModeRanges& modes, const SearchGrid& grid, std::span<wp> p,
                  std::span<ModeAssignment> modeset);
@@ -97,7 +97,7 @@ class SearchWork {
 // gives what assignmodes gives, whatever the order of m. vexp holds the frame's peaks (cmodes of
 // them). The constructor does what all RI points share: the reference wavenumber, the modes in loop
 // order and, per peak, the observed size parameters over the radius grid; it throws
-// std::out_of_range when the RI points or the modes lie beyond the table. The object is read-only
+// InternalError when the RI points or the modes lie beyond the table. The object is read-only
 // afterwards; vexp and modetable must outlive it.
 //
 // Method of searchpoint. For one RI point the finite modes are sorted by tabulated position once.

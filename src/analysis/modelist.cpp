@@ -27,8 +27,10 @@ std::string formatted(const char* format, wp value) {
     return text;
 }
 
+// A listing's input is refused as an input error without a file: its caller names where the input
+// came from (the line of velmora-calc modes, the Python call).
 [[noreturn]] void refuse(const std::string& reason) {
-    throw std::invalid_argument(reason);
+    throw InputOutputError("", reason);
 }
 
 // The polynomial c0 + c1*x + ... and its derivative at x, by Horner's rule.

@@ -57,8 +57,8 @@ struct ListedMode {
 //
 // Windows that reach mode numbers above 32000 (beyond the full accuracy of the Bessel functions) or
 // that span more than 20000 mode numbers over the mode orders are refused before any position is
-// computed. Every refusal throws std::invalid_argument with the reason, for example "lmax is 101,
-// but mode orders must lie within 1..100".
+// computed. Every refusal throws InputOutputError without a file, what() the reason, for example "lmax is
+// 101, but mode orders must lie within 1..100".
 std::vector<ListedMode> modelist(const SphereInMedium& sphere, wp lambdamin, wp lambdamax, int lmax);
 
 } // namespace velmora

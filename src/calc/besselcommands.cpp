@@ -82,7 +82,7 @@ int eachline(std::istream& in, std::ostream& out, std::ostream& err, const std::
         std::string reason, result;
         if (!parse(line, kinds, reals, integers, reason) || !evaluate(reals, integers, result, reason)) {
             err << "standard input: line " << lineno << ": " << reason << " (fields: " << layout << "): \""
-                << line << "\"\r\n";
+                << line << "\"\n";
             status = 2;
             continue;
         }
@@ -90,7 +90,7 @@ int eachline(std::istream& in, std::ostream& out, std::ostream& err, const std::
     }
     out.flush();
     if (!out) {
-        err << "standard output: write error\r\n";
+        err << "standard output: write error\n";
         return 2;
     }
     return status;

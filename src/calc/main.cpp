@@ -1,9 +1,10 @@
 // velmora-calc: the program's numerical building blocks as line-by-line filters, for checking
 // values by hand or against other programs. The first argument names the subcommand; help, usage
-// and version text end their lines with LF, the filters' answers with CR LF.
+// and version text and every line on standard error end with LF, the filters' answers with CR LF.
 #include "calc/besselcommands.hpp"
 #include "calc/resonancecommands.hpp"
 #include "commandline/commandline.hpp"
+#include "core/errors.hpp"
 #include "core/version.hpp"
 
 #include <cerrno>
@@ -149,9 +150,9 @@ int main(int argc, char** argv) {
                 return usage(command, "--sphere with a dispersion term M1 needs --lambda0");
             return velmora::calc::modescommand(std::cin, std::cout, std::cerr, media);
         }
-    } catch (const std::bad_alloc&) {
-        std::cerr << "velmora-calc: out of memory\r\n";
-        return 1;
+    } catch (...) {
+        std::cout.flush();
+        return velmora::reportfailure("velmora-calc", std::cerr);
     }
     return usage("velmora-calc", "no subcommand given; use one of: besselj hankel airy mieres modes");
 }

@@ -3,6 +3,7 @@
 #include "calc/resonancecommands.hpp"
 
 #include "analysis/modelist.hpp"
+#include "core/errors.hpp"
 #include "resonances/spheremodel.hpp"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ int eachline(std::istream& in, std::ostream& out, std::ostream& err, const std::
         }
         if (!reason.empty() || !answer(values, result, reason)) {
             err << "standard input: line " << lineno << ": " << reason << " (fields: " << layout << "): \""
-                << line << "\"\r\n";
+                << line << "\"\n";
             status = 2;
             continue;
         }
@@ -84,7 +85,7 @@ int eachline(std::istream& in, std::ostream& out, std::ostream& err, const std::
     }
     out.flush();
     if (!out) {
-        err << "standard output: write error\r\n";
+        err << "standard output: write error\n";
         return 2;
     }
     return status;
@@ -155,7 +156,7 @@ int modescommand(std::istream& in, std::ostream& out, std::ostream& err, const M
                         const int lmax = v.size() > next + 2 ? static_cast<int>(v[next + 2]) : 3;
                         try {
                             result = listing(modelist(sphere, lambdamin, lambdamax, lmax));
-                        } catch (const std::invalid_argument& refusal) {
+                        } catch (const InputOutputError& refusal) {
                             reason = refusal.what();
                             return false;
                         }

@@ -242,8 +242,7 @@ class ResultsFiles {
 int interrupted(std::ostream& err) {
     const int signal = interruption();
     if (signal == 0) return 0;
-    err << "velmora: ended by signal " << signal
-        << "; the results files hold every frame completed before\r\n";
+    err << "velmora: ended by signal " << signal << "; the results files hold every frame completed before\n";
     return 128 + signal;
 }
 
@@ -354,18 +353,9 @@ int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream&
         const int invalid = writeframes(run.plans, run.table, run.threads, output, out);
         if (const int status = interrupted(err)) return status;
         return invalid > 0 ? 3 : 0;
-    } catch (const InputOutputError& error) {
+    } catch (...) {
         out.flush();
-        err << error.what() << "\r\n";
-        return 2;
-    } catch (const MemoryError& error) {
-        out.flush();
-        err << "velmora: out of memory: " << error.what() << "\r\n";
-        return 1;
-    } catch (const std::bad_alloc&) {
-        out.flush();
-        err << "velmora: out of memory\r\n";
-        return 1;
+        return reportfailure("velmora", err);
     }
 }
 

@@ -3,7 +3,8 @@
 // Without arguments it runs the legacy parameter files of the working directory, as it always has.
 // Otherwise the first argument is a subcommand: run (a folder's configuration), init and convert
 // (write a folder's keyword configuration), merge (join the results of pieces of a run). The run's
-// console records end with CR LF; help, usage and the messages of the command line with LF.
+// console records end with CR LF; help, usage and every line on standard error (errors, the
+// interruption notice) with LF.
 #include "commandline/commandline.hpp"
 #include "core/errors.hpp"
 #include "core/inputs.hpp"
@@ -354,12 +355,9 @@ int main(int argc, char** argv) {
         if (initapp->parsed()) return init(initfolder);
         if (convertapp->parsed()) return convert(convertfolder);
         if (mergeapp->parsed()) return merge(outbase, pieces);
-    } catch (const velmora::InputOutputError& error) {
-        std::cerr << error.what() << "\n";
-        return 2;
-    } catch (const std::bad_alloc&) {
-        std::cerr << "velmora: out of memory\n";
-        return 1;
+    } catch (...) {
+        std::cout.flush();
+        return velmora::reportfailure("velmora", std::cerr);
     }
     return usage("velmora", "no subcommand given; the subcommands are run, init, convert and merge");
 }

@@ -1,5 +1,7 @@
 #include "analysis/assignmodes.hpp"
 
+#include "core/errors.hpp"
+
 #include "analysis/assignmodes_plain.hpp"
 
 #include <gtest/gtest.h>
@@ -164,7 +166,7 @@ TEST(Assignmodes, CallsBeyondTheTableOrTheArraysThrow) {
         s.maxn = {c.maxn};
         s.nri = c.nri, s.mlow = c.mlow, s.minri = 1;
         EXPECT_THROW(assignmodes(c.cmodes, s.vexp, s.v0, s.table, s.modes(), s.grid(), p, modeset),
-                     std::out_of_range)
+                     InternalError)
             << c.what;
     }
 }

@@ -4,6 +4,7 @@
 // of inputs the command line never passes.
 #include "analysis/modelist.hpp"
 
+#include "core/errors.hpp"
 #include "resonances/spheremodel.hpp"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ TEST(ModeList, RefusalsSayWhy) {
         try {
             modelist(c.sphere, 600, c.lambdamax, 100);
             ADD_FAILURE() << "listed";
-        } catch (const std::invalid_argument& refusal) {
+        } catch (const InputOutputError& refusal) {
             // A "*" stands for a count that depends on the bounds' widening.
             const std::string reason = c.reason, what = refusal.what();
             const std::size_t star = reason.find('*');

@@ -175,7 +175,7 @@ TEST_F(CommandLine, ChoosingTheFormat) {
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err,
               "data: holds both velmora.toml and parameters.in; choose one with --config velmora.toml or "
-              "--config parameters.in\r\n");
+              "--config parameters.in\n");
     EXPECT_EQ(names(data), before);
     o = velmora("run data --config velmora.toml --quiet");
     EXPECT_EQ(o.status, 0) << o.err;
@@ -345,7 +345,7 @@ TEST_F(CommandLine, QuestionsAndTheTableMode) {
          2,
          "",
          "data/advanced.in: line 14: --mode-table load needs the wavelength range of the stored table: set "
-         "the shorter and the longer wavelength after jsw\r\n"},
+         "the shorter and the longer wavelength after jsw\n"},
         {"toml",
          {},
          {{14, "0, 0, 0"}},
@@ -353,7 +353,7 @@ TEST_F(CommandLine, QuestionsAndTheTableMode) {
          2,
          "",
          "data/velmora.toml: --mode-table store needs the wavelength range of the stored table: set "
-         "mode_table_wavelength_min and mode_table_wavelength_max in [mode_table]\r\n"},
+         "mode_table_wavelength_min and mode_table_wavelength_max in [mode_table]\n"},
         {"",
          {{23, "0"}},
          {},
@@ -361,7 +361,7 @@ TEST_F(CommandLine, QuestionsAndTheTableMode) {
          2,
          "",
          "data/parameters.in: line 23: adv is 0, but --mode-table store needs advanced.in, which is read "
-         "only with adv 1 (its line 14 holds the stored table's wavelength range)\r\n"},
+         "only with adv 1 (its line 14 holds the stored table's wavelength range)\n"},
         {"",
          {},
          {},

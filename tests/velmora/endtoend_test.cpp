@@ -350,7 +350,7 @@ TEST_F(EndToEnd, StoredModeTable) {
     // A missing file is a read error and is not created.
     outcome = run();
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err, "mode-table.dat: cannot open: No such file or directory\r\n");
+    EXPECT_EQ(outcome.err, "mode-table.dat: cannot open: No such file or directory\n");
     EXPECT_FALSE(fs::exists(work.path() / "mode-table.dat"));
 }
 
@@ -539,7 +539,7 @@ TEST_F(EndToEnd, FramesWithoutAnyAssignmentAndFailures) {
     EXPECT_EQ(outcome.err,
               "parameters.in: line 10: maxri is 0.9, but the sphere's RI range lies wholly at or "
               "below the medium's RI (1.00027 over the peak list): no mode is confined in the "
-              "sphere\r\n");
+              "sphere\n");
     EXPECT_EQ(outcome.out, "");
     EXPECT_FALSE(fs::exists(work.path() / "droplet.txt"));
 
@@ -706,8 +706,7 @@ TEST_F(EndToEnd, SeveralThreadsWriteWhatOneThreadWrites) {
     }
     const Outcome refused = run("\n", "env VELMORA_THREADS=many ");
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err,
-              "VELMORA_THREADS: 'many' is not a thread count; it must be a positive integer\r\n");
+    EXPECT_EQ(refused.err, "VELMORA_THREADS: 'many' is not a thread count; it must be a positive integer\n");
 }
 
 // Both results files end at a frame boundary: the header and whole frame blocks, whole rows, and
@@ -788,7 +787,9 @@ TEST_F(EndToEnd, FailuresAndInterruptsLeaveWholeFrames) {
             testing::runcommand("bash -c \"" + command + "; exit \\${PIPESTATUS[0]}\"", work.path().string());
         EXPECT_EQ(outcome.status, c.status) << outcome.err;
         EXPECT_EQ(outcome.err.rfind(c.message, 0), 0u) << outcome.err;
-        EXPECT_EQ(outcome.err.find("\r\n"), outcome.err.size() - 2) << outcome.err;
+        // One line, LF-ended as every line on standard error.
+        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+        EXPECT_EQ(outcome.err.find('\r'), std::string::npos) << outcome.err;
         expectwholeframes(work.read("droplet.txt"), work.read("droplet-IndexAndRadius.txt"));
         std::filesystem::remove(work.path() / "droplet.txt");
         std::filesystem::remove(work.path() / "droplet-IndexAndRadius.txt");

@@ -272,7 +272,7 @@ TEST_F(VelmoraRun, SettingsRejectedAtStartUp) {
         peaks = c.peaks;
         Outcome outcome = run();
         EXPECT_EQ(outcome.status, 2) << what << c.peaks;
-        EXPECT_EQ(outcome.err, std::string(c.message) + "\r\n") << what << c.peaks;
+        EXPECT_EQ(outcome.err, std::string(c.message) + "\n") << what << c.peaks;
         std::set<std::string> expected{"parameters.in", "advanced.in"};
         if (!peaks.empty()) expected.insert("peaks.txt");
         EXPECT_EQ(workfiles(), expected) << what << c.peaks;
@@ -295,13 +295,13 @@ TEST_F(VelmoraRun, ReadErrorsEndWithStatusTwo) {
     files.parameters.clear();
     Outcome outcome = run();
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err, "parameters.in: cannot open: No such file or directory\r\n");
+    EXPECT_EQ(outcome.err, "parameters.in: cannot open: No such file or directory\n");
 
     files = testing::ParameterFiles();
     files.parameters.resize(18);
     outcome = run();
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err, "parameters.in: line 18: end of file while reading a label line\r\n");
+    EXPECT_EQ(outcome.err, "parameters.in: line 18: end of file while reading a label line\n");
 
     // A short group takes its missing value from the next line and shifts every later value
     // until a caption that is not a number stops the run.
@@ -309,7 +309,7 @@ TEST_F(VelmoraRun, ReadErrorsEndWithStatusTwo) {
     files.parameters[9] = "3000, 4000";
     outcome = run();
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err, "parameters.in: line 12: mindis: 'mode' is not a real number\r\n");
+    EXPECT_EQ(outcome.err, "parameters.in: line 12: mindis: 'mode' is not a real number\n");
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(workfiles(), (std::set<std::string>{"parameters.in", "advanced.in"}));
 }
@@ -322,7 +322,7 @@ TEST_F(VelmoraRun, MemoryExhaustionEndsWithStatusOne) {
     files.parameters[19] = std::string("2147483647");
     Outcome outcome = run("ulimit -v 1000000 && ");
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "velmora: out of memory\r\n");
+    EXPECT_EQ(outcome.err, "velmora: out of memory\n");
 }
 
 } // namespace
