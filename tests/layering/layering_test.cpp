@@ -159,11 +159,12 @@ struct Tree {
 
     // The module whose header `include` of the file `file` names, as the compiler finds it: beside
     // the file where a quoted name is there, and for every name that starts with "." or ".." or is
-    // absolute; else below an include root, whose first folder is the module. Empty for a header of
+    // absolute; else below an include root, whose first folder is the module. None for a header of
     // another library (an angle-bracket name, or a quoted one without a folder, that is no module's).
     std::optional<std::string> includedmodule(const fs::path& file, const Include& include) const {
         const fs::path name(include.name);
-        const std::string first = name.empty() ? "" : name.begin()->string();
+        if (name.empty()) return std::nullopt;
+        const std::string first = name.begin()->string();
         const fs::path beside = (file.parent_path() / name).lexically_normal();
         if (name.is_absolute() || first == "." || first == ".." || (include.quoted && fs::exists(beside)))
             return moduleof(beside);
