@@ -1,0 +1,318 @@
+#include "readandwrite/keyschema.hpp"
+
+#include "readandwrite/tomltext.hpp"
+
+namespace velmora {
+
+namespace keyschema {
+
+bool needed(Need need, const Settings& settings) {
+    switch (need) {
+    case Need::always:
+        return true;
+    case Need::optional:
+        return false;
+    case Need::withdispersion:
+        return settings.k != 0;
+    case Need::withreduced:
+        return settings.fred == 1;
+    case Need::withstoredtable:
+        return settings.jsw == 1 || settings.jsw == 2;
+    }
+    return true;
+}
+
+const std::vector<Key>& keys() {
+    static const std::vector<Key> all = {
+        {.section = "files",
+         .name = "peak_list",
+         .kind = Kind::text,
+         .need = Need::always,
+         .setting = "peaklistname",
+         .text = &Settings::peaklistname,
+         .comment = "The peak list: one peak per line, its frame number and its vacuum wavelength (with\n"
+                    "known_assignments also its mode number, mode order and polarization, 0 TE, 1 TM)."},
+        {.section = "files",
+         .name = "results",
+         .kind = Kind::text,
+         .need = Need::always,
+         .setting = "base name of the results files",
+         .alias = "basename",
+         .text = &Settings::basename,
+         .comment = "Base name of the results files BASE.txt and BASE-IndexAndRadius.txt."},
+
+        {.section = "frames",
+         .name = "first_frame",
+         .kind = Kind::integer,
+         .need = Need::optional,
+         .setting = "sframe",
+         .integer = &Settings::sframe,
+         .comment = "Optional: the frames analysed, first_frame, first_frame + frame_step, ... up to\n"
+                    "last_frame (-1: the last frame of the peak list); a negative step runs backwards.\n"
+                    "Left out, every frame of the peak list is analysed."},
+        {.section = "frames",
+         .name = "last_frame",
+         .kind = Kind::integer,
+         .need = Need::optional,
+         .setting = "fframe",
+         .integer = &Settings::fframe},
+        {.section = "frames",
+         .name = "frame_step",
+         .kind = Kind::integer,
+         .need = Need::optional,
+         .setting = "iframe",
+         .integer = &Settings::iframe},
+
+        {.section = "search",
+         .name = "radius_min",
+         .kind = Kind::real,
+         .need = Need::always,
+         .setting = "minrad",
+         .real = &Settings::minrad,
+         .comment = "The grid searched for each frame's mode assignment: minimum, maximum and step.\n"
+                    "Sphere radius, in the length unit."},
+        {.section = "search",
+         .name = "radius_max",
+         .kind = Kind::real,
+         .need = Need::always,
+         .setting = "maxrad",
+         .real = &Settings::maxrad},
+        {.section = "search",
+         .name = "radius_step",
+         .kind = Kind::real,
+         .need = Need::always,
+         .setting = "irad",
+         .real = &Settings::irad},
+        {.section = "search",
+         .name = "ri_min",
+         .kind = Kind::real,
+         .need = Need::always,
+         .setting = "minri",
+         .real = &Settings::minri,
+         .comment = "The sphere's absolute refractive index m0 (no unit); velmora searches and fits it\n"
+                    "relative to the medium."},
+        {.section = "search",
+         .name = "ri_max",
+         .kind = Kind::real,
+         .need = Need::always,
+         .setting = "maxri",
+         .real = &Settings::maxri},
+        {.section = "search",
+         .name = "ri_step",
+         .kind = Kind::real,
+         .need = Need::always,
+         .setting = "iri",
+         .real = &Settings::iri},
+        {.section = "search",
+         .name = "dispersion_min",
+         .kind = Kind::real,
+         .need = Need::withdispersion,
+         .setting = "mindis",
+         .real = &Settings::mindis,
+         .comment = "The dispersion term m1 of the RI function, in the length unit (RI per unit of\n"
+                    "wavenumber); optional with ri_degree 0, which fits no dispersion."},
+        {.section = "search",
+         .name = "dispersion_max",
+         .kind = Kind::real,
+         .need = Need::withdispersion,
+         .setting = "maxdis",
+         .real = &Settings::maxdis},
+        {.section = "search",
+         .name = "dispersion_step",
+         .kind = Kind::real,
+         .need = Need::withdispersion,
+         .setting = "idis",
+         .real = &Settings::idis},
+        {.section = "search",
+         .name = "mode_order_min",
+         .kind = Kind::integer,
+         .need = Need::always,
+         .setting = "minl",
+         .integer = &Settings::minl,
+         .comment = "The mode orders l searched, within 1..100."},
+        {.section = "search",
+         .name = "mode_order_max",
+         .kind = Kind::integer,
+         .need = Need::always,
+         .setting = "maxl",
+         .integer = &Settings::maxl},
+
+        {.section = "ri_function",
+         .name = "ri_degree",
+         .kind = Kind::integer,
+         .need = Need::always,
+         .setting = "k",
+         .integer = &Settings::k,
+         .comment = "Degree k of the sphere's RI relative to the medium, m0 + m1*(v - v0) + ... +\n"
+                    "mk*(v - v0)^k, with v the wavenumber in the medium: 0 to 3 (a larger k runs as 3)."},
+        {.section = "ri_function",
+         .name = "reference_wavelength",
+         .kind = Kind::real,
+         .need = Need::always,
+         .setting = "lambda0",
+         .real = &Settings::lambda0,
+         .comment = "Reference wavelength lambda0 of the RI function, in the length unit: v0 = 1/lambda0;\n"
+                    "-1 takes the mean wavenumber of each frame, 0 expands about v0 = 0."},
+        {.section = "ri_function",
+         .name = "ri_form",
+         .kind = Kind::choice,
+         .need = Need::optional,
+         .setting = "fcau",
+         .integer = &Settings::fcau,
+         .choices = {"series", "cauchy"},
+         .comment = "Optional: \"series\", the power series above, or \"cauchy\", the Cauchy form\n"
+                    "m0 + m1*v^2 + m2*v^4 + ... about v = 0 (reference_wavelength is then not used)."},
+
+        {.section = "medium",
+         .name = "medium_ri",
+         .kind = Kind::coefficients,
+         .need = Need::always,
+         .setting = "medri",
+         .comment = "The medium's refractive index, a polynomial in the vacuum wavenumber v = 1/wavelength:\n"
+                    "[ms0, ms1, ms2, ...] for ms0 + ms1*v + ms2*v^2 + ... (msj in the length unit to the\n"
+                    "power j); one number for a constant RI."},
+
+        {.section = "options",
+         .name = "reduced_search",
+         .kind = Kind::boolean,
+         .need = Need::optional,
+         .setting = "fred",
+         .integer = &Settings::fred,
+         .comment =
+             "Optional, all off when left out.\n"
+             "Reduced search: a coarse search, then a fine one in radius*(1 -+ reduced_radius_halfwidth)\n"
+             "and m0*(1 -+ reduced_ri_halfwidth) about its result (relative half-widths, no unit;\n"
+             "needed when reduced_search is true). It is off with ri_degree 0."},
+        {.section = "options",
+         .name = "reduced_radius_halfwidth",
+         .kind = Kind::real,
+         .need = Need::withreduced,
+         .setting = "radfact",
+         .real = &Settings::radfact},
+        {.section = "options",
+         .name = "reduced_ri_halfwidth",
+         .kind = Kind::real,
+         .need = Need::withreduced,
+         .setting = "rifact",
+         .real = &Settings::rifact},
+        {.section = "options",
+         .name = "known_assignments",
+         .kind = Kind::boolean,
+         .need = Need::optional,
+         .setting = "fknown",
+         .integer = &Settings::fknown,
+         .comment =
+             "The peak list gives every peak's mode (mode number, mode order, polarization): no search."},
+        {.section = "options",
+         .name = "grid_only",
+         .kind = Kind::boolean,
+         .need = Need::optional,
+         .setting = "grdsearch",
+         .integer = &Settings::grdsearch,
+         .comment = "A simple grid search without the least-squares fit; it turns off the reduced search,\n"
+                    "the known assignments and the Cauchy form, and uses ri_degree 1."},
+
+        {.section = "mode_table",
+         .name = "mode_table",
+         .kind = Kind::choice,
+         .need = Need::optional,
+         .setting = "jsw",
+         .integer = &Settings::jsw,
+         .choices = {"build", "store", "load"},
+         .comment = "Optional: the table of resonance positions over the search grid. \"build\" builds it\n"
+                    "for the run, \"store\" builds it and writes it to mode_table_file, \"load\" reads it\n"
+                    "from there instead (the search ranges and mode orders must be those of the run that\n"
+                    "stored it)."},
+        {.section = "mode_table",
+         .name = "mode_table_file",
+         .kind = Kind::text,
+         .need = Need::optional,
+         .setting = "modetablename",
+         .text = &Settings::modetablename},
+        {.section = "mode_table",
+         .name = "mode_table_wavelength_min",
+         .kind = Kind::real,
+         .need = Need::withstoredtable,
+         .setting = "shorter wavelength of the stored table",
+         .alias = "tableshort",
+         .real = &Settings::tableshort,
+         .comment = "The vacuum wavelength range the stored table covers, in the length unit (needed with\n"
+                    "\"store\" and \"load\"): the mode-number ranges come from it instead of the peak list."},
+        {.section = "mode_table",
+         .name = "mode_table_wavelength_max",
+         .kind = Kind::real,
+         .need = Need::withstoredtable,
+         .setting = "longer wavelength of the stored table",
+         .alias = "tablelong",
+         .real = &Settings::tablelong},
+    };
+    return all;
+}
+
+std::vector<std::string_view> sectionnames() {
+    std::vector<std::string_view> names;
+    for (const Key& key : keys())
+        if (names.empty() || names.back() != key.section) names.push_back(key.section);
+    return names;
+}
+
+const Key* findkey(std::string_view name) {
+    for (const Key& key : keys())
+        if (key.name == name) return &key;
+    return nullptr;
+}
+
+std::string wanted(const Key& key) {
+    switch (key.kind) {
+    case Kind::text:
+        return "a text in quotes";
+    case Kind::integer:
+        return "an integer";
+    case Kind::real:
+        return "a number";
+    case Kind::coefficients:
+        return "a number or an array of numbers";
+    case Kind::boolean:
+        return "true or false";
+    case Kind::choice:
+        break;
+    }
+    std::string words;
+    for (std::size_t i = 0; i < key.choices.size(); ++i)
+        words += (i == 0 ? "" : i + 1 == key.choices.size() ? " or " : ", ") + tomlstring(key.choices[i]);
+    return words;
+}
+
+} // namespace keyschema
+
+using namespace keyschema;
+
+std::vector<KeywordName> keywordnames() {
+    std::vector<KeywordName> names;
+    std::string_view comment;
+    for (const Key& key : keys()) {
+        if (!key.comment.empty()) comment = key.comment;
+        std::string_view need;
+        switch (key.need) {
+        case Need::always:
+            need = "required";
+            break;
+        case Need::optional:
+            need = "optional";
+            break;
+        case Need::withdispersion:
+            need = "required unless ri_degree is 0";
+            break;
+        case Need::withreduced:
+            need = "required when reduced_search is true";
+            break;
+        case Need::withstoredtable:
+            need = "required when mode_table is \"store\" or \"load\"";
+            break;
+        }
+        names.push_back({key.name, key.section, wanted(key), need, comment});
+    }
+    return names;
+}
+
+} // namespace velmora

@@ -1,0 +1,75 @@
+// The keys of the keyword file velmora.toml, one table that its reader, its writer and the
+// documentation of the keys all follow: for every key its section, the kind of value it takes,
+// when it must be given, the setting it fills and the comment written before its group of keys.
+#pragma once
+
+#include "core/inputs.hpp"
+#include "working_precision/working_precision.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+// A key of the keyword file as documentation shows it: its name and section, the kind of value it
+// takes, when it must be given, and the comment of its group of keys in the written file.
+struct KeywordName {
+    std::string_view name, section;
+    std::string kind;      // as messages name it: "an integer", "a number", "true or false", ...
+    std::string_view need; // "required", "optional", or when it is required
+    std::string_view comment;
+};
+
+// Every key, in the order of the written file.
+std::vector<KeywordName> keywordnames();
+
+namespace keyschema {
+
+// The kind of value a key takes.
+enum class Kind { text, integer, real, coefficients, boolean, choice };
+
+// When a key may be left out of the file.
+enum class Need {
+    always,
+    optional,        // it then keeps the value of the settings before reading
+    withdispersion,  // unless ri_degree is 0, which fits no dispersion term
+    withreduced,     // when reduced_search is on
+    withstoredtable, // when the mode table is stored or loaded
+};
+
+// Whether the settings need a key of that need: a required key always, the others when the part of
+// the run they belong to is switched on.
+bool needed(Need need, const Settings& settings);
+
+// One key of the file: its section, its kind, the setting it fills (its name in Settings::origin,
+// which the resolve step's messages look up, and a second name some readers use) and the comment
+// written before it.
+struct Key {
+    std::string_view section, name;
+    Kind kind;
+    Need need;
+    std::string_view setting, alias = {};
+    std::string Settings::*text = nullptr;
+    int Settings::*integer = nullptr; // also the switches of the boolean and choice keys
+    wp Settings::*real = nullptr;
+    std::vector<std::string_view> choices = {}; // the words for the values 0, 1, 2, ...
+    std::string_view comment = {};
+};
+
+// The keys in the order of the written file.
+const std::vector<Key>& keys();
+
+// The sections in the order of the written file.
+std::vector<std::string_view> sectionnames();
+
+// The key of that name, or null.
+const Key* findkey(std::string_view name);
+
+// The kind of value a key takes, as messages name it: "an integer", "a number", ..., or its choices
+// ("\"build\", \"store\" or \"load\"").
+std::string wanted(const Key& key);
+
+} // namespace keyschema
+
+} // namespace velmora
