@@ -103,19 +103,30 @@ ResultsFile readresults(const std::string& name, const ResultsKind& kind) {
         const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
         const std::string_view bytes = std::string_view(text).substr(at, end - at);
         at = end;
+        // A cut last line: the number of its frame is known once what follows it (a separator, a
+        // line end) was written, 0 otherwise.
+        const bool cut = !bytes.ends_with('\n');
+        const bool numbered = !cut || bytes.ends_with('\r');
         if (kind.layout == Layout::blocks) {
-            if (bytes.substr(0, blockstart.size()) == blockstart) {
-                const std::optional<int> frame = framenumber(bytes.substr(blockstart.size()), '\t');
-                if (!frame)
+            // After a whole block (or the header) a cut line can only be the next block's first.
+            const bool starts = bytes.starts_with(blockstart) ||
+                                (cut && (file.parts.empty() ? blockstart.starts_with(bytes)
+                                                            : whole(file.parts.back().bytes, kind.layout)));
+            if (starts) {
+                const std::optional<int> frame =
+                    framenumber(bytes.substr(std::min(bytes.size(), blockstart.size())), '\t');
+                if (!frame && !cut)
                     throw InputOutputError(name, "line " + std::to_string(line) +
                                                      ": a frame block must begin with the frame's number");
-                file.parts.push_back({*frame, {}});
+                file.parts.push_back({frame && numbered ? *frame : 0, {}});
             }
             extend(file.parts.empty() ? file.header : file.parts.back().bytes, bytes);
         } else if (line == 1) {
             file.header = bytes;
         } else {
-            const std::optional<int> frame = framenumber(bytes, kind.separator);
+            std::optional<int> frame = framenumber(bytes, kind.separator);
+            if (cut && (!frame || (!numbered && bytes.find(kind.separator) == std::string_view::npos)))
+                frame = 0;
             if (!frame)
                 throw InputOutputError(name, "line " + std::to_string(line) +
                                                  ": a row must begin with its frame number");
@@ -127,8 +138,11 @@ ResultsFile readresults(const std::string& name, const ResultsKind& kind) {
     if (file.header.empty())
         throw InputOutputError(name, "is empty, but a results file begins with its header");
     if (!file.parts.empty() && !whole(file.parts.back().bytes, kind.layout))
-        throw InputOutputError(name, "its last frame, " + std::to_string(file.parts.back().frame) +
-                                         ", is cut off: the run that wrote it was killed while writing it");
+        throw InputOutputError(name, "its last frame" +
+                                         (file.parts.back().frame > 0
+                                              ? ", " + std::to_string(file.parts.back().frame) + ","
+                                              : std::string()) +
+                                         " is cut off: the run that wrote it was killed while writing it");
     return file;
 }
 
