@@ -140,7 +140,7 @@ ResultsRecords dividerecords(std::string_view text, const std::string& name, Res
         // of "Frame:") can only be the first line of the next block.
         bool starts = content.starts_with(blockstart);
         if (!line.ended && !starts)
-            starts = divided.records.empty() ? blockstart.starts_with(content) && !content.empty()
+            starts = divided.records.empty() ? blockstart.starts_with(content) && !line.content.empty()
                                              : wholeblock(divided.records.back().bytes);
         if (!starts) {
             extendpiece(divided.records.empty() ? divided.header : divided.records.back().bytes, line.bytes);
