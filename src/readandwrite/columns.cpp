@@ -17,8 +17,9 @@ std::string polarization(const FramePeak& s) {
     return s.peak().mode[2] == 0 ? "TE" : "TM";
 }
 
-// Later columns go at the end of a list, so that scripts reading the columns by position keep
-// working.
+// The frame comes first in both tables: joining the pieces of a run and reading the tables back
+// find each row's frame there. Later columns go at the end of a list, so that scripts reading the
+// columns by position keep working.
 const FrameColumn framecolumnlist[] = {
     {"frame", ColumnKind::integer, "", [](const FrameResult& r) { return wp(r.frame); }},
     {"status", ColumnKind::text, "", nullptr,

@@ -1,7 +1,8 @@
 // The column schema of the two tidy tables of a run: every column of BASE-frames.csv and
 // BASE-peaks.csv named once, in order, with its kind, its unit and how its value is read from a frame
-// result. The CSV writer and reader, the joining of pieces and the Python package all take their
-// columns from here, so that a new column is one more entry in a list below (columns.cpp).
+// result. The CSV writer and reader and the Python package take their columns from here, and the
+// joining of pieces finds each row's frame in the first column; a new column is one more entry in
+// a list in columns.cpp.
 //
 // A frames row reads one FrameResult; a peaks row reads one peak of it, with the frame. A column's
 // kind decides its text in the CSV tables (integers as digits, reals in their shortest round-trip

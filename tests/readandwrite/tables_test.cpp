@@ -85,9 +85,11 @@ TEST(Tables, RowOfAFrameWithoutAssignment) {
 }
 
 // Every column reads its value by its kind, under a name of its own: an entry added with the wrong
-// reader would write nothing or crash.
+// reader would write nothing or crash. The frame comes first, where joining and reading the tables
+// find each row's frame.
 TEST(Tables, SchemaColumnsHaveTheReaderOfTheirKind) {
     const auto check = [](const auto& columns) {
+        EXPECT_EQ(std::string(columns[0].name), "frame");
         std::set<std::string> names;
         for (const auto& column : columns) {
             SCOPED_TRACE(column.name);
