@@ -6,8 +6,10 @@
 #include "complexbessel/complexbessel.hpp"
 #include "core/errors.hpp"
 #include "core/version.hpp"
+#include "readandwrite/columns.hpp"
 #include "readandwrite/keywordfile.hpp"
-#include "resonances/medium.hpp"
+#include "readandwrite/legacyresults.hpp"
+#include "readandwrite/tables.hpp"
 #include "resonances/spheremodel.hpp"
 #include "run/session.hpp"
 
@@ -15,6 +17,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -195,65 +198,53 @@ py::dict modes(double radius, const std::vector<double>& sphere, double lambda0,
     return columns;
 }
 
-// A column of the rows: numbers as an array, texts as a list.
-template <typename Row, typename T> py::object column(const std::vector<Row>& rows, T Row::*member) {
-    if constexpr (std::is_same_v<T, std::string>) {
-        py::list values;
-        for (const Row& row : rows) values.append(row.*member);
-        return values;
-    } else {
-        Array<T> values(static_cast<py::ssize_t>(rows.size()));
-        for (std::size_t i = 0; i < rows.size(); ++i) values.mutable_data()[i] = rows[i].*member;
-        return values;
+// A table as the package takes it: a list of (name, kind, values) in the table's column order, the
+// values by the column's kind: integers as int64, or as float64 with NaN where a value is missing;
+// reals as float64; texts as a list of str; a column of the schema that a file lacks as float64 NaN.
+py::list pythontable(const Table& table) {
+    py::list columns;
+    const py::ssize_t rows = static_cast<py::ssize_t>(table.rows);
+    for (const TableColumn& column : table.columns) {
+        py::object values;
+        const bool missing =
+            std::any_of(column.numbers.begin(), column.numbers.end(), [](double v) { return std::isnan(v); });
+        if (!column.present) {
+            Array<double> nans(rows);
+            std::fill_n(nans.mutable_data(), rows, nan);
+            values = nans;
+        } else if (column.kind == ColumnKind::text) {
+            py::list texts;
+            for (const std::string& text : column.texts) texts.append(text);
+            values = texts;
+        } else if (column.kind == ColumnKind::integer && !missing) {
+            Array<long long> integers(rows);
+            std::copy(column.numbers.begin(), column.numbers.end(), integers.mutable_data());
+            values = integers;
+        } else {
+            Array<double> reals(rows);
+            std::copy(column.numbers.begin(), column.numbers.end(), reals.mutable_data());
+            values = reals;
+        }
+        columns.append(py::make_tuple(column.name, kindname(column.kind), values));
     }
+    return columns;
 }
 
-// The tidy tables of a session as two dicts of columns, in the tables' column order.
-py::dict tables(const Session& session) {
-    std::vector<FrameRow> frames;
-    std::vector<PeakRow> peaks;
-    for (const FrameResult& result : session.frames) {
-        TidyRows rows = tidyrows(result);
-        frames.push_back(std::move(rows.frame));
-        for (PeakRow& peak : rows.peaks) peaks.push_back(std::move(peak));
-    }
-    py::dict f, p;
-#define VELMORA_COLUMN(table, rows, Row, name) table[#name] = column(rows, &Row::name)
-    VELMORA_COLUMN(f, frames, FrameRow, frame);
-    VELMORA_COLUMN(f, frames, FrameRow, status);
-    VELMORA_COLUMN(f, frames, FrameRow, peaks);
-    VELMORA_COLUMN(f, frames, FrameRow, orders);
-    VELMORA_COLUMN(f, frames, FrameRow, radius);
-    VELMORA_COLUMN(f, frames, FrameRow, radius_sd);
-    VELMORA_COLUMN(f, frames, FrameRow, m0);
-    VELMORA_COLUMN(f, frames, FrameRow, m0_sd);
-    VELMORA_COLUMN(f, frames, FrameRow, m1);
-    VELMORA_COLUMN(f, frames, FrameRow, m1_sd);
-    VELMORA_COLUMN(f, frames, FrameRow, m2);
-    VELMORA_COLUMN(f, frames, FrameRow, m2_sd);
-    VELMORA_COLUMN(f, frames, FrameRow, m3);
-    VELMORA_COLUMN(f, frames, FrameRow, m3_sd);
-    VELMORA_COLUMN(f, frames, FrameRow, ri_absolute);
-    VELMORA_COLUMN(f, frames, FrameRow, ri_absolute_sd);
-    VELMORA_COLUMN(f, frames, FrameRow, lambda_ref);
-    VELMORA_COLUMN(f, frames, FrameRow, radius_m0_corr);
-    VELMORA_COLUMN(f, frames, FrameRow, rms_residual_nm);
-    VELMORA_COLUMN(f, frames, FrameRow, margin);
-    VELMORA_COLUMN(p, peaks, PeakRow, frame);
-    VELMORA_COLUMN(p, peaks, PeakRow, peak);
-    VELMORA_COLUMN(p, peaks, PeakRow, wavelength_obs);
-    VELMORA_COLUMN(p, peaks, PeakRow, n);
-    VELMORA_COLUMN(p, peaks, PeakRow, l);
-    VELMORA_COLUMN(p, peaks, PeakRow, pol);
-    VELMORA_COLUMN(p, peaks, PeakRow, wavelength_calc);
-    VELMORA_COLUMN(p, peaks, PeakRow, residual_nm);
-    VELMORA_COLUMN(p, peaks, PeakRow, linewidth_nm);
-    VELMORA_COLUMN(p, peaks, PeakRow, q);
-#undef VELMORA_COLUMN
-    py::dict result;
-    result["frames"] = f;
-    result["peaks"] = p;
-    return result;
+py::dict pythontables(const Table& frames, const Table& peaks) {
+    py::dict tables;
+    tables["frames"] = pythontable(frames);
+    tables["peaks"] = pythontable(peaks);
+    return tables;
+}
+
+py::dict resultstables(const std::vector<FrameResult>& results) {
+    return pythontables(framestable(results), peakstable(results));
+}
+
+// The notices of a reading as UserWarnings, pointing at the caller of the package's function.
+void warn(const std::vector<std::string>& notices) {
+    for (const std::string& notice : notices)
+        if (PyErr_WarnEx(PyExc_UserWarning, notice.c_str(), 2) != 0) throw py::error_already_set();
 }
 
 // A session with the console on Python's stdout (or silent) and Ctrl-C ending it between frames.
@@ -272,7 +263,7 @@ template <typename Start> py::dict session(int threads, bool quiet, bool write, 
         result = start(options, out);
         out.flush();
     }
-    return tables(result);
+    return resultstables(result.frames);
 }
 
 py::dict run(const std::string& folder, const std::string& config, int threads, bool write, bool quiet) {
@@ -322,19 +313,34 @@ py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength,
     });
 }
 
-// The medium's RI polynomial and the vacuum wavenumber of a medium-scale one, the program's own, for
-// the coefficients of the medium (at least one).
-Medium mediumof(const std::vector<double>& coefficients) {
-    if (coefficients.empty()) throw InputOutputError("", "the medium has no RI coefficient");
-    return Medium{coefficients};
+// The tables of a command-line run, BASE-frames.csv and BASE-peaks.csv.
+py::dict readtables(const std::string& frames, const std::string& peaks) {
+    ReadTables read;
+    {
+        py::gil_scoped_release release;
+        read = velmora::readtables(frames, peaks);
+    }
+    warn(read.notices);
+    return pythontables(read.frames, read.peaks);
 }
 
-double mediumri(const std::vector<double>& medium, double v) {
-    return mediumof(medium).ri(v);
+// The tables of a legacy results file BASE.txt.
+py::dict readlegacy(const std::string& filename) {
+    LegacyResults read;
+    {
+        py::gil_scoped_release release;
+        read = readlegacyresults(filename);
+    }
+    warn(read.notices);
+    return resultstables(read.frames);
 }
 
-double vacuum(const std::vector<double>& medium, double v) {
-    return mediumof(medium).vacuum(v);
+// The columns of the schema: for each table a list of (name, kind, unit).
+template <typename Source> py::list schema(std::span<const Column<Source>> columns) {
+    py::list list;
+    for (const Column<Source>& column : columns)
+        list.append(py::make_tuple(column.name, kindname(column.kind), column.unit));
+    return list;
 }
 
 // The base name of the results files of a configuration, as its run names them.
@@ -382,8 +388,14 @@ PYBIND11_MODULE(_core, module) {
                py::arg("quiet"));
     module.def("analyse", &analyse, py::arg("frame"), py::arg("wavelength"), py::arg("known"),
                py::arg("settings"), py::arg("threads"), py::arg("quiet"));
-    module.def("ris", &mediumri, py::arg("medium"), py::arg("v"));
-    module.def("vacuumwavenumber", &vacuum, py::arg("medium"), py::arg("v"));
+    module.def("readtables", &readtables, py::arg("frames"), py::arg("peaks"));
+    module.def("readlegacy", &readlegacy, py::arg("filename"));
+    module.def("columns", [] {
+        py::dict tables;
+        tables["frames"] = schema(velmora::framecolumns());
+        tables["peaks"] = schema(velmora::peakcolumns());
+        return tables;
+    });
     module.def("resultsbase", &resultsbase, py::arg("folder"), py::arg("config"));
     module.def("keywordnames", [] {
         py::list names;

@@ -137,6 +137,22 @@ def test_read_results_prefers_the_tidy_tables(command_run, tmp_path):
     pd.testing.assert_frame_equal(got.peaks, expected.peaks, rtol=1e-15)
 
 
+def test_read_results_of_tables_with_other_columns(command_run, tmp_path):
+    # A table another writer made: a column of the program's missing (NaN), columns of its own after
+    # the program's, each of the type its values show; no peaks table (no rows, the columns' types).
+    expected = velmora.run(command_run)
+    expected.frames.drop(columns=["margin"]).assign(note="x", count=7).to_csv(tmp_path / "droplet-frames.csv",
+                                                                              index=False)
+    got = velmora.read_results(tmp_path / "droplet-frames.csv")
+    assert list(got.frames.columns) == velmora.FRAME_COLUMNS + ["note", "count"]
+    assert got.frames["margin"].dtype == np.float64 and got.frames["margin"].isna().all()
+    assert got.frames["count"].dtype == np.int64 and got.frames["note"].dtype == object
+    pd.testing.assert_frame_equal(got.frames[velmora.FRAME_COLUMNS].drop(columns=["margin"]),
+                                  expected.frames.drop(columns=["margin"]), check_exact=True)
+    assert list(got.peaks.columns) == velmora.PEAK_COLUMNS and len(got.peaks) == 0
+    assert (got.peaks.dtypes == expected.peaks.dtypes).all()
+
+
 def converted(example):
     """velmora convert's keyword file of the example: its path, and its keys outside [files] as
     keyword arguments."""

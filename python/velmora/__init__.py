@@ -17,8 +17,6 @@ The analysis, as tidy tables:
 Plots are in velmora.plot.
 """
 
-import io
-import math
 import os
 import warnings
 from numbers import Integral, Real
@@ -44,19 +42,10 @@ __all__ = [
     "PEAK_COLUMNS",
 ]
 
-# The columns of the tidy tables, in order (the files BASE-frames.csv and BASE-peaks.csv have the
-# same, and may have more after them).
-FRAME_COLUMNS = [
-    "frame", "status", "peaks", "orders",
-    "radius", "radius_sd", "m0", "m0_sd", "m1", "m1_sd", "m2", "m2_sd", "m3", "m3_sd",
-    "ri_absolute", "ri_absolute_sd", "lambda_ref", "radius_m0_corr", "rms_residual_nm", "margin",
-]
-PEAK_COLUMNS = [
-    "frame", "peak", "wavelength_obs", "n", "l", "pol",
-    "wavelength_calc", "residual_nm", "linewidth_nm", "q",
-]
-_INTEGER_COLUMNS = {"frame", "peaks", "orders", "peak", "n", "l"}
-_TEXT_COLUMNS = {"status", "pol"}
+# The columns of the tidy tables, in order, from the program's column schema (the files
+# BASE-frames.csv and BASE-peaks.csv have the same, and may have more after them).
+FRAME_COLUMNS = [name for name, kind, unit in _core.columns()["frames"]]
+PEAK_COLUMNS = [name for name, kind, unit in _core.columns()["peaks"]]
 
 
 # ---------------------------------------------------------------------------------------------
@@ -254,26 +243,18 @@ class Results:
         return f"<velmora.Results{where}: {len(self.frames)} frames {statuses}, {len(self.peaks)} peaks>"
 
 
-def _table(columns, order):
-    """A DataFrame with the tidy tables' types: whole numbers as int64, texts as objects, reals as
-    float64; the listed columns first (missing ones as NaN), further columns after them."""
-    table = pd.DataFrame(columns)
-    for name in order:
-        if name not in table:
-            table[name] = np.nan
-    table = table[order + [c for c in table.columns if c not in order]]
-    for name in table.columns:
-        if name in _TEXT_COLUMNS:
+def _table(columns):
+    """A DataFrame of the core's columns, (name, kind, values) in order, the values already of their
+    kind's type; texts as Python objects."""
+    table = pd.DataFrame({name: values for name, kind, values in columns})
+    for name, kind, values in columns:
+        if kind == "text":
             table[name] = table[name].astype(object)
-        elif name in _INTEGER_COLUMNS and not table[name].isna().any():
-            table[name] = table[name].astype(np.int64)
-        elif name in order:
-            table[name] = table[name].astype(np.float64)
-    return table.reset_index(drop=True)
+    return table
 
 
 def _results(tables, source):
-    return Results(_table(tables["frames"], FRAME_COLUMNS), _table(tables["peaks"], PEAK_COLUMNS), source)
+    return Results(_table(tables["frames"]), _table(tables["peaks"]), source)
 
 
 def _threads(threads):
@@ -411,34 +392,17 @@ def _resultsbase(path):
     return path
 
 
-def _readtable(filename):
-    """A tidy table as written, without a last row that is cut off (with a warning): a run killed
-    outright can end the file anywhere in the row it was writing."""
-    with open(filename, "rb") as file:
-        text = file.read().decode("utf-8")
-    if text and not text.endswith("\n") and "\n" in text:
-        cut = text.rfind("\n") + 1
-        warnings.warn(f"{filename}: its last row is cut off (the run that wrote it was killed while writing "
-                      "it); the row is left out", stacklevel=3)
-        text = text[:cut]
-    return pd.read_csv(io.StringIO(text), keep_default_na=False, na_values=[""], float_precision="round_trip")
-
-
 def read_results(path):
     """Reads the results of a command-line run into Results: the tidy tables BASE-frames.csv and
     BASE-peaks.csv, or, where those are missing, the legacy files BASE.txt (and the columns that
     can be derived from it; the others are NaN). path: the run's folder, its configuration file, a
-    results file, or the base name."""
+    results file, or the base name. A last row or frame block that a killed run left cut off is
+    left out, with a warning."""
     base = _resultsbase(path)
     frames, peaks = base + "-frames.csv", base + "-peaks.csv"
     if os.path.isfile(frames):
-        frametable = _readtable(frames)
-        peaktable = _readtable(peaks) if os.path.isfile(peaks) else pd.DataFrame({c: [] for c in PEAK_COLUMNS})
-        return Results(_table(frametable, FRAME_COLUMNS), _table(peaktable, PEAK_COLUMNS), base)
+        return _results(_core.readtables(frames, peaks), base)
     legacy = base + ".txt"
     if not os.path.isfile(legacy):
         raise FileNotFoundError(f"{base}: neither {os.path.basename(frames)} nor {os.path.basename(legacy)} is there")
-    from ._legacy import readlegacy
-
-    tables = readlegacy(legacy)
-    return Results(_table(tables["frames"], FRAME_COLUMNS), _table(tables["peaks"], PEAK_COLUMNS), base)
+    return _results(_core.readlegacy(legacy), base)

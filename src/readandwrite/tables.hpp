@@ -1,22 +1,19 @@
 // The two tidy tables of a run, beside the legacy results files: BASE-frames.csv with one row per
 // selected frame, and BASE-peaks.csv with one row per peak of every frame that has an assignment.
-// The writers only format: every value comes from the frame result.
+// Their columns are those of the column schema (readandwrite/columns.hpp); the writers only format,
+// every value comes from the frame result.
 //
-// Format: comma-separated values with a header row of fixed lower-case column names, numbers in
-// their shortest text that reads back as the same double ("5010.2234", "1.6e-05", with a "." point),
-// an empty field for a value that is not available or not a number, no separator after the last
-// field, and LF line ends.
-//
-// BASE-frames.csv: frame, status, peaks (count), orders (distinct mode orders assigned), radius,
-// radius_sd, m0, m0_sd, m1, m1_sd, m2, m2_sd, m3, m3_sd (all four RI terms, empty beyond k),
-// ri_absolute, ri_absolute_sd, lambda_ref, radius_m0_corr, rms_residual_nm, margin.
-// BASE-peaks.csv: frame, peak (its place in the frame, from 1), wavelength_obs (as listed), n, l,
-// pol (TE or TM), wavelength_calc, residual_nm (observed - calculated), linewidth_nm, q.
+// Format: comma-separated values with a header row of the schema's column names, integers as their
+// digits, reals in their shortest text that reads back as the same double ("5010.2234", "1.6e-05",
+// with a "." point), an empty field for a value that is not available or not a number, texts as they
+// are, no separator after the last field, and LF line ends.
 #pragma once
 
 #include "analysis/frame.hpp"
+#include "readandwrite/columns.hpp"
 
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -31,5 +28,20 @@ std::string peakstablerows(const FrameResult& result);
 
 // Creates both tables afresh with their header rows. Failures throw InputOutputError naming the file.
 void writetableheaders(const std::string& framesname, const std::string& peaksname);
+
+// The two tables of a run read back, and the notices of the reading.
+struct ReadTables {
+    Table frames, peaks;
+    std::vector<std::string> notices;
+};
+
+// Reads BASE-frames.csv and BASE-peaks.csv (a missing peaks file reads as a table without rows) into
+// the schema's columns, in its order; a column the file lacks is not present (no value in any row),
+// and the file's further columns follow, each of the kind its fields show (integer, real, or else
+// text). Fields may be quoted as CSV writers quote them. A last row that a killed run left cut off is
+// left out, with a notice naming the file. Throws InputOutputError naming the file and the line for
+// a file that cannot be read, a header row naming a column twice, a row with another number of
+// fields than the header, and a field that is not of its column's kind.
+ReadTables readtables(const std::string& framesname, const std::string& peaksname);
 
 } // namespace velmora

@@ -34,7 +34,8 @@ bool equalsnocase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Parses a whole token as a real; false when it is not one.
+} // namespace
+
 bool parsereal(std::string_view text, wp& value) {
     bool negative = false;
     std::string_view body = text;
@@ -83,8 +84,6 @@ bool parsereal(std::string_view text, wp& value) {
     }
     return error == std::errc() && end == last;
 }
-
-} // namespace
 
 std::string readwholefile(const std::string& filename) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(filename.c_str(), "rb"), std::fclose);

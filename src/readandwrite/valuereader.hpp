@@ -29,6 +29,10 @@ namespace velmora {
 // InputOutputError with the system's reason.
 std::string readwholefile(const std::string& filename);
 
+// A whole token read as a real by the rules above (a point, an exponent with E or D, NaN and
+// Infinity); false when it is not one.
+bool parsereal(std::string_view text, wp& value);
+
 class ValueReader {
   public:
     // Reads the whole file; a file that cannot be opened or read throws with the system's reason.

@@ -2,17 +2,16 @@
 
 #include "core/errors.hpp"
 #include "readandwrite/freeform.hpp"
+#include "readandwrite/resultsrecords.hpp"
 #include "readandwrite/valuereader.hpp"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -23,24 +22,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How a results file is divided into its per-frame parts.
-enum class Layout {
-    blocks, // a header block, then blocks that each begin with a " Frame:<tab>N" line
-    rows,   // a header line, then rows whose first item is the frame
-};
-
 struct ResultsKind {
     const char* suffix;
-    Layout layout;
+    ResultsLayout layout;
     char separator; // between the items of a row
     bool needed;
 };
 
 const ResultsKind kinds[] = {
-    {".txt", Layout::blocks, '\t', true},
-    {"-IndexAndRadius.txt", Layout::rows, '\t', true},
-    {"-frames.csv", Layout::rows, ',', false},
-    {"-peaks.csv", Layout::rows, ',', false},
+    {".txt", ResultsLayout::blocks, '\t', true},
+    {"-IndexAndRadius.txt", ResultsLayout::rows, '\t', true},
+    {"-frames.csv", ResultsLayout::rows, ',', false},
+    {"-peaks.csv", ResultsLayout::rows, ',', false},
 };
 
 // One frame's part of a file: its lines, line ends included.
@@ -58,77 +51,23 @@ struct ResultsFile {
     std::vector<FramePart> parts;
 };
 
-// `piece` extended by the bytes that follow it in the same text.
-void extend(std::string_view& piece, std::string_view next) {
-    piece = piece.empty() ? next : std::string_view(piece.data(), piece.size() + next.size());
-}
-
-// The frame number at the start of `text` after blanks, ending at the separator or the line end.
-std::optional<int> framenumber(std::string_view text, char separator) {
-    const std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) return std::nullopt;
-    const char* first = text.data() + start;
-    const char* last = text.data() + text.size();
-    int frame = 0;
-    const auto [end, error] = std::from_chars(first, last, frame);
-    if (error != std::errc() || end == first || frame < 1) return std::nullopt;
-    if (end != last && *end != separator && *end != '\r' && *end != '\n') return std::nullopt;
-    return frame;
-}
-
-// `text` without its last line end, or false if it does not end with one.
-bool chopline(std::string_view& text) {
-    if (text.empty() || text.back() != '\n') return false;
-    text.remove_suffix(!text.ends_with("\r\n") ? 1 : 2);
-    return true;
-}
-
-// Whether a frame's part is whole. A run killed outright can leave the last one cut at any byte, as
-// the kernel may end a write short when the process is killed. A row ends with its line end; a block
-// with its mean-error line and the blank line after it.
-bool whole(std::string_view bytes, Layout layout) {
-    if (!chopline(bytes)) return false;
-    if (layout == Layout::rows) return true;
-    if (!chopline(bytes)) return false;
-    const std::string_view last = bytes.substr(bytes.rfind('\n') + 1);
-    return last.starts_with(" Mean error squared");
-}
-
 ResultsFile readresults(const std::string& name, const ResultsKind& kind) {
     ResultsFile file{name, std::make_unique<const std::string>(readwholefile(name)), {}, {}};
-    const std::string& text = *file.text;
-    const std::string_view blockstart = " Frame:\t";
-    std::size_t at = 0;
-    for (int line = 1; at < text.size(); ++line) {
-        const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
-        const std::string_view bytes = std::string_view(text).substr(at, end - at);
-        at = end;
-        if (kind.layout == Layout::blocks) {
-            if (bytes.substr(0, blockstart.size()) == blockstart) {
-                const std::optional<int> frame = framenumber(bytes.substr(blockstart.size()), '\t');
-                if (!frame)
-                    throw InputOutputError(name, "line " + std::to_string(line) +
-                                                     ": a frame block must begin with the frame's number");
-                file.parts.push_back({*frame, {}});
-            }
-            extend(file.parts.empty() ? file.header : file.parts.back().bytes, bytes);
-        } else if (line == 1) {
-            file.header = bytes;
-        } else {
-            const std::optional<int> frame = framenumber(bytes, kind.separator);
-            if (!frame)
-                throw InputOutputError(name, "line " + std::to_string(line) +
-                                                 ": a row must begin with its frame number");
-            // A frame's rows stand together: one part per frame.
-            if (file.parts.empty() || file.parts.back().frame != *frame) file.parts.push_back({*frame, {}});
-            extend(file.parts.back().bytes, bytes);
-        }
-    }
-    if (file.header.empty())
+    const ResultsRecords divided = dividerecords(*file.text, name, kind.layout, kind.separator);
+    if (divided.header.empty())
         throw InputOutputError(name, "is empty, but a results file begins with its header");
-    if (!file.parts.empty() && !whole(file.parts.back().bytes, kind.layout))
-        throw InputOutputError(name, "its last frame, " + std::to_string(file.parts.back().frame) +
-                                         ", is cut off: the run that wrote it was killed while writing it");
+    // Joining a cut frame would put it amid the whole run's frames.
+    if (divided.cut)
+        throw InputOutputError(name,
+                               divided.cutframe() + ": the run that wrote it was killed while writing it");
+    file.header = divided.header;
+    for (const FrameRecord& record : divided.records) {
+        // A frame's rows stand together: one part per frame.
+        if (kind.layout == ResultsLayout::blocks || file.parts.empty() ||
+            file.parts.back().frame != record.frame)
+            file.parts.push_back({record.frame, {}});
+        extendpiece(file.parts.back().bytes, record.bytes);
+    }
     return file;
 }
 
@@ -246,7 +185,7 @@ MergedResults mergeresults(const std::string& outbase, const std::vector<std::st
         std::string_view run = joined[i].pieces.front().header;
         for (const FramePart* part : orders[i]) {
             if (run.data() + run.size() == part->bytes.data()) {
-                extend(run, part->bytes);
+                extendpiece(run, part->bytes);
                 continue;
             }
             out.write(run);

@@ -1,48 +1,9 @@
 #include "run/session.hpp"
 
 #include <cstddef>
-#include <iterator>
 #include <utility>
 
 namespace velmora {
-
-TidyRows tidyrows(const FrameResult& result) {
-    TidyRows rows;
-    FrameRow& row = rows.frame;
-    row.frame = result.frame;
-    row.status = statusname(result.status);
-    row.peaks = result.cmodes;
-    // A frame without an assignment has no orders, as in the frames table.
-    row.orders = result.p.empty() ? notavailable : result.orders;
-    wp* terms[] = {&row.radius, &row.m0, &row.m1, &row.m2, &row.m3};
-    wp* sds[] = {&row.radius_sd, &row.m0_sd, &row.m1_sd, &row.m2_sd, &row.m3_sd};
-    for (std::size_t i = 0; i < std::size(terms); ++i) {
-        *terms[i] = i < result.p.size() ? result.p[i] : notavailable;
-        *sds[i] = i < result.sd.size() ? result.sd[i] : notavailable;
-    }
-    row.ri_absolute = result.riabsolute;
-    row.ri_absolute_sd = result.riabsolutesd;
-    row.lambda_ref = result.lambdaref;
-    row.radius_m0_corr = result.radiusm0correlation;
-    row.rms_residual_nm = result.rmsresidual;
-    row.margin = result.margin;
-    for (std::size_t i = 0; i < result.peaks.size(); ++i) {
-        const PeakResult& peak = result.peaks[i];
-        rows.peaks.push_back(PeakRow{
-            .frame = result.frame,
-            .peak = static_cast<int>(i) + 1,
-            .wavelength_obs = peak.listedwavelength,
-            .n = peak.mode[0],
-            .l = peak.mode[1],
-            .pol = std::string(peak.mode[2] == 0 ? "TE" : "TM"),
-            .wavelength_calc = peak.wavelengthcalc,
-            .residual_nm = peak.residual,
-            .linewidth_nm = peak.linewidthwavelength,
-            .q = peak.quality,
-        });
-    }
-    return rows;
-}
 
 namespace {
 

@@ -1,10 +1,16 @@
+// The tidy tables: their bytes as the schema writes them, and the reader that takes back the
+// program's own tables and those other CSV writers make of them.
 #include "readandwrite/tables.hpp"
 
+#include "core/errors.hpp"
 #include "support/command.hpp"
 #include "support/tempdir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,9 +32,8 @@ TEST(Tables, HeaderRowsNameTheColumnsInOrder) {
     EXPECT_EQ(dir.read("run-peaks.csv"), peakstableheader());
 }
 
-// Shortest round-trip numbers, an empty field for what is not available (the RI terms beyond k, a
-// NaN), no separator after the last field, LF.
-TEST(Tables, RowsOfAFittedFrame) {
+// A fitted frame with two peaks and every value of its rows set.
+FrameResult fittedframe() {
     FrameResult result;
     result.frame = 7;
     result.status = FrameStatus::ambiguous;
@@ -53,7 +58,13 @@ TEST(Tables, RowsOfAFittedFrame) {
     tm.mode = {57, 2, 1};
     tm.residual = -1.5e-07;
     result.peaks = {te, tm};
+    return result;
+}
 
+// Shortest round-trip numbers, an empty field for what is not available (the RI terms beyond k, a
+// NaN), no separator after the last field, LF.
+TEST(Tables, RowsOfAFittedFrame) {
+    const FrameResult result = fittedframe();
     EXPECT_EQ(framestablerow(result),
               "7,ambiguous,2,2,5010.2234,0.125,1.3326,3.5e-05,8,,,,,,1.3329598,3.5e-05,"
               "625.16875,-0.9996,0.0019,0.5\n");
@@ -71,6 +82,131 @@ TEST(Tables, RowOfAFrameWithoutAssignment) {
     EXPECT_EQ(row, "2,too_few_peaks,1,,,,,,,,,,,,,,,,,\n");
     EXPECT_EQ(split(row, ",").size(), 20u);
     EXPECT_EQ(peakstablerows(result), "");
+}
+
+// Every column reads its value by its kind, under a name of its own: an entry added with the wrong
+// reader would write nothing or crash. The frame comes first, where joining and reading the tables
+// find each row's frame.
+TEST(Tables, SchemaColumnsHaveTheReaderOfTheirKind) {
+    const auto check = [](const auto& columns) {
+        EXPECT_EQ(std::string(columns[0].name), "frame");
+        std::set<std::string> names;
+        for (const auto& column : columns) {
+            SCOPED_TRACE(column.name);
+            EXPECT_TRUE(names.insert(column.name).second);
+            EXPECT_EQ(column.kind == ColumnKind::text, column.text != nullptr);
+            EXPECT_EQ(column.kind != ColumnKind::text, column.number != nullptr);
+        }
+    };
+    check(framecolumns());
+    check(peakcolumns());
+}
+
+class ReadTablesTest : public ::testing::Test {
+  protected:
+    ReadTables read(const std::string& frames, const std::string& peaks) const {
+        return readtables(dir.write("run-frames.csv", frames), dir.write("run-peaks.csv", peaks));
+    }
+    std::string failure(const std::string& frames) const {
+        try {
+            read(frames, peakstableheader());
+        } catch (const InputOutputError& error) {
+            return error.what();
+        }
+        return "read";
+    }
+    testing::TempDir dir;
+};
+
+// The tables read back hold the values of the frame results bit for bit, NaN where a field is
+// empty, in the columns of the schema with their kinds.
+TEST_F(ReadTablesTest, ReadsBackWhatTheWritersWrite) {
+    FrameResult cut;
+    cut.frame = 8;
+    cut.status = FrameStatus::no_assignment;
+    cut.cmodes = 3;
+    const std::vector<FrameResult> results = {fittedframe(), cut};
+    const ReadTables back =
+        read(framestableheader() + framestablerow(results[0]) + framestablerow(results[1]),
+             peakstableheader() + peakstablerows(results[0]) + peakstablerows(results[1]));
+    EXPECT_TRUE(back.notices.empty());
+    const auto same = [](const Table& got, const Table& expected) {
+        ASSERT_EQ(got.rows, expected.rows);
+        ASSERT_EQ(got.columns.size(), expected.columns.size());
+        for (std::size_t c = 0; c < got.columns.size(); ++c) {
+            const TableColumn &a = got.columns[c], &b = expected.columns[c];
+            SCOPED_TRACE(b.name);
+            EXPECT_EQ(a.name, b.name);
+            EXPECT_EQ(a.kind, b.kind);
+            EXPECT_TRUE(a.present);
+            EXPECT_EQ(a.texts, b.texts);
+            ASSERT_EQ(a.numbers.size(), b.numbers.size());
+            for (std::size_t r = 0; r < a.numbers.size(); ++r)
+                EXPECT_TRUE(std::memcmp(&a.numbers[r], &b.numbers[r], sizeof(wp)) == 0 ||
+                            (std::isnan(a.numbers[r]) && std::isnan(b.numbers[r])))
+                    << a.numbers[r] << " " << b.numbers[r];
+        }
+    };
+    same(back.frames, framestable(results));
+    same(back.peaks, peakstable(results));
+    EXPECT_TRUE(std::isnan(back.frames.column("orders")->numbers[1]));
+}
+
+// As pandas and spreadsheets write tables: whole reals for integers, quoted fields, columns in
+// another order after the frame, columns missing and columns of their own; a missing peaks file is an empty
+// table.
+TEST_F(ReadTablesTest, ReadsTheTablesOfOtherWriters) {
+    const ReadTables back =
+        readtables(dir.write("run-frames.csv", "frame,orders,status,note,count,scale\n"
+                                               "1,2.0,\"ok\",\"a, b\",7,1\n"
+                                               "2,,too_few_peaks,\"say \"\"hi\"\"\",,2.5\n"),
+                   dir.file("none-peaks.csv"));
+    const Table& frames = back.frames;
+    ASSERT_EQ(frames.rows, 2u);
+    EXPECT_EQ(frames.column("frame")->numbers, (std::vector<wp>{1, 2}));
+    EXPECT_EQ(frames.column("status")->texts, (std::vector<std::string>{"ok", "too_few_peaks"}));
+    EXPECT_EQ(frames.column("orders")->numbers[0], 2);
+    EXPECT_TRUE(std::isnan(frames.column("orders")->numbers[1]));
+    EXPECT_FALSE(frames.column("radius")->present);
+    EXPECT_EQ(frames.columns[framecolumns().size()].name, "note");
+    const struct {
+        const char* name;
+        ColumnKind kind;
+    } own[] = {{"note", ColumnKind::text}, {"count", ColumnKind::integer}, {"scale", ColumnKind::real}};
+    for (const auto& c : own) EXPECT_EQ(frames.column(c.name)->kind, c.kind) << c.name;
+    EXPECT_EQ(frames.column("note")->texts, (std::vector<std::string>{"a, b", "say \"hi\""}));
+    EXPECT_EQ(frames.column("scale")->numbers, (std::vector<wp>{1, 2.5}));
+    EXPECT_EQ(back.peaks.rows, 0u);
+    EXPECT_EQ(back.peaks.columns.size(), peakcolumns().size());
+}
+
+// A run killed outright can end a table inside a row: the row is left out, with a notice.
+TEST_F(ReadTablesTest, LeavesOutARowCutByAKill) {
+    const std::string frames = framestableheader() + framestablerow(fittedframe());
+    const ReadTables back = read(frames, peakstableheader() + peakstablerows(fittedframe()).substr(0, 120));
+    EXPECT_EQ(back.frames.rows, 1u);
+    EXPECT_EQ(back.peaks.rows, 1u);
+    ASSERT_EQ(back.notices.size(), 1u);
+    EXPECT_EQ(back.notices[0],
+              dir.file("run-peaks.csv") +
+                  ": its last row is cut off (the run that wrote it was killed while writing "
+                  "it); the row is left out");
+}
+
+TEST_F(ReadTablesTest, RefusalsNameTheFileLineAndField) {
+    const std::string name = dir.file("run-frames.csv");
+    const struct {
+        std::string frames, message;
+    } cases[] = {
+        {"", "is empty, but a table begins with its header row"},
+        {"frame,status,frame\n", "line 1: the column frame is named twice"},
+        {"frame,status\n1,ok\n2\n", "line 3: the row has 1 fields, but the header row names 2 columns"},
+        {"frame,radius\n1,5000\n2,large\n", "line 3: radius is \"large\", but it must be a number"},
+        {"frame,peaks\n1,2.5\n", "line 2: peaks is \"2.5\", but it must be a whole number"},
+        {"frame,status\n1,\"ok\n", "line 2: a quoted field has no closing quote"},
+        {"frame,status\nok,1\n", "line 2: a row must begin with its frame number"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(failure(c.frames), name + ": " + c.message);
 }
 
 } // namespace

@@ -138,6 +138,15 @@ TEST_F(Merge, RefusesAPieceCutInsideItsLastFrame) {
          "b.txt: its last frame, 4, is cut off: the run that wrote it was killed while writing it"},
         {"-peaks.csv", 1,
          "b-peaks.csv: its last frame, 4, is cut off: the run that wrote it was killed while writing it"},
+        // Cut in the last frame's first line: its number is known once what follows it was written.
+        {".txt", block.size() - block.rfind(" Frame:") - 3,
+         "b.txt: its last frame is cut off: the run that wrote it was killed while writing it"},
+        {".txt", 2 + block.size() - block.rfind(" Parameters"),
+         "b.txt: its last frame is cut off: the run that wrote it was killed while writing it"},
+        {".txt", 1 + block.size() - block.rfind(" Parameters"),
+         "b.txt: its last frame, 4, is cut off: the run that wrote it was killed while writing it"},
+        {"-frames.csv", 4,
+         "b-frames.csv: its last frame is cut off: the run that wrote it was killed while writing it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.suffix) + " less " + std::to_string(c.cut));

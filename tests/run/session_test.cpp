@@ -1,6 +1,7 @@
 // A session in memory: the run of a folder collects the frames the command writes, and writes
 // nothing unless asked; the same peaks and settings given in code give the same frames.
 #include "core/errors.hpp"
+#include "readandwrite/columns.hpp"
 #include "readandwrite/formatinput.hpp"
 #include "readandwrite/readinput.hpp"
 #include "run/session.hpp"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <span>
 #include <sstream>
 
 namespace velmora {
@@ -61,23 +63,28 @@ TEST_F(SessionTest, SettingsAndPeaksInCodeGiveTheRunsFrames) {
     ASSERT_EQ(code.frames.size(), run.frames.size());
     for (std::size_t i = 0; i < run.frames.size(); ++i) EXPECT_EQ(code.frames[i].p, run.frames[i].p);
 
-    // The rows: the fitted terms with their uncertainties, NaN beyond k, and the signed residuals.
-    const TidyRows rows = tidyrows(run.frames[0]);
-    EXPECT_EQ(rows.frame.status, "ok");
-    EXPECT_EQ(rows.frame.orders, 2);
-    EXPECT_EQ(rows.frame.radius, run.frames[0].p[0]);
-    EXPECT_EQ(rows.frame.m1, run.frames[0].p[2]);
-    EXPECT_TRUE(std::isnan(rows.frame.m2) && std::isnan(rows.frame.m2_sd));
-    EXPECT_EQ(rows.frame.radius_sd, run.frames[0].sd[0]);
-    EXPECT_GT(rows.frame.radius_sd, 0);
+    // The tables' rows: the fitted terms with their uncertainties, NaN beyond k, and the signed
+    // residuals.
+    const std::span<const FrameResult> first(run.frames.data(), 1);
+    const Table frames = framestable(first);
+    const auto value = [&](const char* name) { return frames.column(name)->numbers.at(0); };
+    EXPECT_EQ(frames.column("status")->texts.at(0), "ok");
+    EXPECT_EQ(value("orders"), 2);
+    EXPECT_EQ(value("radius"), run.frames[0].p[0]);
+    EXPECT_EQ(value("m1"), run.frames[0].p[2]);
+    EXPECT_TRUE(std::isnan(value("m2")) && std::isnan(value("m2_sd")));
+    EXPECT_EQ(value("radius_sd"), run.frames[0].sd[0]);
+    EXPECT_GT(value("radius_sd"), 0);
     // The reference wavenumber 1/625 is on the medium scale: in a medium of RI 1.00027 it is the
     // vacuum wavelength 625 * 1.00027, and the absolute RI there m0 times 1.00027.
-    EXPECT_DOUBLE_EQ(rows.frame.lambda_ref, 625 * 1.00027);
-    EXPECT_DOUBLE_EQ(rows.frame.ri_absolute, run.frames[0].p[1] * 1.00027);
-    ASSERT_EQ(rows.peaks.size(),
-              static_cast<std::size_t>(std::count(peaks.frame.begin(), peaks.frame.end(), 1)));
-    for (const PeakRow& peak : rows.peaks)
-        EXPECT_EQ(peak.residual_nm, peak.wavelength_obs - peak.wavelength_calc);
+    EXPECT_DOUBLE_EQ(value("lambda_ref"), 625 * 1.00027);
+    EXPECT_DOUBLE_EQ(value("ri_absolute"), run.frames[0].p[1] * 1.00027);
+    const Table peakrows = peakstable(first);
+    ASSERT_EQ(peakrows.rows, static_cast<std::size_t>(std::count(peaks.frame.begin(), peaks.frame.end(), 1)));
+    for (std::size_t i = 0; i < peakrows.rows; ++i)
+        EXPECT_EQ(peakrows.column("residual_nm")->numbers[i],
+                  peakrows.column("wavelength_obs")->numbers[i] -
+                      peakrows.column("wavelength_calc")->numbers[i]);
 }
 
 // A session prints what the command prints before its frames, the notices of the set-up included.
