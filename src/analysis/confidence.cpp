@@ -43,20 +43,22 @@ wp ambiguitythreshold(int dof) {
     return t * t;
 }
 
-wp assignmentconfidence(const SearchPlan& plan, const ModeTable& table, std::span<const wp> vexp,
-                        std::span<const ModeAssignment> modeset, std::span<const wp> fitted) {
+Confidence assignmentconfidence(const SearchPlan& plan, const ModeTable& table, std::span<const wp> vexp,
+                                std::span<const ModeAssignment> modeset, std::span<const wp> fitted) {
+    Confidence confidence;
     const TableModel model(table, plan.ri, plan.modes);
     const TableFit fit(plan, model, vexp);
     const int dof = fit.rows() - fit.columns();
     const std::vector<ModeAssignment> chosen(modeset.begin(), modeset.end());
     const std::size_t distinct = distinctmodes(chosen);
-    if (dof < 1) return nan;
+    if (dof < 1) return confidence;
     for (const ModeAssignment& mode : chosen)
-        if (!model.has(mode)) return nan;
+        if (!model.has(mode)) return confidence;
 
     std::vector<wp> best(fitted.begin(), fitted.end());
     const wp s0 = fit.refit(chosen, best);
-    if (!std::isfinite(s0)) return nan;
+    confidence.s0 = s0;
+    if (!std::isfinite(s0)) return confidence;
 
     std::vector<wp> r, j, ri;
     fit.evaluate(chosen, best, r, j, &ri);
@@ -86,7 +88,11 @@ wp assignmentconfidence(const SearchPlan& plan, const ModeTable& table, std::spa
             // A competitor more than twice as bad as the best one so far is not followed further.
             const wp s = fit.refit(modes, p, 2 * s1);
             if (!std::isfinite(s)) return;
-            if (s < s1) s1 = s;
+            if (s < s1) {
+                s1 = s;
+                confidence.competitor = modes;
+                confidence.competitorp = p;
+            }
             if (round == 1) return;
             for (std::size_t peak = 0; peak < rows; ++peak) {
                 TableModel::Stencil at;
@@ -222,9 +228,63 @@ wp assignmentconfidence(const SearchPlan& plan, const ModeTable& table, std::spa
                 return std::pair<int, int>{l == orders[0] ? orders[1] : orders[0], flip ? 1 - t : t};
             });
 
-    if (s1 == infinity) return infinity;
-    if (s0 > 0) return (s1 - s0) / (s0 / dof * ambiguitythreshold(dof));
-    return s1 > 0 ? infinity : nan;
+    // The competitors that a coarse grid or a wrong label make: each peak moved to the nearest
+    // prediction of every other order and polarization, and the modes of two peaks neighbouring in
+    // size parameter swapped. They are many, so each is judged first by its linearised sum of
+    // squares at the chosen fit, rss(r - d) - the residuals changed by the distances d the move
+    // makes, the linear model J refitted - and refitted only when that comes within four thresholds
+    // of the noise of S0, or below the best competitor so far.
+    const LeastSquares linear(j, fit.rows(), fit.columns());
+    const wp close = s0 + 4 * (s0 / dof) * ambiguitythreshold(dof);
+    const auto worthrefit = [&](wp linearised) { return linearised <= close || linearised < s1; };
+    std::vector<wp> changed(rows);
+    for (std::size_t peak = 0; peak < rows; ++peak) {
+        const wp x = fit.observed(peak, best);
+        for (int l = plan.modes.minl; l <= plan.modes.maxl; ++l)
+            for (int t = 0; t <= 1; ++t) {
+                if (l == chosen[peak][1] && t == chosen[peak][2]) continue;
+                const auto [mode, position] = nearestinfamily(model, stencils[peak], l, t, x);
+                if (mode[0] == 0 || std::find(chosen.begin(), chosen.end(), mode) != chosen.end()) continue;
+                changed = r;
+                changed[peak] = x - position;
+                wp linearised = nan;
+                linear.solve(changed, &linearised);
+                if (!worthrefit(linearised)) continue;
+                std::vector<ModeAssignment> modes = chosen;
+                modes[peak] = mode;
+                consider(modes, best);
+            }
+    }
+    std::vector<std::size_t> order(rows);
+    for (std::size_t peak = 0; peak < rows; ++peak) order[peak] = peak;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return fit.observed(a, best) < fit.observed(b, best); });
+    for (std::size_t k = 0; k + 1 < rows; ++k) {
+        const std::size_t a = order[k], b = order[k + 1];
+        if (chosen[a] == chosen[b]) continue;
+        wp xa, xb, slope;
+        if (!model.evaluate(chosen[b], stencils[a], xa, slope) ||
+            !model.evaluate(chosen[a], stencils[b], xb, slope))
+            continue;
+        changed = r;
+        changed[a] = fit.observed(a, best) - xa;
+        changed[b] = fit.observed(b, best) - xb;
+        wp linearised = nan;
+        linear.solve(changed, &linearised);
+        if (!worthrefit(linearised)) continue;
+        std::vector<ModeAssignment> modes = chosen;
+        std::swap(modes[a], modes[b]);
+        consider(modes, best);
+    }
+
+    confidence.s1 = s1;
+    if (s1 == infinity)
+        confidence.margin = infinity;
+    else if (s0 > 0)
+        confidence.margin = (s1 - s0) / (s0 / dof * ambiguitythreshold(dof));
+    else
+        confidence.margin = s1 > 0 ? infinity : nan;
+    return confidence;
 }
 
 } // namespace velmora

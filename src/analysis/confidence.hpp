@@ -8,7 +8,12 @@
 //   - with two or more mode orders, the mode numbers of one order shifted by -1 or 1;
 //   - the peaks of one mode order and polarization, or all peaks, relabelled to the other
 //     polarization, the neighbouring order or both, and with two orders the orders swapped (with or
-//     without the polarization), each peak taking the mode of its new label nearest to it.
+//     without the polarization), each peak taking the mode of its new label nearest to it;
+//   - each peak moved to the nearest prediction of every other mode order and polarization, and the
+//     modes of two peaks neighbouring in size parameter swapped (the errors of a coarse grid): these
+//     are judged first by their linearised sum of squares at the chosen fit and refitted only when
+//     it comes within four thresholds (F below) of the noise of S0 or below the best competitor so
+//     far.
 // From each refit the search's own rule, every peak to its nearest mode of any order and
 // polarization at the competitor's sphere, gives one more competitor, which carries relabellings
 // that the transformations only start. An assignment with fewer distinct modes than the chosen one
@@ -45,14 +50,29 @@
 #include "core/modetable.hpp"
 #include "working_precision/working_precision.hpp"
 
+#include <limits>
 #include <span>
+#include <vector>
 
 namespace velmora {
 
-// The margin of the assignment modeset of a frame with medium-scale wavenumbers vexp, fitted (or,
-// with the grid search alone, found) at p. The table must be the one of the plan.
-wp assignmentconfidence(const SearchPlan& plan, const ModeTable& table, std::span<const wp> vexp,
-                        std::span<const ModeAssignment> modeset, std::span<const wp> p);
+// What the judgement of an assignment found: the margin (NaN where not available), the residual sums
+// of squares S0 of the chosen assignment and S1 of the best competitor (NaN where there is none),
+// and that competitor with the sphere of its refit, empty when no competitor was refitted. A
+// competitor with S1 < S0 fits the peaks better than the chosen assignment: the caller takes it.
+struct Confidence {
+    wp margin = std::numeric_limits<wp>::quiet_NaN();
+    wp s0 = std::numeric_limits<wp>::quiet_NaN(), s1 = std::numeric_limits<wp>::quiet_NaN();
+    std::vector<ModeAssignment> competitor;
+    std::vector<wp> competitorp;
+
+    bool betterfound() const { return !competitor.empty() && s1 < s0; }
+};
+
+// The judgement of the assignment modeset of a frame with medium-scale wavenumbers vexp, fitted
+// (or, with the grid search alone, found) at p. The table must be the one of the plan.
+Confidence assignmentconfidence(const SearchPlan& plan, const ModeTable& table, std::span<const wp> vexp,
+                                std::span<const ModeAssignment> modeset, std::span<const wp> p);
 
 // The 99.9 % point of the F distribution with 1 and dof degrees of freedom (dof >= 1).
 wp ambiguitythreshold(int dof);

@@ -4,6 +4,9 @@
 #include "analysis/assignmodes.hpp"
 #include "analysis/confidence.hpp"
 #include "analysis/identifyparameters.hpp"
+#include "analysis/matching.hpp"
+#include "analysis/outliers.hpp"
+#include "analysis/tablefit.hpp"
 #include "analysis/uncertainty.hpp"
 #include "core/numbers.hpp"
 #include "core/rifunction.hpp"
@@ -12,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace velmora {
@@ -99,14 +104,17 @@ struct ReferencePoint {
     wp v = notavailable, w = notavailable;
 };
 
+// From the fitted peaks (flag none) only.
 ReferencePoint referencepoint(const Medium& medium, wp v0t, std::span<const PeakResult> peaks) {
     ReferencePoint point;
     if (v0t == 0) {
         // An expansion about zero (lambda0 0, the Cauchy form) has no wavelength of its own: the mean
         // observed wavelength stands in.
         wp sum = 0;
-        for (const PeakResult& peak : peaks) sum += peak.listedwavelength;
-        point.w = static_cast<wp>(peaks.size()) / sum;
+        std::size_t count = 0;
+        for (const PeakResult& peak : peaks)
+            if (peak.flag == PeakFlag::none) sum += peak.listedwavelength, ++count;
+        point.w = static_cast<wp>(count) / sum;
         point.v = point.w * medium.ri(point.w);
     } else {
         point.v = v0t;
@@ -122,15 +130,207 @@ bool outsidewidened(wp value, const Axis& axis) {
     return value < axis.min - width || value > axis.max + width;
 }
 
-// The uncertainties of a fitted frame from the fit's final slopes.
-void adduncertainties(const SearchPlan& plan, const FramePeaks& peaks, std::span<const wp> slopes,
+// The assignment of a frame as its judgement goes on: every peak's mode and flag, the fitted
+// parameters, the slopes of the fitted peaks' final pass and how the fit ended.
+struct Judged {
+    std::vector<ModeAssignment> modes;
+    std::vector<PeakFlag> flags;
+    std::vector<wp> p;
+    std::vector<wp> slopes;
+    FitReport report;
+
+    bool fitted(std::size_t peak) const { return flags[peak] == PeakFlag::none; }
+};
+
+// The peaks that the fit uses (flag none): their medium-scale wavenumbers and modes.
+struct FittedPeaks {
+    std::vector<wp> vexp;
+    std::vector<ModeAssignment> modes;
+};
+
+FittedPeaks fittedpeaks(const FramePeaks& peaks, const Judged& judged) {
+    FittedPeaks fitted;
+    for (std::size_t i = 0; i < peaks.vexp.size(); ++i)
+        if (judged.fitted(i)) {
+            fitted.vexp.push_back(peaks.vexp[i]);
+            fitted.modes.push_back(judged.modes[i]);
+        }
+    return fitted;
+}
+
+// The least-squares fit of the fitted peaks from judged.p (the starting point) on.
+void fit(const SearchPlan& plan, const FramePeaks& peaks, Judged& judged) {
+    const FittedPeaks fitted = fittedpeaks(peaks, judged);
+    judged.slopes.assign(fitted.vexp.size(), 0);
+    judged.report = identifyparameters(*plan.model, plan.rif, fitted.vexp, plan.ri.step, fitted.modes,
+                                       judged.p, judged.slopes);
+}
+
+bool finitevalues(std::span<const wp> values) {
+    return std::all_of(values.begin(), values.end(), [](wp value) { return std::isfinite(value); });
+}
+
+// 1.4826 times the median of the values' moduli: the standard deviation of normal noise, robust
+// against a few values far out. 0 for no value.
+wp robustscale(std::vector<wp> values) {
+    if (values.empty()) return 0;
+    for (wp& value : values) value = std::fabs(value);
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    wp median = *middle;
+    if (values.size() % 2 == 0) median = (median + *std::max_element(values.begin(), middle)) / 2;
+    return 1.4826 * median;
+}
+
+// One mode per peak. The search gave one mode to two peaks: the one-to-one matchings of the peaks to
+// the modes (matching.hpp) for the sphere of the first fit, and for the grid point and its
+// neighbours, are each refitted from the mode table with the frame's RI function and judged by
+// the residual sum of squares plus (3 s)^2 for every peak left without a mode, s the noise of the
+// frame as the first fit's residuals give it robustly (in size parameter); the winner is matched
+// once more for the sphere of its own refit. The assignment as searched competes too; the least
+// wins. Returns whether the assignment then still gives a mode to two peaks; judged holds the
+// winner, fitted anew with the exact positions.
+bool onetoone(const SearchPlan& plan, const ModeTable& table, const FramePeaks& peaks,
+              std::span<const wp> gridpoint, Judged& judged) {
+    const TableModel model(table, plan.ri, plan.modes);
+    const std::size_t count = peaks.vexp.size();
+    const int least = static_cast<int>(plan.rif.parameters()) + 1;
+
+    // The noise of the frame from the first fit's residuals at the table's positions.
+    std::vector<wp> r, j;
+    const TableFit searched(plan, model, peaks.vexp);
+    if (!searched.evaluate(judged.modes, judged.p, r, j)) return true;
+    wp x = 0;
+    for (std::size_t i = 0; i < count; ++i) x = std::max(x, searched.observed(i, judged.p));
+    // Positions are known to about 1e-10 in size parameter: a floor for frames of exact peaks.
+    const wp noise = std::max(robustscale(r), 1e-9 * x);
+    const wp leaveout = 9 * noise * noise;
+
+    std::vector<wp> start = judged.p;
+    wp bestcost = searched.refit(judged.modes, start);
+    Matching best{judged.modes, std::vector<bool>(count, true)};
+    std::vector<wp> bestp = start;
+    const auto tryall = [&](std::span<const std::vector<wp>> spheres) {
+        for (const Matching& matching : onetoonematchings(plan, model, peaks.vexp, spheres, leaveout)) {
+            std::vector<wp> vexp;
+            std::vector<ModeAssignment> modes;
+            for (std::size_t i = 0; i < count; ++i)
+                if (matching.assigned[i]) vexp.push_back(peaks.vexp[i]), modes.push_back(matching.modes[i]);
+            if (static_cast<int>(vexp.size()) < least) continue;
+            std::vector<wp> p = judged.p;
+            const wp cost =
+                TableFit(plan, model, vexp).refit(modes, p) + leaveout * static_cast<wp>(count - vexp.size());
+            if (cost < bestcost || !std::isfinite(bestcost)) {
+                bestcost = cost;
+                best = matching;
+                bestp = p;
+            }
+        }
+    };
+    std::vector<std::vector<wp>> spheres = gridneighbours(plan, gridpoint);
+    spheres.insert(spheres.begin(), judged.p);
+    tryall(spheres);
+    const std::vector<std::vector<wp>> refitted = {bestp};
+    tryall(refitted);
+    if (!std::isfinite(bestcost)) return true;
+    for (std::size_t i = 0; i < count; ++i) {
+        judged.modes[i] = best.modes[i];
+        judged.flags[i] = best.assigned[i] ? PeakFlag::none : PeakFlag::unassigned;
+    }
+    judged.p = bestp;
+    fit(plan, peaks, judged);
+    return sharesmode(judged.modes, best.assigned);
+}
+
+// The judgement of the fitted assignment by its competitors (confidence.hpp). A competitor that fits
+// better takes the assignment's place, unless the peak list gave the modes, and is judged in turn
+// (three rounds at most); the judgement of the assignment kept is returned.
+Confidence judge(const SearchPlan& plan, const ModeTable& table, const FramePeaks& peaks, Judged& judged) {
+    Confidence confidence;
+    for (int round = 0; round < 3; ++round) {
+        if (!finitevalues(judged.p)) return Confidence{};
+        const FittedPeaks fitted = fittedpeaks(peaks, judged);
+        confidence = assignmentconfidence(plan, table, fitted.vexp, fitted.modes, judged.p);
+        if (plan.strategy == Strategy::known || !confidence.betterfound()) return confidence;
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < judged.modes.size(); ++i)
+            if (judged.fitted(i)) judged.modes[i] = confidence.competitor[k++];
+        judged.p = confidence.competitorp;
+        fit(plan, peaks, judged);
+    }
+    return confidence;
+}
+
+// The wavelength residuals of the fitted peaks of a frame result, the frame's noise floor (the
+// positions' own precision, 1e-9 of the wavelength) and the fitted peaks' places.
+struct Residuals {
+    std::vector<wp> values;
+    std::vector<std::size_t> peak;
+    wp floor = 0;
+};
+
+Residuals residuals(const FrameResult& result) {
+    Residuals r;
+    for (std::size_t i = 0; i < result.peaks.size(); ++i) {
+        const PeakResult& row = result.peaks[i];
+        if (row.flag != PeakFlag::none) continue;
+        r.values.push_back(row.residual);
+        r.peak.push_back(i);
+        r.floor = std::max(r.floor, 1e-9 * row.listedwavelength);
+    }
+    return r;
+}
+
+// The outlier of a fitted frame (outliers.hpp), judged with the mode table's positions at the fit:
+// its place among the frame's peaks, or none.
+std::optional<std::size_t> outlier(const SearchPlan& plan, const ModeTable& table, const FramePeaks& peaks,
+                                   const Judged& judged) {
+    const TableModel model(table, plan.ri, plan.modes);
+    const FittedPeaks fitted = fittedpeaks(peaks, judged);
+    const TableFit fit(plan, model, fitted.vexp);
+    std::vector<wp> r, j;
+    if (!fit.evaluate(fitted.modes, judged.p, r, j)) return std::nullopt;
+    // From size parameter x = 2 pi R v to the wavelength lambda: d lambda = -lambda dx / x, and
+    // lambda / x = 1 / (2 pi R v n_medium) for the medium-scale wavenumber v.
+    std::vector<wp> scale(fitted.vexp.size());
+    wp floor = 0;
+    for (std::size_t i = 0; i < fitted.vexp.size(); ++i) {
+        const wp x = fit.observed(i, judged.p), lambda = 1 / plan.medium().vacuum(fitted.vexp[i]);
+        scale[i] = lambda / x;
+        floor = std::max(floor, 1e-9 * lambda);
+    }
+    const std::optional<std::size_t> row = outlierpeak(r, j, fit.columns(), scale, floor);
+    if (!row) return std::nullopt;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < judged.modes.size(); ++i)
+        if (judged.fitted(i) && k++ == *row) return i;
+    return std::nullopt;
+}
+
+// The residual check: a frame whose root mean square residual exceeds 3 times its robust noise,
+// max(1.4826 times the median |residual| of its fitted peaks, the noise floor), has residuals far
+// above its noise: a few peaks that fit far worse than the rest, as a wrong mode gives them. Judged
+// on the frame alone; frames of fewer than k + 4 fitted peaks are not judged (their residuals are
+// too few to tell).
+bool residualhigh(const FrameResult& result, int parameters) {
+    const Residuals r = residuals(result);
+    if (static_cast<int>(r.values.size()) < parameters + 2) return false;
+    wp squares = 0;
+    for (wp value : r.values) squares += value * value;
+    const wp rms = std::sqrt(squares / static_cast<wp>(r.values.size()));
+    return rms > 3 * std::max(robustscale(r.values), r.floor);
+}
+
+// The uncertainties of a fitted frame from the fit's final slopes of its fitted peaks.
+void adduncertainties(const SearchPlan& plan, const FittedPeaks& fitted, std::span<const wp> slopes,
                       FrameResult& result, bool& singular) {
     const std::size_t size = result.p.size();
     std::vector<wp> positions;
-    positions.reserve(result.peaks.size());
-    for (const PeakResult& peak : result.peaks) positions.push_back(peak.position.real());
+    positions.reserve(fitted.vexp.size());
+    for (const PeakResult& peak : result.peaks)
+        if (peak.flag == PeakFlag::none) positions.push_back(peak.position.real());
     const FitUncertainty fit =
-        fituncertainty(peaks.vexp, result.midpointwavenumber, plan.rif, result.p, positions, slopes);
+        fituncertainty(fitted.vexp, result.midpointwavenumber, plan.rif, result.p, positions, slopes);
     singular = fit.singular;
     const std::vector<wp>& c = fit.covariance;
     for (std::size_t i = 0; i < size; ++i) result.sd[i] = std::sqrt(c[i * size + i]);
@@ -148,6 +348,20 @@ void adduncertainties(const SearchPlan& plan, const FramePeaks& peaks, std::span
     for (std::size_t a = 0; a < size; ++a)
         for (std::size_t b = 0; b < size; ++b) variance += gradient[a] * c[a * size + b] * gradient[b];
     result.riabsolutesd = std::sqrt(variance);
+}
+
+// The status by the reasons, in increasing precedence: ambiguous, then fit_failed, then
+// out_of_range.
+FrameStatus statusof(Reasons reasons) {
+    const auto any = [&](std::initializer_list<Reason> words) {
+        for (Reason word : words)
+            if (reasons & static_cast<Reasons>(word)) return true;
+        return false;
+    };
+    if (any({Reason::outside_ranges})) return FrameStatus::out_of_range;
+    if (any({Reason::not_converged, Reason::not_finite, Reason::singular})) return FrameStatus::fit_failed;
+    if (reasons != 0) return FrameStatus::ambiguous;
+    return FrameStatus::ok;
 }
 
 } // namespace
@@ -174,6 +388,36 @@ bool validstatus(FrameStatus status) {
     return status == FrameStatus::ok || status == FrameStatus::ambiguous;
 }
 
+std::string reasontext(Reasons reasons) {
+    static constexpr std::pair<Reason, const char*> words[] = {
+        {Reason::shared_mode, "shared_mode"},       {Reason::competitor_close, "competitor_close"},
+        {Reason::residual_high, "residual_high"},   {Reason::few_peaks, "few_peaks"},
+        {Reason::no_margin, "no_margin"},           {Reason::not_converged, "not_converged"},
+        {Reason::not_finite, "not_finite"},         {Reason::singular, "singular"},
+        {Reason::outside_ranges, "outside_ranges"}, {Reason::too_few_peaks, "too_few_peaks"},
+        {Reason::no_assignment, "no_assignment"},
+    };
+    std::string text;
+    for (const auto& [word, name] : words) {
+        if (!(reasons & static_cast<Reasons>(word))) continue;
+        if (!text.empty()) text += ';';
+        text += name;
+    }
+    return text;
+}
+
+const char* flagname(PeakFlag flag) {
+    switch (flag) {
+    case PeakFlag::none:
+        return "";
+    case PeakFlag::outlier:
+        return "outlier";
+    case PeakFlag::unassigned:
+        return "unassigned";
+    }
+    return "";
+}
+
 FrameResult analyseframe(const SearchPlan& plan, const ModeTable& modetable, const FramePeaks& peaks) {
     FrameResult result;
     result.frame = peaks.frame;
@@ -182,44 +426,88 @@ FrameResult analyseframe(const SearchPlan& plan, const ModeTable& modetable, con
     const int parameters = static_cast<int>(plan.rif.parameters());
     if (parameters > cmodes) {
         result.status = FrameStatus::too_few_peaks;
+        result.reasons = static_cast<Reasons>(Reason::too_few_peaks);
         return result;
     }
 
-    std::vector<wp> p(plan.rif.parameters(), 0);
-    std::vector<ModeAssignment> modeset(static_cast<std::size_t>(cmodes), ModeAssignment{0, 0, 0});
-    if (!assignframe(plan, modetable, peaks, modeset, p)) {
+    Judged judged;
+    judged.p.assign(plan.rif.parameters(), 0);
+    judged.modes.assign(static_cast<std::size_t>(cmodes), ModeAssignment{0, 0, 0});
+    judged.flags.assign(static_cast<std::size_t>(cmodes), PeakFlag::none);
+    if (!assignframe(plan, modetable, peaks, judged.modes, judged.p)) {
         result.status = FrameStatus::no_assignment;
+        result.reasons = static_cast<Reasons>(Reason::no_assignment);
         return result;
     }
-    std::vector<wp> slopes;
-    if (plan.strategy != Strategy::gridonly) {
-        slopes.resize(static_cast<std::size_t>(cmodes));
-        identifyparameters(*plan.model, plan.rif, peaks.vexp, plan.ri.step, modeset, p, slopes);
+
+    Reasons reasons = 0;
+    const auto add = [&](Reason word) { reasons |= static_cast<Reasons>(word); };
+    Confidence confidence;
+    if (plan.strategy == Strategy::gridonly) {
+        // The best grid point is the result: nothing is fitted, and the assignment is judged as it is.
+        result = fittedframe(plan, peaks, judged.modes, judged.p);
+        if (sharesmode(judged.modes)) add(Reason::shared_mode);
+        if (finitevalues(result.p))
+            confidence = assignmentconfidence(plan, modetable, peaks.vexp, judged.modes, result.p);
+    } else {
+        const std::vector<wp> gridpoint = judged.p;
+        fit(plan, peaks, judged);
+        if (plan.strategy != Strategy::known && finitevalues(judged.p) && sharesmode(judged.modes) &&
+            onetoone(plan, modetable, peaks, gridpoint, judged))
+            add(Reason::shared_mode);
+        confidence = judge(plan, modetable, peaks, judged);
+        // Outliers, at most two, each left out and the rest refitted and judged anew.
+        for (int outliers = 0; outliers < 2 && judged.report.converged && finitevalues(judged.p);
+             ++outliers) {
+            const std::optional<std::size_t> peak = outlier(plan, modetable, peaks, judged);
+            if (!peak) break;
+            judged.flags[*peak] = PeakFlag::outlier;
+            fit(plan, peaks, judged);
+            confidence = judge(plan, modetable, peaks, judged);
+        }
+        result = fittedframe(plan, peaks, judged.modes, judged.p, judged.flags);
+        if (!judged.report.converged) add(Reason::not_converged);
     }
+    result.fit = judged.report;
 
-    result = fittedframe(plan, peaks, modeset, std::move(p));
-
-    // Statuses in increasing precedence: ambiguous, then fit_failed, then out_of_range.
-    bool finite = true;
-    for (wp value : result.p) finite = finite && std::isfinite(value);
     bool singular = false;
-    if (!slopes.empty() && finite) adduncertainties(plan, peaks, slopes, result, singular);
-    if (finite && !singular)
-        result.margin = assignmentconfidence(plan, modetable, peaks.vexp, modeset, result.p);
-    if (!(result.margin >= 1) || cmodes <= parameters) result.status = FrameStatus::ambiguous;
-    if (!finite || singular) result.status = FrameStatus::fit_failed;
+    const bool finite = finitevalues(result.p);
+    const FittedPeaks fitted = fittedpeaks(peaks, judged);
+    if (plan.strategy != Strategy::gridonly && finite)
+        adduncertainties(plan, fitted, judged.slopes, result, singular);
+    if (finite && !singular) result.margin = confidence.margin;
+    const int used = static_cast<int>(fitted.vexp.size());
+    if (!finite) add(Reason::not_finite);
+    if (singular) add(Reason::singular);
+    if (finite && !singular) {
+        if (used <= parameters)
+            add(Reason::few_peaks);
+        else if (std::isnan(result.margin))
+            add(Reason::no_margin);
+        else if (!(result.margin >= 1))
+            add(Reason::competitor_close);
+        if (plan.strategy != Strategy::gridonly && residualhigh(result, parameters))
+            add(Reason::residual_high);
+    }
     if (outsidewidened(result.p[0], plan.radius) || outsidewidened(result.p[1], plan.ri))
-        result.status = FrameStatus::out_of_range;
+        add(Reason::outside_ranges);
+    result.reasons = reasons;
+    result.status = statusof(reasons);
     return result;
 }
 
 FrameResult fittedframe(const SearchPlan& plan, const FramePeaks& peaks,
-                        std::span<const ModeAssignment> modeset, std::vector<wp> p) {
+                        std::span<const ModeAssignment> modeset, std::vector<wp> p,
+                        std::span<const PeakFlag> flags) {
     FrameResult result;
     result.frame = peaks.frame;
     result.cmodes = static_cast<int>(peaks.vexp.size());
     const int cmodes = result.cmodes;
-    const wp v0t = midpoint(plan.rif.v0, peaks.vexp, cmodes);
+    const auto fitted = [&](std::size_t i) { return flags.empty() || flags[i] == PeakFlag::none; };
+    std::vector<wp> used;
+    for (std::size_t i = 0; i < peaks.vexp.size(); ++i)
+        if (fitted(i)) used.push_back(peaks.vexp[i]);
+    const wp v0t = midpoint(plan.rif.v0, used, static_cast<int>(used.size()));
     result.midpointwavenumber = v0t;
     result.midpointwavelength = 1 / v0t;
     wp tver = 0, twer = 0, squares = 0;
@@ -228,18 +516,24 @@ FrameResult fittedframe(const SearchPlan& plan, const FramePeaks& peaks,
     for (int i = 0; i < cmodes; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
         const wp listed = peaks.wavelength.size() == peaks.vexp.size() ? peaks.wavelength[at] : 0;
-        const PeakResult& row =
-            result.peaks.emplace_back(peakresult(plan, p, v0t, peaks.vexp[at], listed, modeset[at]));
+        // A peak without a mode has only its observed values.
+        const ModeAssignment mode =
+            flags.empty() || flags[at] != PeakFlag::unassigned ? modeset[at] : ModeAssignment{0, 0, 0};
+        PeakResult& row = result.peaks.emplace_back(peakresult(plan, p, v0t, peaks.vexp[at], listed, mode));
+        if (!flags.empty()) row.flag = flags[at];
+        if (!fitted(at)) continue;
         tver = row.wavenumbererror * row.wavenumbererror + tver;
         twer = row.wavelengtherror * row.wavelengtherror + twer;
         squares += row.residual * row.residual;
         if (std::find(orders.begin(), orders.end(), row.mode[1]) == orders.end())
             orders.push_back(row.mode[1]);
     }
-    result.meanerrorwavenumber = tver / cmodes;
-    result.meanerrorwavelength = twer / cmodes;
+    const wp count = static_cast<wp>(used.size());
+    result.meanerrorwavenumber = tver / count;
+    result.meanerrorwavelength = twer / count;
     result.orders = static_cast<int>(orders.size());
-    result.rmsresidual = std::sqrt(squares / cmodes);
+    result.rmsresidual = std::sqrt(squares / count);
+    result.peaksleftout = cmodes - static_cast<int>(used.size());
     result.sd.assign(p.size(), notavailable);
     const ReferencePoint point = referencepoint(plan.medium(), v0t, result.peaks);
     result.lambdaref = 1 / point.w;

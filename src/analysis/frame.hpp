@@ -8,6 +8,7 @@
 // particle model at the fitted parameters.
 #pragma once
 
+#include "analysis/identifyparameters.hpp"
 #include "analysis/plan.hpp"
 #include "core/modes.hpp"
 #include "core/modetable.hpp"
@@ -15,6 +16,7 @@
 
 #include <limits>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace velmora {
@@ -25,15 +27,60 @@ inline constexpr wp notavailable = std::numeric_limits<wp>::quiet_NaN();
 // What happened to a frame. When several apply, the later in this list wins.
 enum class FrameStatus {
     ok,            // assigned and fitted (or, with the grid search alone, assigned), the assignment clear
-    ambiguous,     // as ok, but a competing assignment is not clearly worse (margin below 1 or not
-                   // available), or the frame has no more peaks than the RI function has parameters
+    ambiguous,     // as ok, but with a reason against it (see Reason), or a competing assignment not
+                   // clearly worse (margin below 1 or not available), or no more peaks than the RI
+                   // function has parameters
     too_few_peaks, // fewer peaks than the RI function has parameters (k + 2), a frame number without
                    // any peak among them; nothing else computed
     no_assignment, // no grid point predicts a finite position for every peak
-    fit_failed,    // the fitted radius or an RI term is not finite, or the fit has no unique solution
+    fit_failed,    // the fitted radius or an RI term is not finite, the fit has no unique solution, or
+                   // it did not converge (reason not_converged)
     out_of_range,  // the fitted radius or m0 lies outside its search range widened by the range's own
                    // width (at least one grid step) on each side
 };
+
+// Why a frame is not ok: a fixed vocabulary of short words, several joined by ";" in the tables, in
+// the order of this list (one bit each). The words of an ambiguous frame:
+//   shared_mode       the best assignment gives one mode to two peaks, and no one-to-one assignment
+//                     fits as well
+//   competitor_close  a competing assignment fits within the noise (margin below 1)
+//   residual_high     the frame's residuals lie far above its noise
+//   few_peaks         no more fitted peaks than the RI function has parameters: nothing to judge by
+//   no_margin         the assignment cannot be judged against its competitors (a mode or the fitted
+//                     sphere beyond the mode table)
+// of a failed fit:
+//   not_converged     the fit stopped at its limit of passes
+//   not_finite        the fitted radius or an RI term is not finite
+//   singular          the fit has no unique solution
+// and of the other statuses: outside_ranges (out_of_range), too_few_peaks, no_assignment.
+enum class Reason : unsigned {
+    shared_mode = 1u << 0,
+    competitor_close = 1u << 1,
+    residual_high = 1u << 2,
+    few_peaks = 1u << 3,
+    no_margin = 1u << 4,
+    not_converged = 1u << 5,
+    not_finite = 1u << 6,
+    singular = 1u << 7,
+    outside_ranges = 1u << 8,
+    too_few_peaks = 1u << 9,
+    no_assignment = 1u << 10,
+};
+using Reasons = unsigned;
+
+// The reasons as the tables write them: the words joined by ";", "" for none.
+std::string reasontext(Reasons reasons);
+
+// What became of a peak that the fit does not use (the legacy results leave it out; the peaks
+// table keeps its row with the flag).
+enum class PeakFlag {
+    none,       // assigned and fitted
+    outlier,    // left out after the fit: its residual lies far beyond the frame's noise
+    unassigned, // no mode: the one-to-one matching of peaks to modes left it without one
+};
+
+// The flag as the tables write it: "", "outlier", "unassigned".
+const char* flagname(PeakFlag flag);
 
 // The status as the tables name it: "ok", "ambiguous", "too_few_peaks", "no_assignment",
 // "fit_failed", "out_of_range".
@@ -47,7 +94,9 @@ bool validstatus(FrameStatus status);
 // (of degree 1 or more) is taken at each value's own vacuum wavenumber (the exact inverse of the peak list's
 // conversion); the linewidths use the medium RI at the observed vacuum wavenumber.
 struct PeakResult {
-    ModeAssignment mode{};      // n, l, t
+    ModeAssignment mode{}; // n, l, t (0, 0, 0 for an unassigned peak, whose other values but the
+                           // observed ones are NaN)
+    PeakFlag flag = PeakFlag::none;
     wp wavenumberobs = 0;       // the observed wavenumber, converted
     wp wavenumbercalc = 0;      // the resonance's real part at the fitted parameters, converted
     wp wavenumbererror = 0;     // |obs - calc|
@@ -67,16 +116,19 @@ struct PeakResult {
 struct FrameResult {
     int frame = 0;
     FrameStatus status = FrameStatus::ok;
-    int cmodes = 0; // number of peaks of the frame
+    Reasons reasons = 0; // why the status is not ok; none for ok
+    int cmodes = 0;      // number of peaks of the frame
 
     // The rest is set only when the frame has an assignment (every status but too_few_peaks and
     // no_assignment).
-    std::vector<wp> p; // radius, m0 .. mk
-    std::vector<PeakResult> peaks;
-    wp midpointwavenumber = 0;  // the frame's reference wavenumber v0t (medium scale)
-    wp midpointwavelength = 0;  // 1 / v0t
-    wp meanerrorwavenumber = 0; // mean of the squared wavenumber errors
-    wp meanerrorwavelength = 0; // mean of the squared wavelength errors
+    std::vector<wp> p;             // radius, m0 .. mk
+    std::vector<PeakResult> peaks; // every peak of the frame, in its order, the left-out ones flagged
+    int peaksleftout = 0;          // peaks the fit does not use (flagged outlier or unassigned)
+    FitReport fit;                 // how the fit ended (not set with the grid search alone)
+    wp midpointwavenumber = 0;     // the frame's reference wavenumber v0t (medium scale)
+    wp midpointwavelength = 0;     // 1 / v0t
+    wp meanerrorwavenumber = 0;    // mean of the squared wavenumber errors (of the fitted peaks)
+    wp meanerrorwavelength = 0;    // mean of the squared wavelength errors (of the fitted peaks)
 
     // How far the result can be trusted; NaN where a value is not available.
     int orders = 0; // number of distinct mode orders assigned
@@ -89,19 +141,32 @@ struct FrameResult {
     wp lambdaref = notavailable;
     wp riabsolute = notavailable;
     wp riabsolutesd = notavailable;
-    wp rmsresidual = notavailable; // root mean square of the peaks' wavelength residuals
+    wp rmsresidual = notavailable; // root mean square of the fitted peaks' wavelength residuals
     wp margin = notavailable;      // assignment confidence (analysis/confidence.hpp)
 };
 
 // The result of a frame whose peaks have the modes `modeset` and the fitted parameters p: every value
 // the results report, recomputed from the particle model at p, with lambdaref, riabsolute and
-// rmsresidual (status ok; the uncertainties and the margin NaN).
+// rmsresidual (status ok; the uncertainties and the margin NaN). With flags (one per peak) the
+// flagged peaks keep their rows, an unassigned one without its mode, but the reference wavenumber,
+// the means, the orders and the reference wavelength are those of the fitted peaks alone.
 FrameResult fittedframe(const SearchPlan& plan, const FramePeaks& peaks,
-                        std::span<const ModeAssignment> modeset, std::vector<wp> p);
+                        std::span<const ModeAssignment> modeset, std::vector<wp> p,
+                        std::span<const PeakFlag> flags = {});
 
-// Analyses one frame: assignment, fit, the results' values, the uncertainties, the assignment
-// confidence and the status. peaks.vexp holds its medium-scale wavenumbers, peaks.known its given
-// modes for known assignments. The table must be the one built (or loaded) for the plan.
+// Analyses one frame: the assignment, the fit, one mode per peak, the competitors, the outliers, the
+// results' values, the uncertainties, the residual check, the status and its reasons.
+//
+// The judgement of a fitted assignment, in this order: where the search gave one mode to two peaks,
+// the one-to-one matching of peaks to modes (matching.hpp) at the grid point and its neighbours,
+// refitted, takes its place when it fits better (reason shared_mode when it does not); its
+// competitors (confidence.hpp) are refitted, and one that fits better takes its place (not for
+// modes the peak list gives); then at most two outlier peaks are left out, one at a time, each
+// followed by the fit and the competitors anew; then the residual check. The rules and their
+// thresholds are those of frame.cpp's outlierpeak and residualhigh. A frame that none of them
+// touches keeps the values of the plain search and fit. peaks.vexp holds its medium-scale wavenumbers,
+// peaks.known its given modes for known assignments. The table must be the one built (or loaded) for the
+// plan.
 FrameResult analyseframe(const SearchPlan& plan, const ModeTable& modetable, const FramePeaks& peaks);
 
 } // namespace velmora

@@ -7,15 +7,26 @@
 
 namespace velmora {
 
-void identifyparameters(const SphereModel& model, const RIFunction& rif, std::span<const wp> vexp, wp iri,
-                        std::span<const ModeAssignment> modeset, std::span<wp> p, std::span<wp> slopes) {
+namespace {
+
+bool finitevalues(std::span<const wp> values) {
+    for (wp value : values)
+        if (!std::isfinite(value)) return false;
+    return true;
+}
+
+} // namespace
+
+FitReport identifyparameters(const SphereModel& model, const RIFunction& rif, std::span<const wp> vexp,
+                             wp iri, std::span<const ModeAssignment> modeset, std::span<wp> p,
+                             std::span<wp> slopes) {
     const int cmodes = static_cast<int>(vexp.size());
     const int size = static_cast<int>(rif.parameters());
     const wp v0t = midpoint(rif.v0, vexp, cmodes);
     std::vector<wp> q(cmodes), b(cmodes), prev(size), d(size);
     SquareMatrix a(size);
 
-    int passes = 0;
+    FitReport report;
     bool converged = false;
     while (!converged) {
         for (int j = 0; j < cmodes; ++j) {
@@ -37,10 +48,27 @@ void identifyparameters(const SphereModel& model, const RIFunction& rif, std::sp
             converged = !(delta > 1e-5);
             if (!converged) break;
         }
-        if (++passes > 100) converged = true;
+        report.converged = converged;
+        if (++report.passes > 100) converged = true;
+    }
+    // At the limit of passes, a term whose value is zero within the noise (an RI term the peaks do
+    // not determine) may still change by more than 1e-5 of itself in every pass. The fit has settled
+    // all the same when every change moves what it describes by no more than 1e-5: the radius by
+    // 1e-5 of itself, an RI term the relative RI over the frame's peaks by 1e-5 of m0. The values
+    // stay those of the last pass.
+    if (!report.converged && finitevalues(p)) {
+        bool settled = std::fabs(p[0] - prev[0]) <= 1e-5 * std::fabs(p[0]);
+        for (int i = 1; settled && i < size; ++i) {
+            wp reach = 0;
+            for (int j = 0; j < cmodes; ++j)
+                reach = std::fmax(reach, std::fabs(rif.basis(i - 1, vexp[j] - v0t)));
+            settled = std::fabs(p[i] - prev[i]) * reach <= 1e-5 * std::fabs(p[1]);
+        }
+        report.converged = settled;
     }
     if (slopes.size() == static_cast<std::size_t>(cmodes))
         for (int j = 0; j < cmodes; ++j) slopes[j] = q[j];
+    return report;
 }
 
 } // namespace velmora

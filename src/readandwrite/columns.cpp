@@ -13,8 +13,13 @@ template <std::size_t i> wp termsd(const FrameResult& r) {
     return i < r.sd.size() ? r.sd[i] : notavailable;
 }
 
+// A peak without a mode (flagged unassigned) has no mode number, order or polarization.
+bool hasmode(const FramePeak& s) {
+    return s.peak().flag != PeakFlag::unassigned;
+}
+
 std::string polarization(const FramePeak& s) {
-    return s.peak().mode[2] == 0 ? "TE" : "TM";
+    return !hasmode(s) ? "" : s.peak().mode[2] == 0 ? "TE" : "TM";
 }
 
 // The frame comes first in both tables: joining the pieces of a run and reading the tables back
@@ -44,6 +49,10 @@ const FrameColumn framecolumnlist[] = {
     {"radius_m0_corr", ColumnKind::real, "", [](const FrameResult& r) { return r.radiusm0correlation; }},
     {"rms_residual_nm", ColumnKind::real, "length", [](const FrameResult& r) { return r.rmsresidual; }},
     {"margin", ColumnKind::real, "", [](const FrameResult& r) { return r.margin; }},
+    {"reason", ColumnKind::text, "", nullptr, [](const FrameResult& r) { return reasontext(r.reasons); }},
+    // Counted only for a frame with an assignment, as its fitted values are.
+    {"peaks_left_out", ColumnKind::integer, "",
+     [](const FrameResult& r) { return r.p.empty() ? notavailable : wp(r.peaksleftout); }},
 };
 
 const PeakColumn peakcolumnlist[] = {
@@ -51,8 +60,10 @@ const PeakColumn peakcolumnlist[] = {
     {"peak", ColumnKind::integer, "", [](const FramePeak& s) { return wp(s.index + 1); }},
     {"wavelength_obs", ColumnKind::real, "length",
      [](const FramePeak& s) { return s.peak().listedwavelength; }},
-    {"n", ColumnKind::integer, "", [](const FramePeak& s) { return wp(s.peak().mode[0]); }},
-    {"l", ColumnKind::integer, "", [](const FramePeak& s) { return wp(s.peak().mode[1]); }},
+    {"n", ColumnKind::integer, "",
+     [](const FramePeak& s) { return hasmode(s) ? wp(s.peak().mode[0]) : notavailable; }},
+    {"l", ColumnKind::integer, "",
+     [](const FramePeak& s) { return hasmode(s) ? wp(s.peak().mode[1]) : notavailable; }},
     {"pol", ColumnKind::text, "", nullptr, polarization},
     {"wavelength_calc", ColumnKind::real, "length",
      [](const FramePeak& s) { return s.peak().wavelengthcalc; }},
@@ -60,6 +71,8 @@ const PeakColumn peakcolumnlist[] = {
     {"linewidth_nm", ColumnKind::real, "length",
      [](const FramePeak& s) { return s.peak().linewidthwavelength; }},
     {"q", ColumnKind::real, "", [](const FramePeak& s) { return s.peak().quality; }},
+    {"flag", ColumnKind::text, "", nullptr,
+     [](const FramePeak& s) { return std::string(flagname(s.peak().flag)); }},
 };
 
 template <typename Source> Table emptytable(std::span<const Column<Source>> schema) {

@@ -56,14 +56,32 @@ std::string frameline(const FrameResult& result, int nframes, wp seconds) {
     case FrameStatus::no_assignment:
         return frame + " found no mode assignment in the search ranges.\r\n";
     case FrameStatus::fit_failed:
+        // A fit stopped at its limit of passes may well have finite values; they are not to be used.
+        if ((result.reasons & static_cast<Reasons>(Reason::not_converged)) &&
+            !(result.reasons & static_cast<Reasons>(Reason::not_finite)))
+            return frame + " gave a fit that did not converge.\r\n";
         return frame + " gave no finite radius and RI.\r\n";
     case FrameStatus::out_of_range:
         return frame + " gave a radius or RI outside the search ranges.\r\n";
-    case FrameStatus::ok:
     case FrameStatus::ambiguous:
+        return frame + " is ambiguous (" + reasontext(result.reasons) + "), completed in " +
+               timetext(seconds) + " seconds.\r\n";
+    case FrameStatus::ok:
         break;
     }
     return frame + " was completed in " + timetext(seconds) + " seconds.\r\n";
+}
+
+std::string statusesline(std::span<const int> counts) {
+    std::string line = "Statuses:";
+    bool first = true;
+    for (std::size_t s = 0; s < counts.size(); ++s) {
+        if (counts[s] == 0) continue;
+        line +=
+            (first ? " " : ", ") + freeformtext(counts[s]) + " " + statusname(static_cast<FrameStatus>(s));
+        first = false;
+    }
+    return line + ".\r\n";
 }
 
 std::string summaryline(int invalid, int selected) {

@@ -14,6 +14,7 @@
 #include "working_precision/working_precision.hpp"
 
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,20 @@ struct LegacyRecords {
 LegacyRecords legacyrecords(const FrameResult& result);
 
 // The console line of a frame, CR LF included, by its status: "Frame: F of N was completed in T
-// seconds." for ok and ambiguous (the processor time `seconds`, three decimals); for the others, in
-// place of "was completed ...", "had too few modes for the chosen RI function." (too_few_peaks),
-// "found no mode assignment in the search ranges." (no_assignment: the frame has no rows in the
-// legacy results files), "gave no finite radius and RI." (fit_failed) and "gave a radius or RI
-// outside the search ranges." (out_of_range; the rows of these two are in the results files).
+// seconds." for ok (the processor time `seconds`, three decimals); "Frame: F of N is ambiguous
+// (REASON), completed in T seconds." for ambiguous, REASON its reasons as the tables write them;
+// for the others, in place of "was completed ...", "had too few modes for the chosen RI function."
+// (too_few_peaks), "found no mode assignment in the search ranges." (no_assignment: the frame has
+// no rows in the legacy results files), "gave no finite radius and RI." (fit_failed), or "gave a fit
+// that did not converge." (fit_failed with finite values from a fit that stopped at its limit of
+// passes), and "gave a radius or RI outside the search ranges." (out_of_range; the rows of these
+// two are in the results files).
 std::string frameline(const FrameResult& result, int nframes, wp seconds);
+
+// The line after the last frame of a run in which not every frame is ok: the count of every status
+// that some frame has, in the order of FrameStatus, for instance "Statuses: 37 ok, 2 ambiguous.",
+// CR LF included. counts holds the frames of each status, indexed by the status.
+std::string statusesline(std::span<const int> counts);
 
 // The line after the last frame of a run in which `invalid` of the `selected` frames have no valid
 // result (a status other than ok and ambiguous).

@@ -46,7 +46,9 @@ LegacyRecords legacyrecords(const FrameResult& result) {
     for (std::size_t i = 1; i < std::size(headings); ++i) headingline.tab().text(headings[i]);
     block += headingline.line();
 
+    // The peaks the fit left out are absent from the block.
     for (const PeakResult& peak : result.peaks) {
+        if (peak.flag != PeakFlag::none) continue;
         const auto [n, l, t] = peak.mode;
         FreeFormRecord row;
         row.number(n).tab().number(l).tab().text(t == 0 ? "TE" : "TM").tab();

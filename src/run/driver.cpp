@@ -263,17 +263,20 @@ int writeframes(const Plans& plans, const ModeTable& table, int threads, const F
         files.emplace(names);
     }
     int invalid = 0;
+    std::vector<int> statuses(static_cast<std::size_t>(FrameStatus::out_of_range) + 1, 0);
     const std::thread::id starter = std::this_thread::get_id();
     runframes(plan, frames, table, threads, [&](const FrameResult& result, const FrameClock& clock) {
         if (output.poll && std::this_thread::get_id() == starter) output.poll();
         if (files) files->write(result);
         if (output.collect) output.collect->push_back(result);
         if (!validstatus(result.status)) ++invalid;
+        ++statuses[static_cast<std::size_t>(result.status)];
         if (!output.quiet) sayline(out, frameline(result, frames.figure, clock.elapsed()));
     });
     if (files) files->close();
     if (interruption() != 0) return invalid;
     if (frames.passes == 0) notice(out, noframenotice);
+    if (statuses[static_cast<std::size_t>(FrameStatus::ok)] < frames.passes) out << statusesline(statuses);
     if (invalid > 0) out << summaryline(invalid, frames.passes);
     out.flush();
     checkconsole(out);

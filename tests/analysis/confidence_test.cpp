@@ -21,7 +21,8 @@ TEST(AmbiguityThreshold, NinetyNinePointNinePercentPointOfF) {
 }
 
 // No misassigned frame keeps the status ok, and at most a tenth of the correctly assigned,
-// well-determined frames (two or more mode orders, ten or more peaks) are flagged.
+// well-determined frames (two or more mode orders, ten or more peaks) are flagged. (The search
+// misassigns some frames of the first two sets; the judgement after it mends several of them.)
 TEST(AssignmentConfidence, FlagsMisassignedFramesAndSparesClearOnes) {
     const std::string data = VELMORA_TEST_DATA;
     const std::string folders[] = {data + "/confidence_set/glycerol", data + "/confidence_set/polystyrene",
@@ -38,9 +39,10 @@ TEST(AssignmentConfidence, FlagsMisassignedFramesAndSparesClearOnes) {
             const auto exact = modes.count(frame.frame) ? modes.find(frame.frame)
                                                         : modes.find((frame.frame - 1) / 10 * 10 + 1);
             ASSERT_NE(exact, modes.end());
+            // A peak the fit left out has no mode: it is not wrong, only unused.
             bool right = frame.peaks.size() == exact->second.size();
             for (std::size_t i = 0; right && i < frame.peaks.size(); ++i)
-                right = frame.peaks[i].mode == exact->second[i];
+                right = frame.peaks[i].flag != PeakFlag::none || frame.peaks[i].mode == exact->second[i];
             if (!right) {
                 ++misassigned;
                 EXPECT_NE(frame.status, FrameStatus::ok) << "margin " << frame.margin;

@@ -67,10 +67,25 @@ TEST(FrameLine, EveryStatusAndTheSummary) {
         FrameStatus status;
         wp t;
         const char* line;
+        Reasons reasons = 0;
+    };
+    const auto reasons = [](std::initializer_list<Reason> words) {
+        Reasons bits = 0;
+        for (Reason word : words) bits |= static_cast<Reasons>(word);
+        return bits;
     };
     const Case cases[] = {
         {7, 120, FrameStatus::ok, 0.03125, "Frame: 7 of 120 was completed in 0.031 seconds.\r\n"},
-        {1, 3, FrameStatus::ambiguous, 0.015625, "Frame: 1 of 3 was completed in 0.016 seconds.\r\n"},
+        {1, 3, FrameStatus::ambiguous, 0.015625,
+         "Frame: 1 of 3 is ambiguous (competitor_close), completed in 0.016 seconds.\r\n",
+         reasons({Reason::competitor_close})},
+        {4, 9, FrameStatus::ambiguous, 0.5,
+         "Frame: 4 of 9 is ambiguous (shared_mode;residual_high), completed in 0.500 seconds.\r\n",
+         reasons({Reason::residual_high, Reason::shared_mode})},
+        {8, 9, FrameStatus::fit_failed, 0.5, "Frame: 8 of 9 gave a fit that did not converge.\r\n",
+         reasons({Reason::not_converged})},
+        {9, 9, FrameStatus::fit_failed, 0.5, "Frame: 9 of 9 gave no finite radius and RI.\r\n",
+         reasons({Reason::not_converged, Reason::not_finite})},
         {2, 3, FrameStatus::ok, 0.0, "Frame: 2 of 3 was completed in 0.000 seconds.\r\n"},
         {3, 3, FrameStatus::ok, 2.0, "Frame: 3 of 3 was completed in 2.000 seconds.\r\n"},
         {12, 30, FrameStatus::too_few_peaks, 1.0,
@@ -85,9 +100,14 @@ TEST(FrameLine, EveryStatusAndTheSummary) {
         FrameResult result;
         result.frame = c.cframe;
         result.status = c.status;
+        result.reasons = c.reasons;
         EXPECT_EQ(frameline(result, c.nframes, c.t), c.line);
     }
     EXPECT_EQ(summaryline(10, 10), "10 of 10 frames have no valid result.\r\n");
+    const int counts[] = {37, 2, 0, 0, 1, 0};
+    EXPECT_EQ(statusesline(counts), "Statuses: 37 ok, 2 ambiguous, 1 fit_failed.\r\n");
+    const int failed[] = {0, 0, 3, 0, 0, 0};
+    EXPECT_EQ(statusesline(failed), "Statuses: 3 too_few_peaks.\r\n");
 }
 
 } // namespace

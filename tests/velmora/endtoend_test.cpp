@@ -186,6 +186,7 @@ TEST_F(EndToEnd, GoldenResultsFiles) {
                                         "Frame: 1 of 3 was completed in T seconds.\r\n"
                                         "Frame: 2 of 3 had too few modes for the chosen RI function.\r\n"
                                         "Frame: 3 of 3 was completed in T seconds.\r\n"
+                                        "Statuses: 2 ok, 1 too_few_peaks.\r\n"
                                         "1 of 3 frames have no valid result.\r\n");
     for (const char* name : {"small.txt", "small-IndexAndRadius.txt"}) {
         const std::string actual = work.read(name);
@@ -575,6 +576,7 @@ TEST_F(EndToEnd, FramesWithoutAValidResultAreSaidOutLoud) {
                            "Frame: 1 of 3 gave no finite radius and RI.\r\n"
                            "Frame: 2 of 3 gave no finite radius and RI.\r\n"
                            "Frame: 3 of 3 gave no finite radius and RI.\r\n"
+                           "Statuses: 3 fit_failed.\r\n"
                            "3 of 3 frames have no valid result.\r\n");
     const std::string main = work.read("droplet.txt");
     EXPECT_NE(main.find(" Frame:\t3\r\n Parameters (radius, m0, m1, ...)\r\n NaN\tNaN\tNaN\t\r\n"),
@@ -595,6 +597,7 @@ TEST_F(EndToEnd, FramesWithoutAValidResultAreSaidOutLoud) {
     outcome = run();
     EXPECT_EQ(outcome.status, 3) << outcome.err;
     EXPECT_NE(outcome.out.find("Frame: 1 of 1 gave a radius or RI outside the search ranges.\r\n"
+                               "Statuses: 1 out_of_range.\r\n"
                                "1 of 1 frames have no valid result.\r\n"),
               std::string::npos)
         << outcome.out;
@@ -622,13 +625,14 @@ TEST_F(EndToEnd, TablesReadBack) {
     const std::vector<std::string> rows = split(frames, "\n");
     ASSERT_EQ(rows.size(), 1u + 5 + 1);
     EXPECT_EQ(rows[0], "frame,status,peaks,orders,radius,radius_sd,m0,m0_sd,m1,m1_sd,m2,m2_sd,m3,m3_sd,"
-                       "ri_absolute,ri_absolute_sd,lambda_ref,radius_m0_corr,rms_residual_nm,margin");
+                       "ri_absolute,ri_absolute_sd,lambda_ref,radius_m0_corr,rms_residual_nm,margin,reason,"
+                       "peaks_left_out");
     EXPECT_EQ(rows.back(), "");
     const std::map<int, FrameResult> legacy = results();
     for (int f = 1; f <= 4; ++f) {
         SCOPED_TRACE(f);
         const std::vector<std::string> fields = split(rows[static_cast<std::size_t>(f)], ",");
-        ASSERT_EQ(fields.size(), 20u);
+        ASSERT_EQ(fields.size(), 22u);
         EXPECT_EQ(fields[0], std::to_string(f));
         EXPECT_EQ(fields[1], "ok");
         EXPECT_EQ(fields[2], "20");
@@ -640,15 +644,17 @@ TEST_F(EndToEnd, TablesReadBack) {
         EXPECT_GT(std::stod(fields[5]), 0);
         EXPECT_LT(std::stod(fields[5]), 1); // the radius is known to well under a nanometre
     }
-    EXPECT_EQ(rows[5], "5,too_few_peaks,1,,,,,,,,,,,,,,,,,");
+    EXPECT_EQ(rows[5], "5,too_few_peaks,1,,,,,,,,,,,,,,,,,,too_few_peaks,");
+    for (int f = 1; f <= 4; ++f) EXPECT_EQ(split(rows[static_cast<std::size_t>(f)], ",")[20], "");
 
     const std::vector<std::string> peakrows = split(peaktable, "\n");
     ASSERT_EQ(peakrows.size(), 1u + 80 + 1);
-    EXPECT_EQ(peakrows[0], "frame,peak,wavelength_obs,n,l,pol,wavelength_calc,residual_nm,linewidth_nm,q");
+    EXPECT_EQ(peakrows[0],
+              "frame,peak,wavelength_obs,n,l,pol,wavelength_calc,residual_nm,linewidth_nm,q,flag");
     const std::vector<std::string> listed = split(peaks, "\n");
     for (std::size_t i = 1; i <= 80; ++i) {
         const std::vector<std::string> fields = split(peakrows[i], ",");
-        ASSERT_EQ(fields.size(), 10u) << peakrows[i];
+        ASSERT_EQ(fields.size(), 11u) << peakrows[i];
         const int f = std::stoi(fields[0]);
         const std::size_t peak = static_cast<std::size_t>(std::stoi(fields[1])) - 1;
         // The observed wavelength as listed, the modes as in the main file.
@@ -667,8 +673,8 @@ TEST_F(EndToEnd, TablesReadBack) {
         "frames = list(csv.DictReader(open('droplet-frames.csv', newline='')))\n"
         "peaks = list(csv.DictReader(open('droplet-peaks.csv', newline='')))\n"
         "assert [r['status'] for r in frames] == ['ok'] * 4 + ['too_few_peaks'], frames\n"
-        "assert all(len(r) == 20 and None not in r for r in frames)\n"
-        "assert all(len(r) == 10 and None not in r for r in peaks) and len(peaks) == 80\n"
+        "assert all(len(r) == 22 and None not in r for r in frames)\n"
+        "assert all(len(r) == 11 and None not in r for r in peaks) and len(peaks) == 80\n"
         "for r in frames[:4]:\n"
         "    assert 4900 < float(r['radius']) < 5100 and 0 < float(r['radius_sd']) < 1\n"
         "    assert r['m2'] == r['m3'] == '' and -1 <= float(r['radius_m0_corr']) <= 1\n"

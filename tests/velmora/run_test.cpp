@@ -63,6 +63,7 @@ TEST_F(VelmoraRun, ValidConfigurationRunsToTheSummary) {
     EXPECT_EQ(outcome.out,
               "Using reduced search.\r\nConstructing table of modes.\r\nTable of modes is built.\r\n"
               "Frame: 1 of 1 had too few modes for the chosen RI function.\r\n"
+              "Statuses: 1 too_few_peaks.\r\n"
               "1 of 1 frames have no valid result.\r\n");
     EXPECT_EQ(outcome.err, "");
 
@@ -88,6 +89,7 @@ TEST_F(VelmoraRun, NoticesInOrderWithCrLf) {
               "m0 + m1*(v-v0).\r\n"
               "Constructing table of modes.\r\nTable of modes is built.\r\n"
               "Frame: 1 of 1 had too few modes for the chosen RI function.\r\n"
+              "Statuses: 1 too_few_peaks.\r\n"
               "1 of 1 frames have no valid result.\r\n");
 }
 
