@@ -2,10 +2,10 @@
 
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
-#include "readandwrite/formatinput.hpp"
 #include "readandwrite/freeform.hpp"
 #include "readandwrite/keywordfile.hpp"
 #include "readandwrite/modetablefile.hpp"
+#include "readandwrite/peaklistcsv.hpp"
 #include "readandwrite/readinput.hpp"
 #include "readandwrite/results.hpp"
 #include "readandwrite/tables.hpp"
@@ -184,9 +184,6 @@ void runframes(const SearchSetup& setup, const ModeTable& modetable, const AiryZ
     if (failure) std::rethrow_exception(failure);
 }
 
-namespace {
-
-// A console that cannot be written (a full disk, a closed pipe) fails the run like a results file.
 void checkconsole(std::ostream& out) {
     if (!out) {
         const int error = errno;
@@ -195,6 +192,8 @@ void checkconsole(std::ostream& out) {
                                    (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
     }
 }
+
+namespace {
 
 void sayline(std::ostream& out, const std::string& line) {
     out << line << std::flush;
@@ -294,7 +293,7 @@ Reconciled checkedsettings(const Settings& settings, std::ostream& out) {
 SearchSetup resolvedsetup(const Settings& settings, const Reconciled& rules, const PeakList* peaks,
                           const AiryZeros& airy, std::ostream& out) {
     if (peaks != nullptr) return resolvesetup(settings, *peaks, airy);
-    const PeakList read = formatinput(settings.path(settings.peaklistname), rules.fknown == 1, out);
+    const PeakList read = readpeaklist(settings.path(settings.peaklistname), rules.fknown == 1, out);
     checkconsole(out);
     return resolvesetup(settings, read, airy);
 }

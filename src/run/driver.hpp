@@ -141,6 +141,10 @@ int writeframes(const SearchSetup& setup, const ModeTable& table, const AiryZero
 // from the working directory.
 int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream& err);
 
+// A console that cannot be written (a full disk, a closed pipe) fails the run like a results file:
+// throws InputOutputError naming standard output when `out` has failed.
+void checkconsole(std::ostream& out);
+
 // The run of the program without arguments: the legacy files in the working directory.
 int runvelmora(std::ostream& out, std::ostream& err, bool progress = false);
 
