@@ -2,7 +2,8 @@
 //
 // Without arguments it runs the legacy parameter files of the working directory, as it always has.
 // Otherwise the first argument is a subcommand: run (a folder's configuration), init and convert
-// (write a folder's keyword configuration), merge (join the results of pieces of a run). The run's
+// (write a folder's keyword configuration), merge (join the results of pieces of a run), peaks (the
+// CSV peak list of spectra). The run's
 // console records end with CR LF; help, usage and the messages of the command line with LF.
 #include "commandline/commandline.hpp"
 #include "core/errors.hpp"
@@ -11,10 +12,12 @@
 #include "run/configfiles.hpp"
 #include "run/driver.hpp"
 #include "run/merge.hpp"
+#include "run/peaks.hpp"
 #include "run/signals.hpp"
 
 #include <charconv>
 #include <filesystem>
+#include <cmath>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -180,6 +183,78 @@ int run(const RunArguments& arguments) {
     return velmora::runconfiguration(options, std::cout, std::cerr);
 }
 
+std::optional<double> real(const std::string& text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+struct PeaksArguments {
+    std::string spectra, output, instrumentfwhm, minsnr, minseparation, baselinewidth, window, frames, threads;
+    velmora::SpectraNames names;
+};
+
+int peaks(const PeaksArguments& arguments) {
+    const char* command = "velmora peaks";
+    velmora::PeaksRequest request;
+    request.spectra = arguments.spectra;
+    request.names = arguments.names;
+    if (!arguments.output.empty()) request.output = arguments.output;
+    // A number option: finite, and at least `least` (above it when `strict`).
+    const auto option = [&](const std::string& text, const char* name, double least, bool strict,
+                            const char* need, double& value) {
+        const std::optional<double> read = real(text);
+        if (!read || *read < least || (strict && *read == least))
+            return usage(command, std::string(name) + " is " + shellword(text) + ", but it must be " + need);
+        value = *read;
+        return 0;
+    };
+    velmora::PeakOptions& o = request.options;
+    if (!arguments.instrumentfwhm.empty())
+        if (int s = option(arguments.instrumentfwhm, "--instrument-fwhm", 0, true, "a positive number", o.instrumentfwhm))
+            return s;
+    if (!arguments.minsnr.empty())
+        if (int s = option(arguments.minsnr, "--min-snr", 0, true, "a positive number", o.minsnr)) return s;
+    if (!arguments.minseparation.empty())
+        if (int s = option(arguments.minseparation, "--min-separation", 1, false, "a number of pixels, at least 1",
+                           o.minseparation))
+            return s;
+    if (!arguments.baselinewidth.empty()) {
+        const std::optional<int> width = positive(arguments.baselinewidth);
+        if (!width)
+            return usage(command, "--baseline-width is " + shellword(arguments.baselinewidth) +
+                                      ", but it must be a whole number of pixels, at least 1");
+        o.baselinewidth = *width;
+    }
+    if (!arguments.window.empty()) {
+        const std::size_t colon = arguments.window.find(':');
+        const std::optional<double> lo = real(arguments.window.substr(0, colon));
+        const std::optional<double> hi =
+            colon == std::string::npos ? std::nullopt : real(arguments.window.substr(colon + 1));
+        if (!lo || !hi || !(*lo < *hi))
+            return usage(command, "--window is " + shellword(arguments.window) +
+                                      ", but it must be MIN:MAX, two wavelengths with MIN below MAX");
+        o.windowmin = *lo;
+        o.windowmax = *hi;
+    }
+    if (!arguments.frames.empty()) {
+        request.frames = frameselection(arguments.frames);
+        if (!request.frames || request.frames->step < 1 || request.frames->first < 1 ||
+            (request.frames->last != -1 && request.frames->last < 1))
+            return usage(command, "--frames is " + shellword(arguments.frames) +
+                                      ", but it must be FIRST:LAST or FIRST:LAST:STEP, frame numbers from 1 (LAST "
+                                      "-1: the last frame) and a step of at least 1");
+    }
+    if (!arguments.threads.empty()) {
+        const std::optional<int> threads = positive(arguments.threads);
+        if (!threads)
+            return usage(command, "--threads is " + shellword(arguments.threads) + ", but it must be a positive integer");
+        request.threads = *threads;
+    }
+    return velmora::runpeaks(request, std::cout, std::cerr);
+}
+
 int init(const std::string& folder) {
     const velmora::WrittenConfiguration written = velmora::writetemplate(folder);
     std::cout
@@ -336,6 +411,71 @@ int main(int argc, char** argv) {
                      "frame may be in two pieces; the frames are joined in the order of the whole run.");
     mergeapp->allow_extras();
 
+    PeaksArguments peaksarguments;
+    CLI::App* peaksapp = app.add_subcommand(
+        "peaks", "Find and fit the peaks of spectra and write them as a CSV peak list, which velmora run reads");
+    peaksapp
+        ->add_option("SPECTRA", peaksarguments.spectra,
+                     wrapped("The spectra: a text matrix (the wavelength in the first column, one frame per "
+                             "further column), a folder of two-column files (one per frame, numbered by the "
+                             "last digits of the name) or an HDF5 file"))
+        ->required()
+        ->type_name("");
+    peaksapp
+        ->add_option("--output", peaksarguments.output,
+                     wrapped("The CSV peak list's file (default: standard output)"))
+        ->type_name("FILE");
+    peaksapp
+        ->add_option("--instrument-fwhm", peaksarguments.instrumentfwhm,
+                     wrapped("The FWHM of the Gaussian instrument function, in the wavelengths' unit (default: "
+                             "fitted for each peak)"))
+        ->type_name("W");
+    peaksapp
+        ->add_option("--min-snr", peaksarguments.minsnr,
+                     wrapped("The least prominence and fitted height of a peak, in standard deviations of the "
+                             "noise (default: 5)"))
+        ->type_name("S");
+    peaksapp
+        ->add_option("--min-separation", peaksarguments.minseparation,
+                     wrapped("The least distance between two maxima, in pixels; of closer ones the highest is "
+                             "kept (default: 3)"))
+        ->type_name("PIXELS");
+    peaksapp
+        ->add_option("--baseline-width", peaksarguments.baselinewidth,
+                     wrapped("The half width of the baseline's peak clipping, in pixels: broader features stay "
+                             "in the baseline (default: 100)"))
+        ->type_name("PIXELS");
+    peaksapp
+        ->add_option("--window", peaksarguments.window,
+                     wrapped("Analyse only the pixels of wavelengths MIN to MAX (default: all)"))
+        ->type_name("MIN:MAX");
+    peaksapp
+        ->add_option("--frames", peaksarguments.frames,
+                     wrapped("Only the frames FIRST, FIRST+STEP, ... up to LAST (-1: the last frame)"))
+        ->type_name("FIRST:LAST[:STEP]");
+    peaksapp
+        ->add_option("--threads", peaksarguments.threads,
+                     wrapped("The number of threads (default: VELMORA_THREADS, else every core the process may "
+                             "use)"))
+        ->type_name("N");
+    peaksapp
+        ->add_option("--wavelength-dataset", peaksarguments.names.wavelength,
+                     wrapped("HDF5: the dataset of the wavelengths (default: /wavelength)"))
+        ->type_name("NAME");
+    peaksapp
+        ->add_option("--intensity-dataset", peaksarguments.names.intensity,
+                     wrapped("HDF5: the dataset of the intensities, frames x pixels (default: /intensity)"))
+        ->type_name("NAME");
+    peaksapp
+        ->add_option("--frame-dataset", peaksarguments.names.frame,
+                     wrapped("HDF5: the dataset of the frame numbers, used when the file holds it (default: "
+                             "/frame)"))
+        ->type_name("NAME");
+    peaksapp->footer("Columns: frame,wavelength,sigma,fwhm,fwhm_sigma,amplitude,snr; sigma is the standard\n"
+                     "deviation of the wavelength. The results do not depend on --threads. Exit status as\n"
+                     "for velmora.");
+    peaksapp->allow_extras();
+
     if (const std::optional<int> status = velmora::commandline::parse(app, argc, argv, "velmora"))
         return *status;
 
@@ -345,7 +485,7 @@ int main(int argc, char** argv) {
             *problem += " (an option of velmora run: velmora run " + shellword(first) + " ...)";
         return usage("velmora", *problem);
     }
-    for (CLI::App* sub : {runapp, initapp, convertapp, mergeapp})
+    for (CLI::App* sub : {runapp, initapp, convertapp, mergeapp, peaksapp})
         if (const std::optional<std::string> problem = leftover(*sub, false))
             return usage("velmora " + sub->get_name(), *problem);
 
@@ -354,6 +494,7 @@ int main(int argc, char** argv) {
         if (initapp->parsed()) return init(initfolder);
         if (convertapp->parsed()) return convert(convertfolder);
         if (mergeapp->parsed()) return merge(outbase, pieces);
+        if (peaksapp->parsed()) return peaks(peaksarguments);
     } catch (const velmora::InputOutputError& error) {
         std::cerr << error.what() << "\n";
         return 2;
@@ -361,5 +502,5 @@ int main(int argc, char** argv) {
         std::cerr << "velmora: out of memory\n";
         return 1;
     }
-    return usage("velmora", "no subcommand given; the subcommands are run, init, convert and merge");
+    return usage("velmora", "no subcommand given; the subcommands are run, init, convert, merge and peaks");
 }
