@@ -112,13 +112,15 @@ std::vector<FoundPeak> findpeaks(std::span<const wp> wavelength, std::span<const
                                  const PeakOptions& options) {
     // The pixels analysed, in increasing wavelength.
     std::vector<wp> x, y;
-    const bool decreasing = wavelength.size() > 1 && wavelength.front() > wavelength.back();
-    for (std::size_t k = 0; k < wavelength.size() && k < intensity.size(); ++k) {
-        const std::size_t i = decreasing ? wavelength.size() - 1 - k : k;
+    for (std::size_t i = 0; i < wavelength.size() && i < intensity.size(); ++i) {
         if (std::isnan(intensity[i]) || !(wavelength[i] >= options.windowmin && wavelength[i] <= options.windowmax))
             continue;
         x.push_back(wavelength[i]);
         y.push_back(intensity[i]);
+    }
+    if (x.size() > 1 && x.front() > x.back()) {
+        std::reverse(x.begin(), x.end());
+        std::reverse(y.begin(), y.end());
     }
     std::vector<FoundPeak> peaks;
     if (x.size() < 5) return peaks;
