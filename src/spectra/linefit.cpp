@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <mutex>
 
 namespace velmora {
 
@@ -32,6 +33,18 @@ class GroupCost : public ceres::CostFunction {
     bool Evaluate(double const* const* parameters, double* residuals, double** jacobians) const override {
         const double* p = parameters[0];
         const std::size_t count = this->parameters();
+        // The solver asks for the derivatives at a point whose residuals it has just had: the profiles
+        // of the last point are kept, so that each point costs one evaluation of w per pixel and line.
+        if (last_.empty() || !std::equal(last_.begin(), last_.end(), p)) {
+            last_.assign(p, p + count);
+            profiles_.resize(u_.size() * lines_);
+            for (std::size_t i = 0; i < u_.size(); ++i)
+                for (std::size_t k = 0; k < lines_; ++k) {
+                    const double* line = p + 2 + stride() * k;
+                    const wp sigma = fixedsigma_ > 0 ? fixedsigma_ : line[3];
+                    profiles_[i * lines_ + k] = voigt(u_[i] - line[0], sigma, line[2]);
+                }
+        }
         double* jacobian = jacobians != nullptr ? jacobians[0] : nullptr;
         for (std::size_t i = 0; i < u_.size(); ++i) {
             wp model = p[0] + p[1] * u_[i];
@@ -42,8 +55,7 @@ class GroupCost : public ceres::CostFunction {
             }
             for (std::size_t k = 0; k < lines_; ++k) {
                 const double* line = p + 2 + stride() * k;
-                const wp sigma = fixedsigma_ > 0 ? fixedsigma_ : line[3];
-                const VoigtValue v = voigt(u_[i] - line[0], sigma, line[2]);
+                const VoigtValue& v = profiles_[i * lines_ + k];
                 model += line[1] * v.value;
                 if (row == nullptr) continue;
                 double* d = row + 2 + stride() * k;
@@ -62,6 +74,8 @@ class GroupCost : public ceres::CostFunction {
     const std::vector<wp>& y_;
     std::size_t lines_;
     wp fixedsigma_;
+    mutable std::vector<double> last_;
+    mutable std::vector<VoigtValue> profiles_;
 };
 
 // The Lorentzian FWHM of a Voigt profile of FWHM fv whose Gaussian FWHM is fg, from Olivero and
@@ -126,6 +140,9 @@ std::vector<FittedLine> fitlines(std::span<const wp> x, std::span<const wp> y, c
             problem.SetParameterUpperBound(p.data(), at + 3, span);
         }
     }
+    // Ceres reports through glog on standard error; velmora's errors are its own one-line messages.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { FLAGS_minloglevel = google::GLOG_FATAL; });
     ceres::Solver::Options options;
     options.linear_solver_type = ceres::DENSE_QR;
     options.trust_region_strategy_type = ceres::LEVENBERG_MARQUARDT;
