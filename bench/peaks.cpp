@@ -14,7 +14,8 @@ namespace {
 using namespace velmora;
 
 const Spectra& frame() {
-    static const Spectra spectra = readspectra(std::string(VELMORA_SOURCE_DIR) + "/bench/data/peaks-frame.txt");
+    static const Spectra spectra =
+        readspectra(std::string(VELMORA_SOURCE_DIR) + "/bench/data/peaks-frame.txt");
     return spectra;
 }
 
@@ -31,7 +32,8 @@ void OneFrameOneCore(benchmark::State& state) {
     const Spectra& s = frame();
     std::size_t peaks = 0;
     for (auto _ : state) {
-        const std::vector<FoundPeak> found = findpeaks(s.wavelength(s.frames.front()), s.frames.front().intensity, {});
+        const std::vector<FoundPeak> found =
+            findpeaks(s.wavelength(s.frames.front()), s.frames.front().intensity, {});
         peaks = found.size();
         benchmark::DoNotOptimize(found.data());
     }
@@ -43,7 +45,8 @@ void SixtyFourFrames(benchmark::State& state) {
     const int threads = state.range(0) == 0 ? threadcount(0) : static_cast<int>(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(findpeaks(frames(), PeakOptions{}, threads).frame.size());
     state.counters["threads"] = threads;
-    state.counters["frames_per_second"] = benchmark::Counter(64, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["frames_per_second"] =
+        benchmark::Counter(64, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(SixtyFourFrames)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -26,8 +26,8 @@
 #include <complex>
 #include <limits>
 #include <map>
-#include <span>
 #include <ostream>
+#include <span>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
@@ -370,7 +370,8 @@ py::dict spectraarrays(const std::string& path, const std::string& wavelength, c
     }
     const py::ssize_t frames = static_cast<py::ssize_t>(spectra.frames.size());
     py::ssize_t pixels = 0;
-    for (const std::vector<wp>& axis : spectra.axes) pixels = std::max(pixels, static_cast<py::ssize_t>(axis.size()));
+    for (const std::vector<wp>& axis : spectra.axes)
+        pixels = std::max(pixels, static_cast<py::ssize_t>(axis.size()));
     const bool shared = spectra.axes.size() == 1;
     Array<long long> numbers(frames);
     Array<double> values({frames, pixels});
@@ -393,8 +394,8 @@ py::dict spectraarrays(const std::string& path, const std::string& wavelength, c
 
 // The peaks of frames given as arrays: wavelength (1 x P shared, or F x P), intensity (F x P), frame
 // (F); a pixel whose wavelength or intensity is NaN is left out. The columns of the CSV peak list.
-py::dict peakcolumns(const Array<double>& wavelength, const Array<double>& intensity, const Array<long long>& frame,
-                     const PeakOptions& options, int threads) {
+py::dict peakcolumns(const Array<double>& wavelength, const Array<double>& intensity,
+                     const Array<long long>& frame, const PeakOptions& options, int threads) {
     if (intensity.ndim() != 2 || wavelength.ndim() != 2 || frame.ndim() != 1)
         throw std::invalid_argument("the spectra must be frames x pixels");
     const py::ssize_t frames = intensity.shape(0), pixels = intensity.shape(1);
@@ -419,10 +420,11 @@ py::dict peakcolumns(const Array<double>& wavelength, const Array<double>& inten
     for (py::ssize_t f = 0; f < frames; ++f) {
         Spectra::Frame one;
         const long long number = frame.data()[f];
-        one.number = static_cast<int>(std::clamp<long long>(number, std::numeric_limits<int>::min(),
-                                                            std::numeric_limits<int>::max()));
+        one.number = static_cast<int>(
+            std::clamp<long long>(number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
         if (one.number != number || number < 1)
-            throw InputOutputError(source, "frame number " + std::to_string(number) + " is not a whole number from 1");
+            throw InputOutputError(source, "frame number " + std::to_string(number) +
+                                               " is not a whole number from 1");
         one.axis = wavelength.shape(0) == 1 ? 0 : static_cast<std::size_t>(f);
         one.intensity.assign(intensity.data() + f * pixels, intensity.data() + (f + 1) * pixels);
         const std::vector<wp>& axis = spectra.axes[one.axis];
@@ -443,14 +445,16 @@ py::dict peakcolumns(const Array<double>& wavelength, const Array<double>& inten
     }
     const py::ssize_t count = static_cast<py::ssize_t>(peaks.frame.size());
     Array<long long> numbers(count);
-    for (py::ssize_t i = 0; i < count; ++i) numbers.mutable_data()[i] = peaks.frame[static_cast<std::size_t>(i)];
+    for (py::ssize_t i = 0; i < count; ++i)
+        numbers.mutable_data()[i] = peaks.frame[static_cast<std::size_t>(i)];
     const auto array = [](const std::vector<wp>& values) {
         Array<double> out(static_cast<py::ssize_t>(values.size()));
         std::copy(values.begin(), values.end(), out.mutable_data());
         return out;
     };
     py::dict columns;
-    columns["frame"] = numbers, columns["wavelength"] = array(peaks.wavelength), columns["sigma"] = array(peaks.sigma);
+    columns["frame"] = numbers, columns["wavelength"] = array(peaks.wavelength),
+    columns["sigma"] = array(peaks.sigma);
     columns["fwhm"] = array(peaks.fwhm), columns["fwhm_sigma"] = array(peaks.fwhm_sigma);
     columns["amplitude"] = array(peaks.amplitude), columns["snr"] = array(peaks.snr);
     return columns;
@@ -473,9 +477,9 @@ void definespectra(py::module_& module) {
             options.windowmax = windowmax;
             return peakcolumns(wavelength, intensity, frame, options, threads);
         },
-        py::arg("wavelength"), py::arg("intensity"), py::arg("frame"), py::arg("instrument_fwhm"), py::arg("min_snr"),
-        py::arg("min_separation"), py::arg("baseline_width"), py::arg("window_min"), py::arg("window_max"),
-        py::arg("threads"));
+        py::arg("wavelength"), py::arg("intensity"), py::arg("frame"), py::arg("instrument_fwhm"),
+        py::arg("min_snr"), py::arg("min_separation"), py::arg("baseline_width"), py::arg("window_min"),
+        py::arg("window_max"), py::arg("threads"));
 }
 
 } // namespace

@@ -41,10 +41,12 @@ bool iscsvpeaklist(std::string_view text) {
 PeakList readcsvpeaklist(const std::string& filename, bool withknown) {
     const std::string text = readwholefile(filename);
     if (!iscsvpeaklist(text))
-        throw InputOutputError(filename, "line 1: the header row is not \"" + std::string(csvpeaklistheader) + "\"");
+        throw InputOutputError(filename,
+                               "line 1: the header row is not \"" + std::string(csvpeaklistheader) + "\"");
     if (withknown)
-        throw InputOutputError(filename, "the CSV peak list carries no mode assignments, but the settings ask "
-                                         "for known assignments");
+        throw InputOutputError(filename,
+                               "the CSV peak list carries no mode assignments, but the settings ask "
+                               "for known assignments");
     PeakList list;
     list.source = filename;
     std::string_view rest(text);
@@ -63,21 +65,25 @@ PeakList readcsvpeaklist(const std::string& filename, bool withknown) {
         const std::vector<std::string_view> cells = fields(row);
         const std::string where = "line " + std::to_string(line);
         if (cells.size() != width)
-            throw InputOutputError(filename, where + ": " + std::to_string(cells.size()) + " fields, but the header "
-                                             "row has " + std::to_string(width));
+            throw InputOutputError(filename, where + ": " + std::to_string(cells.size()) +
+                                                 " fields, but the header "
+                                                 "row has " +
+                                                 std::to_string(width));
         wp values[7];
         for (std::size_t c = 0; c < 7; ++c) {
             const std::string_view cell = cells[c];
             const auto [stop, error] = std::from_chars(cell.data(), cell.data() + cell.size(), values[c]);
             if (cell.empty() || error != std::errc() || stop != cell.data() + cell.size())
-                throw InputOutputError(filename, where + ", column " + std::to_string(c + 1) + " (" + columns[c] +
-                                                     "): \"" + std::string(cell) + "\" is not a number");
+                throw InputOutputError(filename, where + ", column " + std::to_string(c + 1) + " (" +
+                                                     columns[c] + "): \"" + std::string(cell) +
+                                                     "\" is not a number");
         }
         const auto refuse = [&](std::size_t c, const std::string& reason) {
             throw InputOutputError(filename, where + ", column " + std::to_string(c + 1) + " (" + columns[c] +
                                                  "): " + shown(values[c]) + " " + reason);
         };
-        if (!(values[0] >= 1) || values[0] != std::trunc(values[0]) || values[0] > std::numeric_limits<int>::max())
+        if (!(values[0] >= 1) || values[0] != std::trunc(values[0]) ||
+            values[0] > std::numeric_limits<int>::max())
             refuse(0, "is not a whole number from 1");
         const int frame = static_cast<int>(values[0]);
         if (frame < previous)
@@ -117,8 +123,8 @@ std::string csvpeaklist(const PeakList& list) {
     text.push_back('\n');
     for (std::size_t i = 0; i < list.frame.size(); ++i) {
         text += std::to_string(list.frame[i]);
-        for (wp value : {list.wavelength[i], list.sigma[i], list.fwhm[i], list.fwhm_sigma[i], list.amplitude[i],
-                         list.snr[i]}) {
+        for (wp value : {list.wavelength[i], list.sigma[i], list.fwhm[i], list.fwhm_sigma[i],
+                         list.amplitude[i], list.snr[i]}) {
             text.push_back(',');
             text += shown(value);
         }

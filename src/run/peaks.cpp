@@ -39,8 +39,8 @@ int runpeaks(const PeaksRequest& request, std::ostream& out, std::ostream& err) 
             const std::size_t without = frames - withpeaks.size();
             out << "Found " << peaks.frame.size() << (peaks.frame.size() == 1 ? " peak" : " peaks") << " in "
                 << frames << (frames == 1 ? " frame" : " frames")
-                << (without > 0 ? " (" + std::to_string(without) + " without a peak)" : std::string()) << "; wrote "
-                << *request.output << ".\n"
+                << (without > 0 ? " (" + std::to_string(without) + " without a peak)" : std::string())
+                << "; wrote " << *request.output << ".\n"
                 << std::flush;
         }
         checkconsole(out);

@@ -13,8 +13,8 @@
 namespace velmora {
 
 struct PeaksRequest {
-    std::string spectra;                  // a text matrix, a folder of per-frame files or an HDF5 file
-    std::optional<std::string> output;    // the CSV peak list's file; without it, standard output
+    std::string spectra;               // a text matrix, a folder of per-frame files or an HDF5 file
+    std::optional<std::string> output; // the CSV peak list's file; without it, standard output
     PeakOptions options;
     SpectraNames names;                   // the datasets of an HDF5 file
     std::optional<FrameSelection> frames; // frames first, first + step, ... up to last (-1: every one)

@@ -14,7 +14,8 @@ wp median(std::vector<wp> values) {
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half), values.end());
     const wp upper = values[half];
     if (values.size() % 2 == 1) return upper;
-    return (*std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half)) + upper) / 2;
+    return (*std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half)) + upper) /
+           2;
 }
 
 } // namespace
@@ -34,8 +35,9 @@ std::vector<wp> snipbaseline(std::span<const wp> intensity, int halfwidth) {
     for (std::ptrdiff_t p = 1; p <= halfwidth && 2 * p < n; ++p) {
         for (std::ptrdiff_t i = p; i < n - p; ++i) {
             const std::size_t at = static_cast<std::size_t>(i);
-            next[at] = std::min(smooth[at], (smooth[at - static_cast<std::size_t>(p)] +
-                                             smooth[at + static_cast<std::size_t>(p)]) / 2);
+            next[at] = std::min(
+                smooth[at],
+                (smooth[at - static_cast<std::size_t>(p)] + smooth[at + static_cast<std::size_t>(p)]) / 2);
         }
         std::copy(next.begin() + p, next.end() - p, smooth.begin() + p);
     }

@@ -68,9 +68,10 @@ std::vector<Candidate> separated(const std::vector<Candidate>& candidates, const
     for (std::size_t i : order) {
         if (removed[i]) continue;
         const wp at = static_cast<wp>(candidates[i].pixel);
-        for (std::size_t k = i; k-- > 0 && at - static_cast<wp>(candidates[k].pixel) < separation;) removed[k] = true;
-        for (std::size_t k = i + 1; k < candidates.size() && static_cast<wp>(candidates[k].pixel) - at < separation;
-             ++k)
+        for (std::size_t k = i; k-- > 0 && at - static_cast<wp>(candidates[k].pixel) < separation;)
+            removed[k] = true;
+        for (std::size_t k = i + 1;
+             k < candidates.size() && static_cast<wp>(candidates[k].pixel) - at < separation; ++k)
             removed[k] = true;
     }
     std::vector<Candidate> kept;
@@ -82,7 +83,8 @@ std::vector<Candidate> separated(const std::vector<Candidate>& candidates, const
 // The lines of one group of overlapping peaks: fitted, and fitted again without the weakest line
 // that does not stand, until all that remain do.
 void fitgroup(std::span<const wp> x, const std::vector<wp>& r, std::size_t first, std::size_t last,
-              std::vector<LineStart> starts, const PeakOptions& options, wp noise, std::vector<FoundPeak>& out) {
+              std::vector<LineStart> starts, const PeakOptions& options, wp noise,
+              std::vector<FoundPeak>& out) {
     const std::span<const wp> gx = x.subspan(first, last - first + 1);
     const std::span<const wp> gy(r.data() + first, last - first + 1);
     while (!starts.empty()) {
@@ -113,7 +115,8 @@ std::vector<FoundPeak> findpeaks(std::span<const wp> wavelength, std::span<const
     // The pixels analysed, in increasing wavelength.
     std::vector<wp> x, y;
     for (std::size_t i = 0; i < wavelength.size() && i < intensity.size(); ++i) {
-        if (std::isnan(intensity[i]) || !(wavelength[i] >= options.windowmin && wavelength[i] <= options.windowmax))
+        if (std::isnan(intensity[i]) ||
+            !(wavelength[i] >= options.windowmin && wavelength[i] <= options.windowmax))
             continue;
         x.push_back(wavelength[i]);
         y.push_back(intensity[i]);
@@ -147,8 +150,10 @@ std::vector<FoundPeak> findpeaks(std::span<const wp> wavelength, std::span<const
             const Candidate& c = candidates[end];
             const wp width = std::max(c.right - c.left, 0.0);
             const std::size_t p = c.pixel;
-            std::size_t lo = static_cast<std::size_t>(std::lower_bound(x.begin(), x.end(), x[p] - 3 * width) - x.begin());
-            std::size_t hi = static_cast<std::size_t>(std::upper_bound(x.begin(), x.end(), x[p] + 3 * width) - x.begin());
+            std::size_t lo =
+                static_cast<std::size_t>(std::lower_bound(x.begin(), x.end(), x[p] - 3 * width) - x.begin());
+            std::size_t hi =
+                static_cast<std::size_t>(std::upper_bound(x.begin(), x.end(), x[p] + 3 * width) - x.begin());
             lo = std::min(lo, p >= 4 ? p - 4 : 0);
             hi = std::max(hi == 0 ? 0 : hi - 1, std::min(p + 4, n - 1));
             if (end > group && lo > last) break;
@@ -172,7 +177,8 @@ PeakList findpeaks(const Spectra& spectra, const PeakOptions& options, int threa
     for (long long f = 0; f < count; ++f) {
         const Spectra::Frame& frame = spectra.frames[static_cast<std::size_t>(f)];
         try {
-            perframe[static_cast<std::size_t>(f)] = findpeaks(spectra.wavelength(frame), frame.intensity, options);
+            perframe[static_cast<std::size_t>(f)] =
+                findpeaks(spectra.wavelength(frame), frame.intensity, options);
         } catch (...) {
 #pragma omp critical(velmora_findpeaks_failure)
             if (!failure) failure = std::current_exception();

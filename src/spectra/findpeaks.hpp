@@ -31,11 +31,11 @@ namespace velmora {
 
 // How peaks are found. The defaults work without options.
 struct PeakOptions {
-    wp instrumentfwhm = 0;  // FWHM of the Gaussian instrument function, wavelength units; 0: fitted
-    wp minsnr = 5;          // least prominence and fitted height, in noise standard deviations
-    wp minseparation = 3;   // least distance between two detected maxima, in pixels
-    int baselinewidth = 100;// half width of the baseline's clipping, in pixels
-    wp windowmin = 0;       // the wavelength window analysed
+    wp instrumentfwhm = 0;   // FWHM of the Gaussian instrument function, wavelength units; 0: fitted
+    wp minsnr = 5;           // least prominence and fitted height, in noise standard deviations
+    wp minseparation = 3;    // least distance between two detected maxima, in pixels
+    int baselinewidth = 100; // half width of the baseline's clipping, in pixels
+    wp windowmin = 0;        // the wavelength window analysed
     wp windowmax = std::numeric_limits<wp>::infinity();
 };
 

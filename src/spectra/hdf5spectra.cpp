@@ -59,7 +59,8 @@ bool readdataset(const std::string& path, hid_t file, const std::string& name, D
     const Handle type(H5Dget_type(dataset.get()), H5Tclose);
     const H5T_class_t kind = type.valid() ? H5Tget_class(type.get()) : H5T_NO_CLASS;
     if (kind != H5T_INTEGER && kind != H5T_FLOAT)
-        throw InputOutputError(path, "dataset " + name + " does not hold numbers (integers or floating point)");
+        throw InputOutputError(path,
+                               "dataset " + name + " does not hold numbers (integers or floating point)");
     const Handle space(H5Dget_space(dataset.get()), H5Sclose);
     const int rank = space.valid() ? H5Sget_simple_extent_ndims(space.get()) : -1;
     if (rank < 0) throw InputOutputError(path, "dataset " + name + ": its shape cannot be read");
@@ -98,29 +99,34 @@ Spectra readhdf5spectra(const std::string& path, const SpectraNames& names) {
 
     Dataset wavelength, intensity, frames;
     if (!readdataset(path, file.get(), names.wavelength, wavelength))
-        throw InputOutputError(path, "has no dataset " + names.wavelength + " (the wavelength of every pixel)");
+        throw InputOutputError(path,
+                               "has no dataset " + names.wavelength + " (the wavelength of every pixel)");
     if (!readdataset(path, file.get(), names.intensity, intensity))
-        throw InputOutputError(path, "has no dataset " + names.intensity + " (the intensities, frames x pixels)");
+        throw InputOutputError(path,
+                               "has no dataset " + names.intensity + " (the intensities, frames x pixels)");
     const bool numbered = !names.frame.empty() && readdataset(path, file.get(), names.frame, frames);
 
     if (wavelength.dims.size() != 1)
-        throw InputOutputError(path, "dataset " + names.wavelength + " has the shape " + shape(wavelength.dims) +
+        throw InputOutputError(path, "dataset " + names.wavelength + " has the shape " +
+                                         shape(wavelength.dims) +
                                          ", but it must be one-dimensional (pixels)");
     const std::size_t pixels = wavelength.values.size();
     if (pixels == 0) throw InputOutputError(path, "dataset " + names.wavelength + " holds no pixel");
     if (intensity.dims.size() == 1) intensity.dims.insert(intensity.dims.begin(), 1);
     if (intensity.dims.size() != 2 || intensity.dims[1] != pixels)
-        throw InputOutputError(path, "dataset " + names.intensity + " has the shape " + shape(intensity.dims) +
-                                         ", but it must be (frames x " + std::to_string(pixels) +
-                                         "), one row per frame and one column per pixel of " + names.wavelength);
+        throw InputOutputError(path,
+                               "dataset " + names.intensity + " has the shape " + shape(intensity.dims) +
+                                   ", but it must be (frames x " + std::to_string(pixels) +
+                                   "), one row per frame and one column per pixel of " + names.wavelength);
     const std::size_t count = static_cast<std::size_t>(intensity.dims[0]);
     if (numbered && (frames.dims.size() != 1 || frames.values.size() != count))
         throw InputOutputError(path, "dataset " + names.frame + " has the shape " + shape(frames.dims) +
                                          ", but it must hold one frame number for each of the " +
                                          std::to_string(count) + " rows of " + names.intensity);
 
-    checkaxis(path, wavelength.values,
-              [&](std::size_t i) { return "dataset " + names.wavelength + ", pixel " + std::to_string(i + 1); });
+    checkaxis(path, wavelength.values, [&](std::size_t i) {
+        return "dataset " + names.wavelength + ", pixel " + std::to_string(i + 1);
+    });
     Spectra spectra;
     spectra.source = path;
     spectra.axes.push_back(std::move(wavelength.values));
@@ -128,16 +134,18 @@ Spectra readhdf5spectra(const std::string& path, const SpectraNames& names) {
     for (std::size_t f = 0; f < count; ++f) {
         Spectra::Frame& frame = spectra.frames[f];
         const std::string row = "dataset " + names.intensity + ", row " + std::to_string(f + 1);
-        frame.number =
-            numbered ? framenumber(path, frames.values[f], "dataset " + names.frame + ", entry " + std::to_string(f + 1))
-                     : static_cast<int>(std::min<std::size_t>(f + 1, std::numeric_limits<int>::max()));
+        frame.number = numbered
+                           ? framenumber(path, frames.values[f],
+                                         "dataset " + names.frame + ", entry " + std::to_string(f + 1))
+                           : static_cast<int>(std::min<std::size_t>(f + 1, std::numeric_limits<int>::max()));
         const wp* values = intensity.values.data() + f * pixels;
         frame.intensity.assign(values, values + pixels);
         for (std::size_t i = 0; i < pixels; ++i)
             checkintensity(path, values[i], [&] { return row + ", pixel " + std::to_string(i + 1); });
     }
     intensity.values = {};
-    sortframes(spectra, [&](std::size_t i) { return "row " + std::to_string(i + 1) + " of " + names.intensity; });
+    sortframes(spectra,
+               [&](std::size_t i) { return "row " + std::to_string(i + 1) + " of " + names.intensity; });
     return spectra;
 }
 

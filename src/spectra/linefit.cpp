@@ -89,8 +89,8 @@ wp lorentzianof(wp fv, wp fg) {
 
 } // namespace
 
-std::vector<FittedLine> fitlines(std::span<const wp> x, std::span<const wp> y, const std::vector<LineStart>& starts,
-                                 wp instrumentfwhm, wp noise) {
+std::vector<FittedLine> fitlines(std::span<const wp> x, std::span<const wp> y,
+                                 const std::vector<LineStart>& starts, wp instrumentfwhm, wp noise) {
     std::vector<FittedLine> fitted(starts.size());
     const std::size_t n = x.size();
     if (n < 2 || starts.empty() || !(noise > 0)) return fitted;
@@ -113,8 +113,8 @@ std::vector<FittedLine> fitlines(std::span<const wp> x, std::span<const wp> y, c
         double* line = p.data() + 2 + stride * k;
         const wp fv = std::max(starts[k].fwhm / h, 1.0);
         const wp sigma = fixedsigma > 0 ? fixedsigma : std::max(fv / 1.6376 / gaussianfwhm, 0.5);
-        const wp gamma = std::min(fixedsigma > 0 ? lorentzianof(fv, fixedsigma * gaussianfwhm) / 2 : fv / 1.6376 / 2,
-                                  span / 2);
+        const wp gamma = std::min(
+            fixedsigma > 0 ? lorentzianof(fv, fixedsigma * gaussianfwhm) / 2 : fv / 1.6376 / 2, span / 2);
         line[0] = (starts[k].centre - x0) / h;
         line[1] = std::max(starts[k].height / noise, 1.0) / voigt(0, sigma, gamma).value;
         line[2] = gamma;

@@ -30,7 +30,7 @@ struct FittedLine {
 // residuals weighted by 1 / noise. The Gaussian's FWHM is `instrumentfwhm` for every line when it
 // is above 0, else fitted for each line. One fitted line per start, in the same order; all are
 // unusable when the solver fails or there are fewer pixels than parameters.
-std::vector<FittedLine> fitlines(std::span<const wp> x, std::span<const wp> y, const std::vector<LineStart>& starts,
-                                 wp instrumentfwhm, wp noise);
+std::vector<FittedLine> fitlines(std::span<const wp> x, std::span<const wp> y,
+                                 const std::vector<LineStart>& starts, wp instrumentfwhm, wp noise);
 
 } // namespace velmora

@@ -50,8 +50,8 @@ void checkintensity(const std::string& file, wp value, const std::function<std::
 
 int framenumber(const std::string& file, wp value, const std::string& where) {
     if (!(value >= 1) || value != std::trunc(value) || value > std::numeric_limits<int>::max())
-        throw InputOutputError(file, where + ": frame number " + shown(value) +
-                                         " is not a whole number from 1");
+        throw InputOutputError(file,
+                               where + ": frame number " + shown(value) + " is not a whole number from 1");
     return static_cast<int>(value);
 }
 
@@ -63,9 +63,9 @@ void sortframes(Spectra& spectra, const std::function<std::string(std::size_t)>&
     });
     for (std::size_t i = 1; i < order.size(); ++i)
         if (spectra.frames[order[i]].number == spectra.frames[order[i - 1]].number)
-            throw InputOutputError(spectra.source, "frame " + std::to_string(spectra.frames[order[i]].number) +
-                                                       " twice: " + where(order[i - 1]) + " and " +
-                                                       where(order[i]));
+            throw InputOutputError(spectra.source,
+                                   "frame " + std::to_string(spectra.frames[order[i]].number) +
+                                       " twice: " + where(order[i - 1]) + " and " + where(order[i]));
     std::vector<Spectra::Frame> sorted;
     sorted.reserve(order.size());
     for (std::size_t i : order) sorted.push_back(std::move(spectra.frames[i]));
@@ -96,9 +96,9 @@ std::string_view trimmed(std::string_view text) {
 // runs of blanks. One separator after the last cell is allowed.
 std::vector<std::string_view> cells(std::string_view line) {
     std::vector<std::string_view> out;
-    const char separator = line.find('\t') != std::string_view::npos ? '\t'
+    const char separator = line.find('\t') != std::string_view::npos  ? '\t'
                            : line.find(',') != std::string_view::npos ? ','
-                                                                       : ' ';
+                                                                      : ' ';
     if (separator == ' ') {
         for (std::size_t at = line.find_first_not_of(' '); at != std::string_view::npos;) {
             const std::size_t end = std::min(line.find(' ', at), line.size());
@@ -109,7 +109,8 @@ std::vector<std::string_view> cells(std::string_view line) {
     }
     for (std::size_t at = 0;;) {
         const std::size_t end = line.find(separator, at);
-        out.push_back(trimmed(line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at)));
+        out.push_back(
+            trimmed(line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at)));
         if (end == std::string_view::npos) break;
         at = end + 1;
     }
@@ -189,7 +190,8 @@ Matrix readmatrix(const std::string& file) {
         for (std::size_t c = 0; c < width; ++c) {
             if (row[c].empty()) throw InputOutputError(file, at(line, c) + ": the cell is empty");
             const std::optional<wp> value = number(row[c]);
-            if (!value) throw InputOutputError(file, at(line, c) + ": " + celltext(row[c]) + " is not a number");
+            if (!value)
+                throw InputOutputError(file, at(line, c) + ": " + celltext(row[c]) + " is not a number");
             if (c == 0) {
                 matrix.axis.push_back(*value);
             } else {
@@ -272,7 +274,8 @@ Spectra readfolder(const std::string& folder) {
                                              "intensity");
         Spectra::Frame frame;
         frame.number = framenumber(file, *digits, "the last digits of its name");
-        if (spectra.axes.empty() || spectra.axes.back() != matrix.axis) spectra.axes.push_back(std::move(matrix.axis));
+        if (spectra.axes.empty() || spectra.axes.back() != matrix.axis)
+            spectra.axes.push_back(std::move(matrix.axis));
         frame.axis = spectra.axes.size() - 1;
         frame.intensity = std::move(matrix.columns.front());
         spectra.frames.push_back(std::move(frame));
@@ -288,8 +291,8 @@ Spectra readspectra(const std::string& path, const SpectraNames& names) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (error || !fs::exists(status))
-        throw InputOutputError(path, "cannot be read: " +
-                                         (error ? error.message() : std::string("No such file or directory")));
+        throw InputOutputError(
+            path, "cannot be read: " + (error ? error.message() : std::string("No such file or directory")));
     if (fs::is_directory(status)) return readfolder(path);
     if (ishdf5(path)) return readhdf5spectra(path, names);
     return readtextmatrix(path);

@@ -16,8 +16,8 @@
 #include "run/signals.hpp"
 
 #include <charconv>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -186,12 +186,14 @@ int run(const RunArguments& arguments) {
 std::optional<double> real(const std::string& text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 
 struct PeaksArguments {
-    std::string spectra, output, instrumentfwhm, minsnr, minseparation, baselinewidth, window, frames, threads;
+    std::string spectra, output, instrumentfwhm, minsnr, minseparation, baselinewidth, window, frames,
+        threads;
     velmora::SpectraNames names;
 };
 
@@ -212,13 +214,14 @@ int peaks(const PeaksArguments& arguments) {
     };
     velmora::PeakOptions& o = request.options;
     if (!arguments.instrumentfwhm.empty())
-        if (int s = option(arguments.instrumentfwhm, "--instrument-fwhm", 0, true, "a positive number", o.instrumentfwhm))
+        if (int s = option(arguments.instrumentfwhm, "--instrument-fwhm", 0, true, "a positive number",
+                           o.instrumentfwhm))
             return s;
     if (!arguments.minsnr.empty())
         if (int s = option(arguments.minsnr, "--min-snr", 0, true, "a positive number", o.minsnr)) return s;
     if (!arguments.minseparation.empty())
-        if (int s = option(arguments.minseparation, "--min-separation", 1, false, "a number of pixels, at least 1",
-                           o.minseparation))
+        if (int s = option(arguments.minseparation, "--min-separation", 1, false,
+                           "a number of pixels, at least 1", o.minseparation))
             return s;
     if (!arguments.baselinewidth.empty()) {
         const std::optional<int> width = positive(arguments.baselinewidth);
@@ -242,14 +245,16 @@ int peaks(const PeaksArguments& arguments) {
         request.frames = frameselection(arguments.frames);
         if (!request.frames || request.frames->step < 1 || request.frames->first < 1 ||
             (request.frames->last != -1 && request.frames->last < 1))
-            return usage(command, "--frames is " + shellword(arguments.frames) +
-                                      ", but it must be FIRST:LAST or FIRST:LAST:STEP, frame numbers from 1 (LAST "
-                                      "-1: the last frame) and a step of at least 1");
+            return usage(command,
+                         "--frames is " + shellword(arguments.frames) +
+                             ", but it must be FIRST:LAST or FIRST:LAST:STEP, frame numbers from 1 (LAST "
+                             "-1: the last frame) and a step of at least 1");
     }
     if (!arguments.threads.empty()) {
         const std::optional<int> threads = positive(arguments.threads);
         if (!threads)
-            return usage(command, "--threads is " + shellword(arguments.threads) + ", but it must be a positive integer");
+            return usage(command, "--threads is " + shellword(arguments.threads) +
+                                      ", but it must be a positive integer");
         request.threads = *threads;
     }
     return velmora::runpeaks(request, std::cout, std::cerr);
@@ -413,7 +418,8 @@ int main(int argc, char** argv) {
 
     PeaksArguments peaksarguments;
     CLI::App* peaksapp = app.add_subcommand(
-        "peaks", "Find and fit the peaks of spectra and write them as a CSV peak list, which velmora run reads");
+        "peaks",
+        "Find and fit the peaks of spectra and write them as a CSV peak list, which velmora run reads");
     peaksapp
         ->add_option("SPECTRA", peaksarguments.spectra,
                      wrapped("The spectra: a text matrix (the wavelength in the first column, one frame per "
@@ -426,24 +432,28 @@ int main(int argc, char** argv) {
                      wrapped("The CSV peak list's file (default: standard output)"))
         ->type_name("FILE");
     peaksapp
-        ->add_option("--instrument-fwhm", peaksarguments.instrumentfwhm,
-                     wrapped("The FWHM of the Gaussian instrument function, in the wavelengths' unit (default: "
-                             "fitted for each peak)"))
+        ->add_option(
+            "--instrument-fwhm", peaksarguments.instrumentfwhm,
+            wrapped("The FWHM of the Gaussian instrument function, in the wavelengths' unit (default: "
+                    "fitted for each peak)"))
         ->type_name("W");
     peaksapp
-        ->add_option("--min-snr", peaksarguments.minsnr,
-                     wrapped("The least prominence and fitted height of a peak, in standard deviations of the "
-                             "noise (default: 5)"))
+        ->add_option(
+            "--min-snr", peaksarguments.minsnr,
+            wrapped("The least prominence and fitted height of a peak, in standard deviations of the "
+                    "noise (default: 5)"))
         ->type_name("S");
     peaksapp
-        ->add_option("--min-separation", peaksarguments.minseparation,
-                     wrapped("The least distance between two maxima, in pixels; of closer ones the highest is "
-                             "kept (default: 3)"))
+        ->add_option(
+            "--min-separation", peaksarguments.minseparation,
+            wrapped("The least distance between two maxima, in pixels; of closer ones the highest is "
+                    "kept (default: 3)"))
         ->type_name("PIXELS");
     peaksapp
-        ->add_option("--baseline-width", peaksarguments.baselinewidth,
-                     wrapped("The half width of the baseline's peak clipping, in pixels: broader features stay "
-                             "in the baseline (default: 100)"))
+        ->add_option(
+            "--baseline-width", peaksarguments.baselinewidth,
+            wrapped("The half width of the baseline's peak clipping, in pixels: broader features stay "
+                    "in the baseline (default: 100)"))
         ->type_name("PIXELS");
     peaksapp
         ->add_option("--window", peaksarguments.window,
@@ -454,9 +464,10 @@ int main(int argc, char** argv) {
                      wrapped("Only the frames FIRST, FIRST+STEP, ... up to LAST (-1: the last frame)"))
         ->type_name("FIRST:LAST[:STEP]");
     peaksapp
-        ->add_option("--threads", peaksarguments.threads,
-                     wrapped("The number of threads (default: VELMORA_THREADS, else every core the process may "
-                             "use)"))
+        ->add_option(
+            "--threads", peaksarguments.threads,
+            wrapped("The number of threads (default: VELMORA_THREADS, else every core the process may "
+                    "use)"))
         ->type_name("N");
     peaksapp
         ->add_option("--wavelength-dataset", peaksarguments.names.wavelength,

@@ -49,7 +49,8 @@ TEST(CsvPeakList, WrittenAndReadBackUnchanged) {
 
     // Further columns, CR LF and a blank last line are read past.
     const PeakList more = readpeaklist(
-        dir.write("more.csv", "frame,wavelength,sigma,fwhm,fwhm_sigma,amplitude,snr,note\r\n2,601,0.1,1,0,5,9,x\r\n\r\n"),
+        dir.write("more.csv",
+                  "frame,wavelength,sigma,fwhm,fwhm_sigma,amplitude,snr,note\r\n2,601,0.1,1,0,5,9,x\r\n\r\n"),
         false, notices);
     EXPECT_EQ(more.frame, (std::vector<int>{2}));
     EXPECT_EQ(more.snr, (std::vector<wp>{9}));
@@ -80,7 +81,8 @@ TEST(CsvPeakList, BadRowsAreRefusedNamingLineAndColumn) {
         {"1,600,,1,0,5,9\n", "line 2, column 3 (sigma): \"\" is not a number"},
         {"0,600,0.1,1,0,5,9\n", "line 2, column 1 (frame): 0 is not a whole number from 1"},
         {"1.5,600,0.1,1,0,5,9\n", "line 2, column 1 (frame): 1.5 is not a whole number from 1"},
-        {"2,600,0.1,1,0,5,9\n1,600,0.1,1,0,5,9\n", "line 3, column 1 (frame): 1 follows frame 2, but frame numbers must not decrease"},
+        {"2,600,0.1,1,0,5,9\n1,600,0.1,1,0,5,9\n",
+         "line 3, column 1 (frame): 1 follows frame 2, but frame numbers must not decrease"},
         {"1,-600,0.1,1,0,5,9\n", "line 2, column 2 (wavelength): -600 is not a positive finite number"},
         {"1,600,0,1,0,5,9\n", "line 2, column 3 (sigma): 0 is not a positive finite number"},
         {"1,600,0.1,inf,0,5,9\n", "line 2, column 4 (fwhm): Infinity is not a positive finite number"},

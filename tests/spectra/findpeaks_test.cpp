@@ -60,8 +60,8 @@ Accuracy accuracy(const PeakList& peaks, const std::vector<TrueLine>& lines) {
         std::size_t best = peaks.frame.size();
         for (std::size_t i = 0; i < peaks.frame.size(); ++i)
             if (peaks.frame[i] == line.frame && std::abs(peaks.wavelength[i] - line.centre) < width &&
-                (best == peaks.frame.size() ||
-                 std::abs(peaks.wavelength[i] - line.centre) < std::abs(peaks.wavelength[best] - line.centre)))
+                (best == peaks.frame.size() || std::abs(peaks.wavelength[i] - line.centre) <
+                                                   std::abs(peaks.wavelength[best] - line.centre)))
                 best = i;
         if (best == peaks.frame.size()) {
             if (line.height >= 15 * line.noise) ++a.missed;
@@ -77,8 +77,9 @@ Accuracy accuracy(const PeakList& peaks, const std::vector<TrueLine>& lines) {
     for (std::size_t i = 0; i < peaks.frame.size(); ++i) {
         bool matched = false;
         for (const TrueLine& line : lines)
-            matched = matched || (line.frame == peaks.frame[i] &&
-                                  std::abs(peaks.wavelength[i] - line.centre) < std::max(line.lorentzian, line.instrument));
+            matched =
+                matched || (line.frame == peaks.frame[i] && std::abs(peaks.wavelength[i] - line.centre) <
+                                                                std::max(line.lorentzian, line.instrument));
         if (!matched) ++a.spurious;
     }
     return a;
@@ -101,9 +102,10 @@ TEST(FindPeaks, EmissionCentresAgreeWithTheTruthWithinTheirSigma) {
     // A text matrix, an HDF5 file (wavelengths decreasing) and a folder: 0.01, 0.02 and 0.1 nm
     // pixels, instrument FWHM 0.03, 0.05 and 0.25 nm, 20 lines a frame of 10 to 150 noise.
     for (const char* name : {"emission-fine", "emission-coarse2", "emission-coarse10"}) {
-        const std::string file = data + name + (std::string(name) == "emission-fine"      ? ".txt"
-                                                : std::string(name) == "emission-coarse2" ? ".h5"
-                                                                                          : "");
+        const std::string file = data + name +
+                                 (std::string(name) == "emission-fine"      ? ".txt"
+                                  : std::string(name) == "emission-coarse2" ? ".h5"
+                                                                            : "");
         const PeakList peaks = findpeaks(readspectra(file), PeakOptions{}, 4);
         const Accuracy a = accuracy(peaks, truth(name));
         ASSERT_GE(a.z.size(), 40u) << name;
@@ -136,8 +138,9 @@ TEST(FindPeaks, AGivenInstrumentWidthKeepsTheCentresRight) {
 
 TEST(FindPeaks, ScatteringMaximaLieNearTheResonances) {
     // The 90-degree intensity of the droplet on its broad Mie background: every clear maximum lies
-    // within 1 nm (about the widths of order 2) of a resonance of orders 1 to 3, and the narrow ones, of which each frame has
-    // some, within a few hundredths of a nanometre of one of orders 1 and 2, though not on it.
+    // within 1 nm (about the widths of order 2) of a resonance of orders 1 to 3, and the narrow ones, of
+    // which each frame has some, within a few hundredths of a nanometre of one of orders 1 and 2, though not
+    // on it.
     const PeakList peaks = findpeaks(readspectra(data + "scattering-fine.txt"), PeakOptions{}, 4);
     const std::vector<TrueLine> lines = truth("scattering-fine");
     int narrow[2] = {0, 0};

@@ -83,8 +83,10 @@ TEST(ReadSpectra, BadTextIsRefusedNamingLineAndColumn) {
         {"600,1,2\n601,,3\n", "line 2, column 2: the cell is empty"},
         {"600,1\n601,Infinity\n", "line 2, column 2: intensity Infinity is not a finite number"},
         {"600,1\n-601,1\n", "line 2, column 1: wavelength -601 is not a positive finite number"},
-        {"600,1\n601,1\n601,1\n", "line 3, column 1: wavelength 601 after 601, but the wavelengths must not repeat"},
-        {"600,1\n601,1\n600.5,1\n", "line 3, column 1: wavelength 600.5 after 601, but the wavelengths must keep increasing"},
+        {"600,1\n601,1\n601,1\n",
+         "line 3, column 1: wavelength 601 after 601, but the wavelengths must not repeat"},
+        {"600,1\n601,1\n600.5,1\n",
+         "line 3, column 1: wavelength 600.5 after 601, but the wavelengths must keep increasing"},
         {"nm,a\n600,1\n", "line 1, column 2: \"a\" is not a frame number"},
         {"nm,0\n600,1\n", "line 1, column 2: frame number 0 is not a whole number from 1"},
         {"nm,2.5\n600,1\n", "line 1, column 2: frame number 2.5 is not a whole number from 1"},
@@ -150,14 +152,16 @@ struct DatasetSpec {
     bool text = false;
 };
 
-std::string writehdf5(const testing::TempDir& dir, const std::string& name, const std::vector<DatasetSpec>& sets) {
+std::string writehdf5(const testing::TempDir& dir, const std::string& name,
+                      const std::vector<DatasetSpec>& sets) {
     const std::string path = dir.file(name);
     const hid_t file = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
     for (const DatasetSpec& set : sets) {
         const hid_t space = H5Screate_simple(static_cast<int>(set.dims.size()), set.dims.data(), nullptr);
         const hid_t type = set.text ? H5Tcopy(H5T_C_S1) : H5Tcopy(H5T_NATIVE_DOUBLE);
         if (set.text) H5Tset_size(type, 4);
-        const hid_t dataset = H5Dcreate2(file, set.name.c_str(), type, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+        const hid_t dataset =
+            H5Dcreate2(file, set.name.c_str(), type, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
         if (set.text) {
             const std::string blank(4 * set.values.size(), 'a');
             H5Dwrite(dataset, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, blank.data());
@@ -187,8 +191,9 @@ TEST(ReadSpectra, Hdf5DatasetsAndTheirRefusals) {
     EXPECT_EQ(one.frames.size(), 1u);
     SpectraNames names{"/nm", "/counts", "/id"};
     const Spectra renamed = readspectra(
-        writehdf5(dir, "renamed.h5", {{"/nm", {3}, {600, 601, 602}}, {"/counts", {2, 3}, {1, 2, 3, 4, 5, 6}},
-                                      {"/id", {2}, {8, 5}}}),
+        writehdf5(
+            dir, "renamed.h5",
+            {{"/nm", {3}, {600, 601, 602}}, {"/counts", {2, 3}, {1, 2, 3, 4, 5, 6}}, {"/id", {2}, {8, 5}}}),
         names);
     EXPECT_EQ(renamed.frames[0].number, 5);
     EXPECT_EQ(renamed.frames[0].intensity, (std::vector<wp>{4, 5, 6}));
@@ -206,7 +211,8 @@ TEST(ReadSpectra, Hdf5DatasetsAndTheirRefusals) {
         {{wavelength, intensity, {"/frame", {3}, {1, 2, 3}}}, "dataset /frame has the shape (3)"},
         {{wavelength, intensity, {"/frame", {2}, {1, -2}}}, "dataset /frame, entry 2: frame number -2"},
         {{wavelength, intensity, {"/frame", {2}, {4, 4}}}, "frame 4 twice: row 1 of /intensity and row 2"},
-        {{{"/wavelength", {3}, {600, 602, 601}}, intensity}, "dataset /wavelength, pixel 3: wavelength 601 after 602"},
+        {{{"/wavelength", {3}, {600, 602, 601}}, intensity},
+         "dataset /wavelength, pixel 3: wavelength 601 after 602"},
         {{wavelength, {"/intensity", {2, 3}, {1, 2, 3, 4, -INFINITY, 6}}},
          "dataset /intensity, row 2, pixel 2: intensity -Infinity is not a finite number"},
     };

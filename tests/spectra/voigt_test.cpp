@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
-#include <array>
 #include <limits>
 
 namespace velmora {
@@ -43,8 +43,9 @@ TEST(Voigt, DerivativesAreThoseOfTheProfile) {
         const double h = 1e-5 * sigma;
         const double dx = (voigt(x + h, sigma, gamma).value - voigt(x - h, sigma, gamma).value) / (2 * h);
         const double ds = (voigt(x, sigma + h, gamma).value - voigt(x, sigma - h, gamma).value) / (2 * h);
-        const double dg = gamma > 0 ? (voigt(x, sigma, gamma + h).value - voigt(x, sigma, gamma - h).value) / (2 * h)
-                                    : (voigt(x, sigma, 2 * h).value - voigt(x, sigma, 0).value) / (2 * h);
+        const double dg =
+            gamma > 0 ? (voigt(x, sigma, gamma + h).value - voigt(x, sigma, gamma - h).value) / (2 * h)
+                      : (voigt(x, sigma, 2 * h).value - voigt(x, sigma, 0).value) / (2 * h);
         const double scale = std::abs(v.value) / sigma;
         EXPECT_NEAR(v.dx, dx, 1e-7 * scale) << x;
         EXPECT_NEAR(v.dsigma, ds, 1e-7 * scale) << x;

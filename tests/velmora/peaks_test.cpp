@@ -27,7 +27,8 @@ Outcome peaks(const std::string& arguments, const std::string& workdir) {
 std::vector<std::pair<int, double>> centres(const std::string& csv) {
     std::vector<std::pair<int, double>> rows;
     for (const std::string& row : testing::split(csv, "\n"))
-        if (!row.empty() && row[0] != 'f') rows.emplace_back(std::stoi(row), std::stod(row.substr(row.find(',') + 1)));
+        if (!row.empty() && row[0] != 'f')
+            rows.emplace_back(std::stoi(row), std::stod(row.substr(row.find(',') + 1)));
     return rows;
 }
 
@@ -40,7 +41,7 @@ TEST(VelmoraPeaks, WritesTheCsvPeakList) {
     EXPECT_EQ(out.out.find('\r'), std::string::npos);
     // Two lines in each of the frames 4, 7 and 9 (the fixture's truth: 620.7 + 0.01 k and 621.4).
     const std::vector<std::pair<int, double>> rows = centres(out.out);
-    const std::vector<std::pair<int, double>> expected = {{4, 620.7}, {4, 621.4}, {7, 620.71},
+    const std::vector<std::pair<int, double>> expected = {{4, 620.7}, {4, 621.4},  {7, 620.71},
                                                           {7, 621.4}, {9, 620.72}, {9, 621.4}};
     ASSERT_EQ(rows.size(), expected.size()) << out.out;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -58,8 +59,9 @@ TEST(VelmoraPeaks, WritesTheCsvPeakList) {
     EXPECT_EQ(centres(hdf5.out).size(), rows.size());
 
     // The options: a window around the first line, the frames 7 and 9, a fixed instrument width.
-    const Outcome some = peaks("'" + data + "small.txt' --window 620.5:621 --frames 5:-1:2 --instrument-fwhm 0.02 "
-                               "--min-snr 8 --min-separation 2 --baseline-width 40",
+    const Outcome some = peaks("'" + data +
+                                   "small.txt' --window 620.5:621 --frames 5:-1:2 --instrument-fwhm 0.02 "
+                                   "--min-snr 8 --min-separation 2 --baseline-width 40",
                                work.path().string());
     ASSERT_EQ(some.status, 0) << some.err;
     const std::vector<std::pair<int, double>> picked = centres(some.out);
@@ -93,7 +95,8 @@ TEST(VelmoraPeaks, RefusalsEndWithStatusTwoAndOneLine) {
           "--window 630:620", "--window 620", "--frames 0:5", "--frames 1:5:0", "--threads 0", "--unknown"}) {
         const Outcome out = peaks("bad.txt " + option, work.path().string());
         EXPECT_EQ(out.status, 2) << option;
-        EXPECT_NE(out.err.find("Run \"velmora peaks --help\" for its usage."), std::string::npos) << option << out.err;
+        EXPECT_NE(out.err.find("Run \"velmora peaks --help\" for its usage."), std::string::npos)
+            << option << out.err;
         EXPECT_EQ(out.out, "") << option;
     }
 }
@@ -120,7 +123,8 @@ TEST(VelmoraPeaks, RunReadsTheCsvPeakListAsTheLegacyOne) {
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(b.status, 0) << b.err;
     EXPECT_EQ(testing::maskedtimes(b.out), testing::maskedtimes(a.out));
-    for (const char* name : {"droplet.txt", "droplet-IndexAndRadius.txt", "droplet-frames.csv", "droplet-peaks.csv"})
+    for (const char* name :
+         {"droplet.txt", "droplet-IndexAndRadius.txt", "droplet-frames.csv", "droplet-peaks.csv"})
         EXPECT_EQ(csv.read(name), legacy.read(name)) << name;
 
     // A bad row of it stops the run before any result, naming the file, line and column.
