@@ -115,6 +115,17 @@ std::optional<int> positive(const std::string& text) {
     return value;
 }
 
+// --threads N, when given, into `threads`; 0, or the usage answer's status for a value that is not a
+// positive integer.
+int threadsoption(const char* command, const std::string& text, int& threads) {
+    if (text.empty()) return 0;
+    const std::optional<int> value = positive(text);
+    if (!value)
+        return usage(command, "--threads is " + shellword(text) + ", but it must be a positive integer");
+    threads = *value;
+    return 0;
+}
+
 struct RunArguments {
     std::string folder = ".", config, frames, output, threads, modetable, show;
     bool quiet = false, listframes = false;
@@ -135,13 +146,7 @@ int run(const RunArguments& arguments) {
                              ", but it must be FIRST:LAST or FIRST:LAST:STEP, integers (LAST -1: the "
                              "last frame of the peak list)");
     }
-    if (!arguments.threads.empty()) {
-        const std::optional<int> threads = positive(arguments.threads);
-        if (!threads)
-            return usage(command, "--threads is " + shellword(arguments.threads) +
-                                      ", but it must be a positive integer");
-        options.threads = *threads;
-    }
+    if (const int status = threadsoption(command, arguments.threads, options.threads)) return status;
     if (!arguments.config.empty()) {
         // A configuration file named from the run's folder, as the folder's own files are.
         const fs::path config(arguments.config);
@@ -250,13 +255,7 @@ int peaks(const PeaksArguments& arguments) {
                              ", but it must be FIRST:LAST or FIRST:LAST:STEP, frame numbers from 1 (LAST "
                              "-1: the last frame) and a step of at least 1");
     }
-    if (!arguments.threads.empty()) {
-        const std::optional<int> threads = positive(arguments.threads);
-        if (!threads)
-            return usage(command, "--threads is " + shellword(arguments.threads) +
-                                      ", but it must be a positive integer");
-        request.threads = *threads;
-    }
+    if (const int status = threadsoption(command, arguments.threads, request.threads)) return status;
     return velmora::runpeaks(request, std::cout, std::cerr);
 }
 
