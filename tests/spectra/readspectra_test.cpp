@@ -163,7 +163,9 @@ std::string writehdf5(const testing::TempDir& dir, const std::string& name,
         const hid_t dataset =
             H5Dcreate2(file, set.name.c_str(), type, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
         if (set.text) {
-            const std::string blank(4 * set.values.size(), 'a');
+            hsize_t count = 1;
+            for (hsize_t d : set.dims) count *= d;
+            const std::string blank(4 * count, 'a');
             H5Dwrite(dataset, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, blank.data());
         } else {
             H5Dwrite(dataset, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, set.values.data());
