@@ -5,6 +5,7 @@
 #include "analysis/modelist.hpp"
 #include "complexbessel/complexbessel.hpp"
 #include "core/errors.hpp"
+#include "core/numbers.hpp"
 #include "core/version.hpp"
 #include "readandwrite/columns.hpp"
 #include "readandwrite/keywordfile.hpp"
@@ -12,6 +13,10 @@
 #include "readandwrite/tables.hpp"
 #include "resonances/spheremodel.hpp"
 #include "run/session.hpp"
+#include "run/threads.hpp"
+#include "spectra/findpeaks.hpp"
+#include "spectra/readers.hpp"
+#include "spectra/spectra.hpp"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -24,6 +29,7 @@
 #include <limits>
 #include <map>
 #include <ostream>
+#include <span>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
@@ -352,6 +358,132 @@ std::string resultsbase(const std::string& folder, const std::string& config) {
     return settings.path(settings.basename);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Spectra and their peaks: velmora.read_spectra and velmora.find_peaks, on the code of velmora peaks.
+
+// Spectra as arrays: frame (F), wavelength (P when the frames share one axis, else F x P) and
+// intensity (F x P), rows shorter than P padded with NaN.
+py::dict spectraarrays(const std::string& path, const std::string& wavelength, const std::string& intensity,
+                       const std::string& frame) {
+    Spectra spectra;
+    {
+        py::gil_scoped_release release;
+        spectra = readspectra(path, SpectraNames{wavelength, intensity, frame});
+    }
+    const py::ssize_t frames = static_cast<py::ssize_t>(spectra.frames.size());
+    py::ssize_t pixels = 0;
+    for (const std::vector<wp>& axis : spectra.axes)
+        pixels = std::max(pixels, static_cast<py::ssize_t>(axis.size()));
+    const bool shared = spectra.axes.size() == 1;
+    Array<long long> numbers(frames);
+    Array<double> values({frames, pixels});
+    Array<double> axes = shared ? Array<double>(pixels) : Array<double>({frames, pixels});
+    for (py::ssize_t f = 0; f < frames; ++f) {
+        const Spectra::Frame& one = spectra.frames[static_cast<std::size_t>(f)];
+        numbers.mutable_data()[f] = one.number;
+        const std::span<const wp> axis = spectra.wavelength(one);
+        for (py::ssize_t i = 0; i < pixels; ++i) {
+            const bool has = i < static_cast<py::ssize_t>(axis.size());
+            values.mutable_data()[f * pixels + i] = has ? one.intensity[static_cast<std::size_t>(i)] : nan;
+            if (!shared) axes.mutable_data()[f * pixels + i] = has ? axis[static_cast<std::size_t>(i)] : nan;
+        }
+    }
+    if (shared) std::copy(spectra.axes[0].begin(), spectra.axes[0].end(), axes.mutable_data());
+    py::dict result;
+    result["frame"] = numbers, result["wavelength"] = axes, result["intensity"] = values;
+    return result;
+}
+
+// The peaks of frames given as arrays: wavelength (1 x P shared, or F x P), intensity (F x P), frame
+// (F); a pixel whose wavelength or intensity is NaN is left out. The columns of the CSV peak list.
+py::dict peakcolumns(const Array<double>& wavelength, const Array<double>& intensity,
+                     const Array<long long>& frame, const PeakOptions& options, int threads) {
+    if (intensity.ndim() != 2 || wavelength.ndim() != 2 || frame.ndim() != 1)
+        throw std::invalid_argument("the spectra must be frames x pixels");
+    const py::ssize_t frames = intensity.shape(0), pixels = intensity.shape(1);
+    if (wavelength.shape(1) != pixels || (wavelength.shape(0) != 1 && wavelength.shape(0) != frames))
+        throw std::invalid_argument("the wavelengths and the intensities differ in shape");
+    if (frame.shape(0) != frames) throw std::invalid_argument("there is not one frame number per spectrum");
+    const std::string source = "velmora.find_peaks";
+    Spectra spectra;
+    spectra.source = source;
+    for (py::ssize_t a = 0; a < wavelength.shape(0); ++a) {
+        std::vector<wp> axis(wavelength.data() + a * pixels, wavelength.data() + (a + 1) * pixels);
+        // The axis of the pixels that have a wavelength must be positive, finite and monotone.
+        std::vector<wp> given;
+        for (wp w : axis)
+            if (!std::isnan(w)) given.push_back(w);
+        spectradetail::checkaxis(source, given, [&](std::size_t i) {
+            return (wavelength.shape(0) > 1 ? "spectrum " + std::to_string(a + 1) + ", " : std::string()) +
+                   "wavelength " + std::to_string(i + 1);
+        });
+        spectra.axes.push_back(std::move(axis));
+    }
+    for (py::ssize_t f = 0; f < frames; ++f) {
+        Spectra::Frame one;
+        const long long number = frame.data()[f];
+        one.number = static_cast<int>(
+            std::clamp<long long>(number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        if (one.number != number || number < 1)
+            throw InputOutputError(source, "frame number " + std::to_string(number) +
+                                               " is not a whole number from 1");
+        one.axis = wavelength.shape(0) == 1 ? 0 : static_cast<std::size_t>(f);
+        one.intensity.assign(intensity.data() + f * pixels, intensity.data() + (f + 1) * pixels);
+        const std::vector<wp>& axis = spectra.axes[one.axis];
+        for (py::ssize_t i = 0; i < pixels; ++i) {
+            wp& value = one.intensity[static_cast<std::size_t>(i)];
+            if (std::isnan(axis[static_cast<std::size_t>(i)])) value = nan;
+            if (std::isinf(value))
+                throw InputOutputError(source, "spectrum " + std::to_string(f + 1) + ", pixel " +
+                                                   std::to_string(i + 1) + ": intensity " + shown(value) +
+                                                   " is not a finite number");
+        }
+        spectra.frames.push_back(std::move(one));
+    }
+    PeakList peaks;
+    {
+        py::gil_scoped_release release;
+        peaks = findpeaks(spectra, options, threadcount(threads));
+    }
+    const py::ssize_t count = static_cast<py::ssize_t>(peaks.frame.size());
+    Array<long long> numbers(count);
+    for (py::ssize_t i = 0; i < count; ++i)
+        numbers.mutable_data()[i] = peaks.frame[static_cast<std::size_t>(i)];
+    const auto array = [](const std::vector<wp>& values) {
+        Array<double> out(static_cast<py::ssize_t>(values.size()));
+        std::copy(values.begin(), values.end(), out.mutable_data());
+        return out;
+    };
+    py::dict columns;
+    columns["frame"] = numbers, columns["wavelength"] = array(peaks.wavelength),
+    columns["sigma"] = array(peaks.sigma);
+    columns["fwhm"] = array(peaks.fwhm), columns["fwhm_sigma"] = array(peaks.fwhm_sigma);
+    columns["amplitude"] = array(peaks.amplitude), columns["snr"] = array(peaks.snr);
+    return columns;
+}
+
+void definespectra(py::module_& module) {
+    module.def("read_spectra", &spectraarrays, py::arg("path"), py::arg("wavelength"), py::arg("intensity"),
+               py::arg("frame"));
+    module.def(
+        "find_peaks",
+        [](const Array<double>& wavelength, const Array<double>& intensity, const Array<long long>& frame,
+           double instrumentfwhm, double minsnr, double minseparation, int baselinewidth, double windowmin,
+           double windowmax, int threads) {
+            PeakOptions options;
+            options.instrumentfwhm = instrumentfwhm;
+            options.minsnr = minsnr;
+            options.minseparation = minseparation;
+            options.baselinewidth = baselinewidth;
+            options.windowmin = windowmin;
+            options.windowmax = windowmax;
+            return peakcolumns(wavelength, intensity, frame, options, threads);
+        },
+        py::arg("wavelength"), py::arg("intensity"), py::arg("frame"), py::arg("instrument_fwhm"),
+        py::arg("min_snr"), py::arg("min_separation"), py::arg("baseline_width"), py::arg("window_min"),
+        py::arg("window_max"), py::arg("threads"));
+}
+
 } // namespace
 
 } // namespace velmora::python
@@ -397,6 +529,7 @@ PYBIND11_MODULE(_core, module) {
         return tables;
     });
     module.def("resultsbase", &resultsbase, py::arg("folder"), py::arg("config"));
+    definespectra(module);
     module.def("keywordnames", [] {
         py::list names;
         for (const velmora::KeywordName& key : velmora::keywordnames()) {

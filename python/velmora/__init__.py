@@ -14,9 +14,15 @@ The analysis, as tidy tables:
                                      file's key names (keywords() lists them) -> Results
     read_results(path)               the files of a command-line run -> Results
 
+Spectra and their peaks, as the command `velmora peaks` finds them:
+    read_spectra(path)               a text matrix, a folder of per-frame files or an HDF5 file -> Spectra
+    find_peaks(wavelength, intensity, ...)   the fitted peaks -> DataFrame of PEAKLIST_COLUMNS
+
 Plots are in velmora.plot.
 """
 
+import collections
+import math
 import os
 import warnings
 from numbers import Integral, Real
@@ -38,8 +44,12 @@ __all__ = [
     "analyse",
     "keywords",
     "read_results",
+    "Spectra",
+    "read_spectra",
+    "find_peaks",
     "FRAME_COLUMNS",
     "PEAK_COLUMNS",
+    "PEAKLIST_COLUMNS",
 ]
 
 # The columns of the tidy tables, in order, from the program's column schema (the files
@@ -406,3 +416,87 @@ def read_results(path):
     if not os.path.isfile(legacy):
         raise FileNotFoundError(f"{base}: neither {os.path.basename(frames)} nor {os.path.basename(legacy)} is there")
     return _results(_core.readlegacy(legacy), base)
+
+
+# ---------------------------------------------------------------------------------------------
+# Spectra and their peaks
+
+# The columns of a CSV peak list as velmora peaks writes it, and of find_peaks' DataFrame.
+PEAKLIST_COLUMNS = ["frame", "wavelength", "sigma", "fwhm", "fwhm_sigma", "amplitude", "snr"]
+
+Spectra = collections.namedtuple("Spectra", ["wavelength", "intensity", "frame"])
+Spectra.__doc__ = """Spectra as read_spectra returns them: wavelength (pixels, or frames x pixels when the
+frames have axes of their own), intensity (frames x pixels; NaN where a frame has fewer pixels, and
+for NaN pixels) and frame (the frame numbers, increasing). find_peaks(*spectra) finds their peaks."""
+
+
+def read_spectra(path, wavelength="/wavelength", intensity="/intensity", frame="/frame"):
+    """Reads spectra as velmora peaks does, and returns Spectra (wavelength, intensity, frame).
+
+    path: a text matrix (the vacuum wavelength in the first column, one frame per further column;
+    tabs, commas or blanks; an optional header row whose first cell is text gives the frame numbers),
+    a folder of two-column files (wavelength, intensity), one per frame, the frame number the last run
+    of digits in the file's name, or an HDF5 file with the datasets named by wavelength (pixels),
+    intensity (frames x pixels) and, when the file holds it, frame (None: frames 1, 2, ...).
+    Wavelengths increasing or decreasing, NaN intensities kept (find_peaks leaves them out). A file
+    velmora cannot read raises ValueError with the command's message (file, line or dataset, column).
+    """
+    columns = _core.read_spectra(os.fspath(path), wavelength, intensity, frame or "")
+    return Spectra(columns["wavelength"], columns["intensity"], columns["frame"])
+
+
+def _positive(value, name, least=0.0, strict=True):
+    if not isinstance(value, Real) or isinstance(value, bool) or not math.isfinite(value) \
+            or value < least or (strict and value == least):
+        raise ValueError(f"find_peaks: {name} is {value!r}, but it must be a number "
+                         f"{'above' if strict else 'of at least'} {least:g}")
+    return float(value)
+
+
+def find_peaks(wavelength, intensity, frame=None, instrument_fwhm=None, min_snr=5.0, min_separation=3.0,
+               baseline_width=100, window=None, threads=None):
+    """The peaks of one spectrum or of several, found and fitted by the C++ code of velmora peaks, as a
+    DataFrame with the columns of the CSV peak list: frame, wavelength (the fitted centre), sigma (its
+    standard deviation), fwhm (of the fitted Voigt profile) and fwhm_sigma, amplitude (height above
+    the baseline) and snr (amplitude over the noise's standard deviation).
+
+    wavelength: the pixels' vacuum wavelengths (increasing or decreasing, not necessarily evenly
+    spaced), one axis for all spectra or one row per spectrum; intensity: one spectrum (frame 1) or
+    spectra x pixels. A pixel whose wavelength or intensity is NaN is left out. frame: the frame
+    numbers (default 1, 2, ...). find_peaks(*read_spectra(path)) is the command's list.
+
+    instrument_fwhm: the FWHM of the Gaussian instrument function, in the wavelengths' unit (None:
+    fitted for each peak). min_snr: the least prominence and fitted height, in noise standard
+    deviations (5). min_separation: the least distance between two maxima, in pixels (3).
+    baseline_width: the half width of the baseline's peak clipping, in pixels (100). window: (min,
+    max) wavelengths analysed (None: all). threads: None for VELMORA_THREADS, else every core; the
+    peaks do not depend on it.
+    """
+    intensity = np.asarray(intensity, dtype=np.float64)
+    if intensity.ndim not in (1, 2):
+        raise ValueError("find_peaks: intensity must be one spectrum or spectra x pixels")
+    spectra = np.ascontiguousarray(np.atleast_2d(intensity))
+    axes = np.ascontiguousarray(np.atleast_2d(np.asarray(wavelength, dtype=np.float64)))
+    if axes.ndim != 2 or axes.shape[1] != spectra.shape[1] or axes.shape[0] not in (1, spectra.shape[0]):
+        raise ValueError(f"find_peaks: the wavelengths, of shape {np.shape(wavelength)}, do not fit the "
+                         f"intensities, of shape {intensity.shape}")
+    if frame is None:
+        frames = np.arange(1, spectra.shape[0] + 1, dtype=np.int64)
+    else:
+        frames = np.atleast_1d(_integers(frame, "frame"))
+        if frames.shape != (spectra.shape[0],):
+            raise ValueError("find_peaks: frame must hold one number per spectrum")
+    lo, hi = (0.0, math.inf) if window is None else (float(window[0]), float(window[1]))
+    if not lo < hi:
+        raise ValueError(f"find_peaks: window is {window!r}, but it must be (min, max) with min below max")
+    if not isinstance(baseline_width, Integral) or baseline_width < 1:
+        raise ValueError(f"find_peaks: baseline_width is {baseline_width!r}, but it must be a whole number of "
+                         "pixels, at least 1")
+    columns = _core.find_peaks(
+        axes, spectra, np.ascontiguousarray(frames, dtype=np.int64),
+        0.0 if instrument_fwhm is None else _positive(instrument_fwhm, "instrument_fwhm"),
+        _positive(min_snr, "min_snr"), _positive(min_separation, "min_separation", 1.0, strict=False),
+        int(baseline_width), lo, hi, _threads(threads))
+    table = pd.DataFrame(columns)[PEAKLIST_COLUMNS]
+    table["frame"] = table["frame"].astype(np.int64)
+    return table

@@ -113,6 +113,12 @@ struct PeakList {
     std::vector<wp> wavelength;        // vacuum wavelengths, positive and finite
     std::vector<int> line;             // line of each peak in the file
     std::vector<ModeAssignment> known; // with given assignments: per peak n, l, t; else empty
+
+    // From a peak list with line shapes (velmora peaks' CSV peak list), per peak: the standard
+    // deviation of its wavelength, the FWHM of its fitted profile and the FWHM's standard
+    // deviation (all in the wavelengths' unit), its amplitude (height above the baseline) and its
+    // signal-to-noise ratio. Empty when the list has none.
+    std::vector<wp> sigma, fwhm, fwhm_sigma, amplitude, snr;
 };
 
 } // namespace velmora

@@ -3,10 +3,10 @@
 #include "analysis/setup.hpp"
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
-#include "readandwrite/formatinput.hpp"
 #include "readandwrite/freeform.hpp"
 #include "readandwrite/keywordfile.hpp"
 #include "readandwrite/modetablefile.hpp"
+#include "readandwrite/peaklistcsv.hpp"
 #include "readandwrite/readinput.hpp"
 #include "readandwrite/results.hpp"
 #include "readandwrite/tables.hpp"
@@ -185,9 +185,6 @@ void runframes(const SearchPlan& plan, const FrameLoop& frames, const ModeTable&
     if (failure) std::rethrow_exception(failure);
 }
 
-namespace {
-
-// A console that cannot be written (a full disk, a closed pipe) fails the run like a results file.
 void checkconsole(std::ostream& out) {
     if (!out) {
         const int error = errno;
@@ -196,6 +193,8 @@ void checkconsole(std::ostream& out) {
                                    (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
     }
 }
+
+namespace {
 
 void sayline(std::ostream& out, const std::string& line) {
     out << line << std::flush;
@@ -298,7 +297,7 @@ Reconciled checkedsettings(const Settings& settings, std::ostream& out) {
 Plans resolvedplans(const Settings& settings, const Reconciled& rules, const PeakList* peaks,
                     std::ostream& out) {
     if (peaks != nullptr) return resolveplans(settings, *peaks);
-    const PeakList read = formatinput(settings.path(settings.peaklistname), rules.fknown == 1, out);
+    const PeakList read = readpeaklist(settings.path(settings.peaklistname), rules.fknown == 1, out);
     checkconsole(out);
     return resolveplans(settings, read);
 }

@@ -139,6 +139,10 @@ int writeframes(const Plans& plans, const ModeTable& table, int threads, const F
 // from the working directory.
 int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream& err);
 
+// A console that cannot be written (a full disk, a closed pipe) fails the run like a results file:
+// throws InputOutputError naming standard output when `out` has failed.
+void checkconsole(std::ostream& out);
+
 // The run of the program without arguments: the legacy files in the working directory.
 int runvelmora(std::ostream& out, std::ostream& err, bool progress = false);
 

@@ -2,9 +2,9 @@
 //
 // Without arguments it runs the legacy parameter files of the working directory, as it always has.
 // Otherwise the first argument is a subcommand: run (a folder's configuration), init and convert
-// (write a folder's keyword configuration), merge (join the results of pieces of a run). The run's
-// console records end with CR LF; help, usage and every line on standard error (errors, the
-// interruption notice) with LF.
+// (write a folder's keyword configuration), merge (join the results of pieces of a run), peaks (the
+// CSV peak list of spectra). The run's console records end with CR LF; help, usage and every line
+// on standard error (errors, the interruption notice) with LF.
 #include "commandline/commandline.hpp"
 #include "core/errors.hpp"
 #include "core/inputs.hpp"
@@ -12,9 +12,11 @@
 #include "run/configfiles.hpp"
 #include "run/driver.hpp"
 #include "run/merge.hpp"
+#include "run/peaks.hpp"
 #include "run/signals.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -113,6 +115,17 @@ std::optional<int> positive(const std::string& text) {
     return value;
 }
 
+// --threads N, when given, into `threads`; 0, or the usage answer's status for a value that is not a
+// positive integer.
+int threadsoption(const char* command, const std::string& text, int& threads) {
+    if (text.empty()) return 0;
+    const std::optional<int> value = positive(text);
+    if (!value)
+        return usage(command, "--threads is " + shellword(text) + ", but it must be a positive integer");
+    threads = *value;
+    return 0;
+}
+
 struct RunArguments {
     std::string folder = ".", config, frames, output, threads, modetable, show;
     bool quiet = false, listframes = false;
@@ -133,13 +146,7 @@ int run(const RunArguments& arguments) {
                              ", but it must be FIRST:LAST or FIRST:LAST:STEP, integers (LAST -1: the "
                              "last frame of the peak list)");
     }
-    if (!arguments.threads.empty()) {
-        const std::optional<int> threads = positive(arguments.threads);
-        if (!threads)
-            return usage(command, "--threads is " + shellword(arguments.threads) +
-                                      ", but it must be a positive integer");
-        options.threads = *threads;
-    }
+    if (const int status = threadsoption(command, arguments.threads, options.threads)) return status;
     if (!arguments.config.empty()) {
         // A configuration file named from the run's folder, as the folder's own files are.
         const fs::path config(arguments.config);
@@ -179,6 +186,77 @@ int run(const RunArguments& arguments) {
     // A long table build shows its progress where a person watches, unless asked to be quiet.
     options.progress = !arguments.quiet && isatty(STDERR_FILENO) == 1;
     return velmora::runconfiguration(options, std::cout, std::cerr);
+}
+
+std::optional<double> real(const std::string& text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+struct PeaksArguments {
+    std::string spectra, output, instrumentfwhm, minsnr, minseparation, baselinewidth, window, frames,
+        threads;
+    velmora::SpectraNames names;
+};
+
+int peaks(const PeaksArguments& arguments) {
+    const char* command = "velmora peaks";
+    velmora::PeaksRequest request;
+    request.spectra = arguments.spectra;
+    request.names = arguments.names;
+    if (!arguments.output.empty()) request.output = arguments.output;
+    // A number option: finite, and at least `least` (above it when `strict`).
+    const auto option = [&](const std::string& text, const char* name, double least, bool strict,
+                            const char* need, double& value) {
+        const std::optional<double> read = real(text);
+        if (!read || *read < least || (strict && *read == least))
+            return usage(command, std::string(name) + " is " + shellword(text) + ", but it must be " + need);
+        value = *read;
+        return 0;
+    };
+    velmora::PeakOptions& o = request.options;
+    if (!arguments.instrumentfwhm.empty())
+        if (int s = option(arguments.instrumentfwhm, "--instrument-fwhm", 0, true, "a positive number",
+                           o.instrumentfwhm))
+            return s;
+    if (!arguments.minsnr.empty())
+        if (int s = option(arguments.minsnr, "--min-snr", 0, true, "a positive number", o.minsnr)) return s;
+    if (!arguments.minseparation.empty())
+        if (int s = option(arguments.minseparation, "--min-separation", 1, false,
+                           "a number of pixels, at least 1", o.minseparation))
+            return s;
+    if (!arguments.baselinewidth.empty()) {
+        const std::optional<int> width = positive(arguments.baselinewidth);
+        if (!width)
+            return usage(command, "--baseline-width is " + shellword(arguments.baselinewidth) +
+                                      ", but it must be a whole number of pixels, at least 1");
+        o.baselinewidth = *width;
+    }
+    if (!arguments.window.empty()) {
+        const std::size_t colon = arguments.window.find(':');
+        const std::optional<double> lo = real(arguments.window.substr(0, colon));
+        const std::optional<double> hi =
+            colon == std::string::npos ? std::nullopt : real(arguments.window.substr(colon + 1));
+        if (!lo || !hi || !(*lo < *hi))
+            return usage(command, "--window is " + shellword(arguments.window) +
+                                      ", but it must be MIN:MAX, two wavelengths with MIN below MAX");
+        o.windowmin = *lo;
+        o.windowmax = *hi;
+    }
+    if (!arguments.frames.empty()) {
+        request.frames = frameselection(arguments.frames);
+        if (!request.frames || request.frames->step < 1 || request.frames->first < 1 ||
+            (request.frames->last != -1 && request.frames->last < 1))
+            return usage(command,
+                         "--frames is " + shellword(arguments.frames) +
+                             ", but it must be FIRST:LAST or FIRST:LAST:STEP, frame numbers from 1 (LAST "
+                             "-1: the last frame) and a step of at least 1");
+    }
+    if (const int status = threadsoption(command, arguments.threads, request.threads)) return status;
+    return velmora::runpeaks(request, std::cout, std::cerr);
 }
 
 int init(const std::string& folder) {
@@ -337,6 +415,77 @@ int main(int argc, char** argv) {
                      "frame may be in two pieces; the frames are joined in the order of the whole run.");
     mergeapp->allow_extras();
 
+    PeaksArguments peaksarguments;
+    CLI::App* peaksapp = app.add_subcommand(
+        "peaks",
+        "Find and fit the peaks of spectra and write them as a CSV peak list, which velmora run reads");
+    peaksapp
+        ->add_option("SPECTRA", peaksarguments.spectra,
+                     wrapped("The spectra: a text matrix (the wavelength in the first column, one frame per "
+                             "further column), a folder of two-column files (one per frame, numbered by the "
+                             "last digits of the name) or an HDF5 file"))
+        ->required()
+        ->type_name("");
+    peaksapp
+        ->add_option("--output", peaksarguments.output,
+                     wrapped("The CSV peak list's file (default: standard output)"))
+        ->type_name("FILE");
+    peaksapp
+        ->add_option(
+            "--instrument-fwhm", peaksarguments.instrumentfwhm,
+            wrapped("The FWHM of the Gaussian instrument function, in the wavelengths' unit (default: "
+                    "fitted for each peak)"))
+        ->type_name("W");
+    peaksapp
+        ->add_option(
+            "--min-snr", peaksarguments.minsnr,
+            wrapped("The least prominence and fitted height of a peak, in standard deviations of the "
+                    "noise (default: 5)"))
+        ->type_name("S");
+    peaksapp
+        ->add_option(
+            "--min-separation", peaksarguments.minseparation,
+            wrapped("The least distance between two maxima, in pixels; of closer ones the highest is "
+                    "kept (default: 3)"))
+        ->type_name("PIXELS");
+    peaksapp
+        ->add_option(
+            "--baseline-width", peaksarguments.baselinewidth,
+            wrapped("The half width of the baseline's peak clipping, in pixels: broader features stay "
+                    "in the baseline (default: 100)"))
+        ->type_name("PIXELS");
+    peaksapp
+        ->add_option("--window", peaksarguments.window,
+                     wrapped("Analyse only the pixels of wavelengths MIN to MAX (default: all)"))
+        ->type_name("MIN:MAX");
+    peaksapp
+        ->add_option("--frames", peaksarguments.frames,
+                     wrapped("Only the frames FIRST, FIRST+STEP, ... up to LAST (-1: the last frame)"))
+        ->type_name("FIRST:LAST[:STEP]");
+    peaksapp
+        ->add_option(
+            "--threads", peaksarguments.threads,
+            wrapped("The number of threads (default: VELMORA_THREADS, else every core the process may "
+                    "use)"))
+        ->type_name("N");
+    peaksapp
+        ->add_option("--wavelength-dataset", peaksarguments.names.wavelength,
+                     wrapped("HDF5: the dataset of the wavelengths (default: /wavelength)"))
+        ->type_name("NAME");
+    peaksapp
+        ->add_option("--intensity-dataset", peaksarguments.names.intensity,
+                     wrapped("HDF5: the dataset of the intensities, frames x pixels (default: /intensity)"))
+        ->type_name("NAME");
+    peaksapp
+        ->add_option("--frame-dataset", peaksarguments.names.frame,
+                     wrapped("HDF5: the dataset of the frame numbers, used when the file holds it (default: "
+                             "/frame)"))
+        ->type_name("NAME");
+    peaksapp->footer("Columns: frame,wavelength,sigma,fwhm,fwhm_sigma,amplitude,snr; sigma is the standard\n"
+                     "deviation of the wavelength. The results do not depend on --threads. Exit status as\n"
+                     "for velmora.");
+    peaksapp->allow_extras();
+
     if (const std::optional<int> status = velmora::commandline::parse(app, argc, argv, "velmora"))
         return *status;
 
@@ -346,7 +495,7 @@ int main(int argc, char** argv) {
             *problem += " (an option of velmora run: velmora run " + shellword(first) + " ...)";
         return usage("velmora", *problem);
     }
-    for (CLI::App* sub : {runapp, initapp, convertapp, mergeapp})
+    for (CLI::App* sub : {runapp, initapp, convertapp, mergeapp, peaksapp})
         if (const std::optional<std::string> problem = leftover(*sub, false))
             return usage("velmora " + sub->get_name(), *problem);
 
@@ -355,9 +504,10 @@ int main(int argc, char** argv) {
         if (initapp->parsed()) return init(initfolder);
         if (convertapp->parsed()) return convert(convertfolder);
         if (mergeapp->parsed()) return merge(outbase, pieces);
+        if (peaksapp->parsed()) return peaks(peaksarguments);
     } catch (...) {
         std::cout.flush();
         return velmora::reportfailure("velmora", std::cerr);
     }
-    return usage("velmora", "no subcommand given; the subcommands are run, init, convert and merge");
+    return usage("velmora", "no subcommand given; the subcommands are run, init, convert, merge and peaks");
 }

@@ -25,9 +25,9 @@ namespace fs = std::filesystem;
 
 // Layer of every module, bottom (0) to top.
 const std::map<std::string, int> layers = {
-    {"working_precision", 0}, {"core", 1},     {"complexbessel", 2}, {"resonances", 3}, {"adsolutions", 4},
-    {"reduced", 4},           {"analysis", 5}, {"readandwrite", 6},  {"run", 7},        {"commandline", 7},
-    {"velmora", 8},           {"calc", 8},     {"python", 8},
+    {"working_precision", 0}, {"core", 1},    {"complexbessel", 2}, {"resonances", 3},   {"adsolutions", 4},
+    {"reduced", 4},           {"spectra", 4}, {"analysis", 5},      {"readandwrite", 6}, {"run", 7},
+    {"commandline", 7},       {"velmora", 8}, {"calc", 8},          {"python", 8},
 };
 
 bool identifierchar(char c) {

@@ -1,0 +1,62 @@
+"""velmora.read_spectra and velmora.find_peaks: the command's code, its numbers to the last bit."""
+
+import io
+import subprocess
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import velmora
+from conftest import SOURCE, binary
+
+DATA = SOURCE / "tests" / "data" / "spectra"
+
+
+def test_find_peaks_gives_the_commands_peak_list():
+    spectra = velmora.read_spectra(DATA / "emission-fine.txt")
+    assert spectra.intensity.shape == (3, 5000) and spectra.wavelength.shape == (5000,)
+    assert list(spectra.frame) == [1, 2, 3]
+    table = velmora.find_peaks(*spectra, threads=2)
+    assert list(table.columns) == velmora.PEAKLIST_COLUMNS
+    out = subprocess.run([binary("velmora"), "peaks", str(DATA / "emission-fine.txt")],
+                         capture_output=True, text=True, check=True).stdout
+    command = pd.read_csv(io.StringIO(out), float_precision="round_trip")
+    pd.testing.assert_frame_equal(table, command, check_exact=True)
+
+
+def test_formats_single_spectra_and_ragged_axes():
+    matrix = velmora.read_spectra(DATA / "small.txt")
+    for other in (velmora.read_spectra(DATA / "small"), velmora.read_spectra(DATA / "small.h5")):
+        np.testing.assert_array_equal(other.frame, [4, 7, 9])
+        np.testing.assert_allclose(other.intensity, matrix.intensity, rtol=1e-6)
+    # One spectrum is frame 1; an explicit frame number is kept.
+    one = velmora.find_peaks(matrix.wavelength, matrix.intensity[1])
+    assert list(one["frame"]) == [1, 1]
+    assert list(velmora.find_peaks(matrix.wavelength, matrix.intensity[1], frame=7)["frame"]) == [7, 7]
+    # Frames with axes of their own, the shorter padded with NaN, and decreasing wavelengths.
+    axes = np.vstack([matrix.wavelength, matrix.wavelength[::-1]])
+    values = np.vstack([matrix.intensity[1], matrix.intensity[1][::-1]])
+    axes[0, -20:] = np.nan
+    values[0, -20:] = np.nan
+    both = velmora.find_peaks(axes, values, frame=[2, 3])
+    assert list(both["frame"]) == [2, 2, 3, 3]
+    np.testing.assert_allclose(both["wavelength"].to_numpy()[:2], both["wavelength"].to_numpy()[2:], atol=1e-4)
+    # The window keeps one line.
+    assert len(velmora.find_peaks(matrix.wavelength, matrix.intensity[0], window=(620.5, 621.0))) == 1
+
+
+def test_bad_input_raises_with_the_commands_message(tmp_path):
+    bad = tmp_path / "bad.txt"
+    bad.write_text("600,1\n601,x\n")
+    with pytest.raises(ValueError, match=r"bad\.txt: line 2, column 2: \"x\" is not a number"):
+        velmora.read_spectra(bad)
+    with pytest.raises(ValueError, match="has no dataset /counts"):
+        velmora.read_spectra(DATA / "small.h5", intensity="/counts")
+    w = np.linspace(600, 601, 50)
+    with pytest.raises(ValueError, match="wavelength 3: wavelength 600.5 after 600.8"):
+        velmora.find_peaks(np.r_[600.4, 600.8, 600.5, w[3:]], np.ones(50))
+    with pytest.raises(ValueError, match="min_snr"):
+        velmora.find_peaks(w, np.ones(50), min_snr=0)
+    with pytest.raises(ValueError, match="do not fit"):
+        velmora.find_peaks(w[:10], np.ones(50))

@@ -1,0 +1,142 @@
+#include "readandwrite/peaklistcsv.hpp"
+
+#include "core/errors.hpp"
+#include "core/numbers.hpp"
+#include "readandwrite/formatinput.hpp"
+#include "readandwrite/freeform.hpp"
+#include "readandwrite/valuereader.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* columns[] = {"frame", "wavelength", "sigma", "fwhm", "fwhm_sigma", "amplitude", "snr"};
+
+std::vector<std::string_view> fields(std::string_view line) {
+    std::vector<std::string_view> out;
+    for (std::size_t at = 0;;) {
+        const std::size_t comma = line.find(',', at);
+        out.push_back(line.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
+        if (comma == std::string_view::npos) return out;
+        at = comma + 1;
+    }
+}
+
+} // namespace
+
+bool iscsvpeaklist(std::string_view text) {
+    if (text.substr(0, csvpeaklistheader.size()) != csvpeaklistheader) return false;
+    const std::string_view after = text.substr(csvpeaklistheader.size());
+    return after.empty() || after.front() == ',' || after.front() == '\n' || after.front() == '\r';
+}
+
+PeakList readcsvpeaklist(const std::string& filename, bool withknown) {
+    const std::string text = readwholefile(filename);
+    if (!iscsvpeaklist(text))
+        throw InputOutputError(filename,
+                               "line 1: the header row is not \"" + std::string(csvpeaklistheader) + "\"");
+    if (withknown)
+        throw InputOutputError(filename,
+                               "the CSV peak list carries no mode assignments, but the settings ask "
+                               "for known assignments");
+    PeakList list;
+    list.source = filename;
+    std::string_view rest(text);
+    std::size_t width = 0;
+    int previous = 1;
+    for (int line = 1; !rest.empty(); ++line) {
+        const std::size_t end = rest.find('\n');
+        std::string_view row = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+        if (line == 1) {
+            width = fields(row).size();
+            continue;
+        }
+        if (row.find_first_not_of(" \t") == std::string_view::npos) continue;
+        const std::vector<std::string_view> cells = fields(row);
+        const std::string where = "line " + std::to_string(line);
+        if (cells.size() != width)
+            throw InputOutputError(filename, where + ": " + std::to_string(cells.size()) +
+                                                 " fields, but the header "
+                                                 "row has " +
+                                                 std::to_string(width));
+        wp values[7];
+        for (std::size_t c = 0; c < 7; ++c) {
+            const std::string_view cell = cells[c];
+            const auto [stop, error] = std::from_chars(cell.data(), cell.data() + cell.size(), values[c]);
+            if (cell.empty() || error != std::errc() || stop != cell.data() + cell.size())
+                throw InputOutputError(filename, where + ", column " + std::to_string(c + 1) + " (" +
+                                                     columns[c] + "): \"" + std::string(cell) +
+                                                     "\" is not a number");
+        }
+        const auto refuse = [&](std::size_t c, const std::string& reason) {
+            throw InputOutputError(filename, where + ", column " + std::to_string(c + 1) + " (" + columns[c] +
+                                                 "): " + shown(values[c]) + " " + reason);
+        };
+        if (!(values[0] >= 1) || values[0] != std::trunc(values[0]) ||
+            values[0] > std::numeric_limits<int>::max())
+            refuse(0, "is not a whole number from 1");
+        const int frame = static_cast<int>(values[0]);
+        if (frame < previous)
+            refuse(0, "follows frame " + std::to_string(previous) + ", but frame numbers must not decrease");
+        previous = frame;
+        for (std::size_t c : {1, 2, 3})
+            if (!(values[c] > 0) || !std::isfinite(values[c])) refuse(c, "is not a positive finite number");
+        if (!(values[4] >= 0) || !std::isfinite(values[4])) refuse(4, "is not a finite number of at least 0");
+        for (std::size_t c : {5, 6})
+            if (!std::isfinite(values[c])) refuse(c, "is not a finite number");
+        list.frame.push_back(frame);
+        list.wavelength.push_back(values[1]);
+        list.line.push_back(line);
+        list.sigma.push_back(values[2]);
+        list.fwhm.push_back(values[3]);
+        list.fwhm_sigma.push_back(values[4]);
+        list.amplitude.push_back(values[5]);
+        list.snr.push_back(values[6]);
+    }
+    if (list.frame.empty()) throw InputOutputError(filename, "the peak list holds no peak");
+    return list;
+}
+
+PeakList readpeaklist(const std::string& filename, bool withknown, std::ostream& notices) {
+    // Only the first bytes are looked at: a legacy list cannot start with the header, since it holds
+    // no text. A file that cannot be read is left to the legacy reader's message.
+    std::ifstream in(filename, std::ios::binary);
+    std::string start(csvpeaklistheader.size() + 1, '\0');
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    if (iscsvpeaklist(start)) return readcsvpeaklist(filename, withknown);
+    return formatinput(filename, withknown, notices);
+}
+
+std::string csvpeaklist(const PeakList& list) {
+    std::string text(csvpeaklistheader);
+    text.push_back('\n');
+    for (std::size_t i = 0; i < list.frame.size(); ++i) {
+        text += std::to_string(list.frame[i]);
+        for (wp value : {list.wavelength[i], list.sigma[i], list.fwhm[i], list.fwhm_sigma[i],
+                         list.amplitude[i], list.snr[i]}) {
+            text.push_back(',');
+            text += shown(value);
+        }
+        text.push_back('\n');
+    }
+    return text;
+}
+
+void writecsvpeaklist(const PeakList& list, const std::string& filename) {
+    RecordFile file(filename, RecordFile::Mode::create);
+    file.write(csvpeaklist(list));
+    file.close();
+}
+
+} // namespace velmora

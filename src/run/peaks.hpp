@@ -1,0 +1,41 @@
+// The command velmora peaks as a library call: the spectra read, the peaks of the selected frames
+// found on every thread, the CSV peak list written.
+#pragma once
+
+#include "core/inputs.hpp"
+#include "spectra/findpeaks.hpp"
+#include "spectra/spectra.hpp"
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace velmora {
+
+struct PeaksRequest {
+    std::string spectra;               // a text matrix, a folder of per-frame files or an HDF5 file
+    std::optional<std::string> output; // the CSV peak list's file; without it, standard output
+    PeakOptions options;
+    SpectraNames names;                   // the datasets of an HDF5 file
+    std::optional<FrameSelection> frames; // frames first, first + step, ... up to last (-1: every one)
+    int threads = 0;                      // as FrameLoopOptions::threads
+};
+
+// Leaves in `spectra` only the frames of `frames` (step at least 1).
+void selectframes(Spectra& spectra, const FrameSelection& frames);
+
+// The peaks of the request's spectra as a peak list with the line-shape columns, in frame order, and
+// the number of frames searched.
+struct SpectraPeaks {
+    PeakList peaks;
+    std::size_t frames = 0;
+};
+SpectraPeaks findspectrapeaks(const PeaksRequest& request);
+
+// The command: the CSV peak list written to request.output, followed on `out` by the line "Found P
+// peaks in F frames (E without a peak); wrote FILE." (the parenthesis only when some frames have
+// none), or, without an output file, the CSV peak list itself on `out`. Returns the exit status: 0
+// done, 2 after an input or output error (its one-line message on `err`), 1 when memory runs out.
+int runpeaks(const PeaksRequest& request, std::ostream& out, std::ostream& err);
+
+} // namespace velmora
