@@ -147,9 +147,9 @@ void runframes(const SearchSetup& setup, const ModeTable& modetable, const AiryZ
     int next = 0;
     std::exception_ptr failure;
     std::atomic<bool> stop{false};
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int pass = 0; pass < setup.passes; ++pass) {
-        if (stop.load() || interruption() != 0) continue;
+    parallelfor(threads, setup.passes, [&](long long index) {
+        const int pass = static_cast<int>(index);
+        if (stop.load() || interruption() != 0) return;
         Pending frame;
         try {
             const wp start = threadtime();
@@ -180,7 +180,7 @@ void runframes(const SearchSetup& setup, const ModeTable& modetable, const AiryZ
             }
             if (failure) stop = true;
         }
-    }
+    });
     if (failure) std::rethrow_exception(failure);
 }
 
