@@ -41,10 +41,11 @@
 //
 // Accuracy: against 30-digit roots of the resonance condition for mode numbers 10..1500, mode
 // orders 1..6, relative RIs 1.05..2.5 and both polarizations (tests/data/resonance_roots.txt), the
-// real part agrees within 6e-13; the imaginary part (minus half the linewidth) within 1e-10
-// relative or 1e-12 absolute, whichever is larger: below the turning point H(1) is dominated by its
-// imaginary part, and double precision carries the tiny real part that sets the linewidth only to
-// about 1e-16 of |H(1)|. Against the roots of low-Q modes with their orders from a contour count
+// real part agrees within 1e-14 relative (41 units of the round-off at worst, half a unit
+// typically; the refinement stops once the error left is below 1e-14 |z|); the imaginary part (minus half the
+// linewidth) within 1e-10 relative or 1e-12 absolute, whichever is larger: below the turning point H(1) is
+// dominated by its imaginary part, and double precision carries the tiny real part that sets the linewidth
+// only to about 1e-16 of |H(1)|. Against the roots of low-Q modes with their orders from a contour count
 // (tests/data/leaky_roots.txt: n 2..1500, orders 1..6, m 1.05..2) every result is the root of the
 // asked order or NaN.
 #pragma once
