@@ -93,11 +93,13 @@ busy=()
 
 # The table builds and the frame loops, the same benchmark source against each commit's library,
 # alternated.
-filter='TableBuild|Frames/(1|8|0)/'
+# (One filter at a time: the CSV report wants the same counters in every benchmark it lists.)
 for who in old new new old; do
     bench=$work/old/build/bench_threads; [ $who = new ] && bench=$top/build/bench_threads
-    "$bench" --benchmark_filter="$filter" --benchmark_format=csv 2>/dev/null |
-        awk -F, -v who=$who 'NR > 1 && $1 !~ /^"?name/ {gsub(/"/, "", $1); print who, $1, $3}' >> "$work/bench.t"
+    for filter in 'TableBuild' 'Frames/(1|8|0)/'; do
+        "$bench" --benchmark_filter="$filter" --benchmark_format=csv 2>/dev/null |
+            awk -F, -v who=$who 'NR > 1 && $1 !~ /^"?name/ {gsub(/"/, "", $1); print who, $1, $3}' >> "$work/bench.t"
+    done
 done
 awk '{sum[$2 " " $1] += $3; n[$2 " " $1]++; names[$2] = 1}
      END {for (b in names) {o = sum[b " old"] / n[b " old"]; w = sum[b " new"] / n[b " new"];
