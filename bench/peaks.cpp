@@ -1,7 +1,7 @@
 // Finding and fitting the peaks of one 5000-pixel frame with 30 lines (bench/data/peaks-frame.txt, made
 // by bench/peaks_vs_scipy.py, which times scipy's find_peaks and curve_fit on the same frame), on one
 // core; and 64 such frames on 1 thread and on every core the process may use, whose peaks are the same.
-#include "run/threads.hpp"
+#include "core/threads.hpp"
 #include "spectra/findpeaks.hpp"
 #include "spectra/spectra.hpp"
 

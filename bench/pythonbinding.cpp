@@ -1,7 +1,7 @@
 // The cost of the Python binding: velmora.resonance on 1e5 points, called from an embedded
 // interpreter, against the same loop of resonance positions in C++ over the same points. The difference
 // per point is the binding's overhead (broadcasting, type conversion, the result array); the two
-// figures come from one run, side by side.
+// figures come from one run, side by side; the call also on every core (threads=None).
 #include "resonances/spheremodel.hpp"
 
 #include <benchmark/benchmark.h>
@@ -65,12 +65,14 @@ void BM_ResonancePython(benchmark::State& state) {
     for (long long t : p.t) names.append(t == 0 ? "TE" : "TM");
     const py::object pol = numpy.attr("array")(names);
     const py::object resonance = velmora.attr("resonance");
+    // 1 thread, or every core (0: threads=None).
+    const py::object threads = state.range(0) > 0 ? py::cast(state.range(0)) : py::none();
     for (auto _ : state) {
-        py::object z = resonance(n, l, m, pol);
+        py::object z = resonance(n, l, m, pol, py::arg("threads") = threads);
         benchmark::DoNotOptimize(z.ptr());
     }
     state.SetItemsProcessed(state.iterations() * points);
 }
-BENCHMARK(BM_ResonancePython)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResonancePython)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -11,7 +11,7 @@
 #include "resonances/spheremodel.hpp"
 #include "run/driver.hpp"
 #include "run/plan.hpp"
-#include "run/threads.hpp"
+#include "core/threads.hpp"
 
 #include <cstdio>
 #include <exception>

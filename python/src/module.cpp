@@ -13,7 +13,7 @@
 #include "readandwrite/tables.hpp"
 #include "resonances/spheremodel.hpp"
 #include "run/session.hpp"
-#include "run/threads.hpp"
+#include "core/threads.hpp"
 #include "spectra/findpeaks.hpp"
 #include "spectra/readers.hpp"
 #include "spectra/spectra.hpp"
@@ -91,9 +91,13 @@ void interruption() {
 
 template <typename T> using Array = py::array_t<T, py::array::c_style | py::array::forcecast>;
 
-// Resonance positions over flat arrays of one length.
+// Resonance positions over flat arrays of one length, on up to `threads` threads (0: as a run
+// chooses) once the arrays are long enough that starting the threads pays; each position is
+// computed alone, so the result does not depend on the thread count.
+constexpr py::ssize_t parallelsize = 4096, chunk = 512;
+
 Array<std::complex<double>> resonance(const Array<long long>& n, const Array<long long>& l,
-                                      const Array<double>& m, const Array<long long>& t) {
+                                      const Array<double>& m, const Array<long long>& t, int threads) {
     const py::ssize_t size = n.size();
     if (l.size() != size || m.size() != size || t.size() != size)
         throw InternalError("the arguments differ in length");
@@ -107,20 +111,24 @@ Array<std::complex<double>> resonance(const Array<long long>& n, const Array<lon
             throw InputOutputError("",
                                    "pol is " + std::to_string(tp[i]) + ", but it must be 0 (TE) or 1 (TM)");
     }
+    const int count = size >= parallelsize ? threadcount(threads) : 1;
     Array<std::complex<double>> result(size);
     std::complex<double>* out = result.mutable_data();
     {
         py::gil_scoped_release release;
         const DielectricSphere model;
-        for (py::ssize_t i = 0; i < size; ++i) {
-            const long long number = np[i];
-            // Mode numbers beyond the int range have no position the Bessel functions reach.
-            out[i] = number > std::numeric_limits<int>::max() || number < std::numeric_limits<int>::min()
-                         ? std::complex<double>(nan, nan)
-                         : model.resonance(
-                               {static_cast<int>(number), static_cast<int>(lp[i]), static_cast<int>(tp[i])},
-                               mp[i]);
-        }
+        parallelfor(count, (size + chunk - 1) / chunk, [&](long long block) {
+            const py::ssize_t end = std::min<py::ssize_t>(size, (block + 1) * chunk);
+            for (py::ssize_t i = block * chunk; i < end; ++i) {
+                const long long number = np[i];
+                // Mode numbers beyond the int range have no position the Bessel functions reach.
+                out[i] = number > std::numeric_limits<int>::max() || number < std::numeric_limits<int>::min()
+                             ? std::complex<double>(nan, nan)
+                             : model.resonance({static_cast<int>(number), static_cast<int>(lp[i]),
+                                                static_cast<int>(tp[i])},
+                                               mp[i]);
+            }
+        });
     }
     return result;
 }
@@ -510,7 +518,8 @@ PYBIND11_MODULE(_core, module) {
         }
     });
 
-    module.def("resonance", &resonance, py::arg("n"), py::arg("l"), py::arg("m"), py::arg("t"));
+    module.def("resonance", &resonance, py::arg("n"), py::arg("l"), py::arg("m"), py::arg("t"),
+               py::arg("threads"));
     module.def("besselj", &besselj, py::arg("nu"), py::arg("z"), py::arg("n"), py::arg("kode"));
     module.def("hankel", &hankel, py::arg("kind"), py::arg("nu"), py::arg("z"), py::arg("n"),
                py::arg("kode"));

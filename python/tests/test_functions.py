@@ -64,6 +64,20 @@ def test_resonance_broadcasts_like_a_ufunc(n, l, m, pol, shape):
         assert z[index] == velmora.resonance(int(nb[index]), int(lb[index]), float(mb[index]), pb[index])
 
 
+def test_resonance_of_a_large_array_is_the_same_on_any_number_of_threads():
+    # Long enough to run in parallel; mode numbers 2..401, orders 1..6 and relative RIs 1..1.8,
+    # low-Q modes and NaN positions (relative RIs below 1.02) among them.
+    size = 6000
+    k = np.arange(size)
+    n, l, m, t = 2 + k % 400, 1 + k % 6, 1 + 0.8 * (k % 97) / 96, k % 2
+    one = velmora.resonance(n, l, m, t, threads=1)
+    np.testing.assert_array_equal(velmora.resonance(n, l, m, t), one)
+    np.testing.assert_array_equal(velmora.resonance(n, l, m, t, threads=3), one)
+    assert np.isnan(one).any() and not np.isnan(one).all()
+    with pytest.raises(ValueError, match="threads is 0"):
+        velmora.resonance(n, l, m, t, threads=0)
+
+
 @pytest.mark.parametrize("arguments, message", [
     ((100, 0, 1.33, "TE"), "mode orders must lie within 1..100"),
     ((100, 101, 1.33, "TE"), "mode orders must lie within 1..100"),

@@ -101,7 +101,7 @@ def _flat(dtype, *arrays):
     return shape, [np.ascontiguousarray(a.reshape(-1), dtype=t) for a, t in zip(broadcast, dtype)]
 
 
-def resonance(n, l, m, pol):
+def resonance(n, l, m, pol, threads=None):
     """Complex resonance positions (size parameters x = 2 pi a n_medium / lambda) of a sphere.
 
     n: mode number, l: mode order (1..100), m: the sphere's RI relative to the medium, pol: "TE" or
@@ -109,16 +109,18 @@ def resonance(n, l, m, pol):
     broadcast shape. The real part is the resonance size parameter, the imaginary part minus half
     the full linewidth in size parameter. A mode number below 2 or a relative RI of 1 or less gives
     NaN. Accuracy about 1e-12 (the model of velmora's mieres: an asymptotic start refined by Newton's
-    method on the exact resonance condition).
+    method on the exact resonance condition). Large arrays (4096 positions and more) are computed on
+    `threads` threads (None: the VELMORA_THREADS environment variable, else every core); the values
+    do not depend on the thread count.
 
     >>> velmora.resonance(100, 1, 1.33, "TE")
-    (80.99427702054673-1.6786324408322886e-08j)
+    (80.99427702054693-1.678632880759568e-08j)
     """
     shape, (n, l, m, t) = _flat(
         (np.int64, np.int64, np.float64, np.int64),
         _integers(n, "n"), _integers(l, "l"), np.asarray(m, dtype=np.float64), _polarizations(pol),
     )
-    result = _core.resonance(n, l, m, t).reshape(shape)
+    result = _core.resonance(n, l, m, t, _threads(threads)).reshape(shape)
     return result[()] if shape == () else result
 
 

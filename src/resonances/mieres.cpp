@@ -4,11 +4,13 @@
 // (transition-region) asymptotics of the Riccati-Bessel functions; its first five terms are the
 // classical ones, m*x = nu + 2^(-1/3) a nu^(1/3) - P/sqrt(m^2-1) + (3/10) 2^(-2/3) a^2 nu^(-1/3)
 // - 2^(-1/3) P (m^2 - 2P^2/3) a nu^(-2/3) / (m^2-1)^(3/2), with a the Airy zero and P = p*m, and
-// three more carry it to nu^(-2). The Newton step is phi/phi' written with the spherical
-// functions of the five orders n-2 .. n+2 and the recurrence f'_k = (f_(k-1) - f_(k+1))/2 - f_k/(2r).
+// three more carry it to nu^(-2). The Newton step is phi/phi' with phi = A - p m B written with the
+// logarithmic derivatives A = xi_n'/xi_n and B = psi_n'/psi_n, and phi' (and phi'', for the estimate
+// of the error left) from their Riccati equations.
 #include "resonances/mieres.hpp"
 
 #include "complexbessel/complexbessel.hpp"
+#include "complexbessel/ratios.hpp"
 #include "resonances/airyroots.hpp"
 
 #include <climits>
@@ -31,116 +33,45 @@ bool finite(cwp c) {
     return std::isfinite(c.real()) && std::isfinite(c.imag());
 }
 
-// Largest of the moduli of the real and imaginary parts.
-wp magnitude(cwp c) {
-    return std::fmax(std::fabs(c.real()), std::fabs(c.imag()));
-}
-
-// The numerator N and denominator Den of the Newton step for the spherical functions
-// jmz(k) = j_(n+k)(m z) and hz(k) = h_(n+k)(z), k = -2..2, stored at index k + 2.
-struct Step {
-    cwp num, den;
+// The logarithmic derivatives of the resonance condition phi(z) = A(z) - p m B(m z) at z:
+// A = xi_n'/xi_n = h_(n-1)(z)/h_n(z) - n/z and B = psi_n'/psi_n = j_(n-1)(w)/j_n(w) - n/w, w = m z,
+// from the ratios of consecutive orders alone (a common factor on either function does not change
+// them), and their derivatives by the Riccati equations A' = n(n+1)/z^2 - 1 - A^2,
+// B' = n(n+1)/w^2 - 1 - B^2. False when a ratio is not finite.
+struct Condition {
+    cwp a, b, da, db;
 };
 
-Step newtonstep(const cwp* jmz, const cwp* hz, cwp z, wp m, wp p) {
-    const cwp jm2 = jmz[0], jm1 = jmz[1], j0 = jmz[2], j1 = jmz[3], j2 = jmz[4];
-    const cwp hm2 = hz[0], hm1 = hz[1], h0 = hz[2], h1 = hz[3], h2 = hz[4];
-    const cwp z2 = z * z;
-    const cwp h0sq = h0 * h0;
-    const cwp d = m * p * z * h0 * (j1 - jm1) + (z * hm1 + h0 - p * h0 - z * h1) * j0;
-    const cwp num = 2.0 * z * h0 * j0 * d;
-    const cwp s = z2 * h0 * (hm2 + h2) - z2 * (hm1 * hm1) - z2 * (h1 * h1) + 2.0 * z2 * hm1 * h1 -
-                  2.0 * h0sq + 2.0 * p * h0sq - 2.0 * z2 * h0sq + 2.0 * m * m * p * z2 * h0sq;
-    const cwp den = j0 * j0 * s + (jm1 - j1) * (jm1 - j1) * m * m * p * z2 * h0sq -
-                    p * m * m * z2 * h0sq * j0 * (j2 + jm2);
-    return {num, den};
+bool condition(cwp z, int n, wp m, Condition& c) {
+    const cwp w = m * z;
+    const wp nn = n * (n + 1.0);
+    c.a = complexbessel::sphericalhankelratio(z, n) - static_cast<wp>(n) / z;
+    c.b = complexbessel::sphericalbesselratio(w, n) - static_cast<wp>(n) / w;
+    c.da = nn / (z * z) - 1.0 - c.a * c.a;
+    c.db = nn / (w * w) - 1.0 - c.b * c.b;
+    return finite(c.a) && finite(c.b);
 }
 
-// N and Den are of degree two in the H values and two in the J values. Below the turning point at
-// high mode numbers and high RI (n >= 900 at m = 2) |H_0| exceeds about 1e154, and products such as
-// z^2 H_0^2 overflow; near underflow (J or H below about 1e-140, which only starting values far
-// from any resonance produce) they lose their digits. The step itself is unchanged by a common
-// factor on the five H or the five J values, so in those cases both sets are divided by their
-// middle member first. An overflow anywhere in the products shows as a non-finite N or Den (an
-// infinity never turns finite again in sums and products of non-zero factors), so the ordinary
-// case keeps the values as formed above.
-constexpr wp smallvalue = 1e-140;
+// The Newton step phi(z)/phi'(z) at z, and the error that remains after it to leading order,
+// |phi''/(2 phi')| |step|^2 (Newton's method converges quadratically with that constant), with
+// A'' = -2 n(n+1)/z^3 - 2 A A' and B'' likewise. False when the condition cannot be formed.
+struct NewtonStep {
+    cwp step;
+    wp remaining;
+};
 
-bool unscaledfails(const Step& step, cwp j0, cwp h0) {
-    return !finite(step.num) || !finite(step.den) || magnitude(j0) < smallvalue || magnitude(h0) < smallvalue;
-}
-
-Step scaledstep(cwp* jmz, cwp* hz, cwp z, wp m, wp p) {
-    const cwp j0 = jmz[2], h0 = hz[2];
-    for (int k = 0; k < 5; ++k) jmz[k] /= j0, hz[k] /= h0;
-    jmz[2] = hz[2] = 1.0;
-    return newtonstep(jmz, hz, z, m, p);
-}
-
-// H(1) of the orders bord .. bord+4 at z up to one common factor, for the case that they lie beyond
-// the double range (for instance n = 1200 at relative RI 2.5, n = 1500 at 2.2): H(1) of two
-// orders low enough to be representable, then the forward recurrence
-// C(mu+1) = (2 mu / z) C(mu) - C(mu-1), which is stable for H(1) below the turning point, where
-// H(1) is dominated by Y, with an exact power-of-two rescaling whenever the values grow large.
-// The tiny J part of H(1), which sets the linewidth, is carried only to about 1e-16 of |H(1)|, as
-// in the directly computed values. False when no representable start is found.
-bool overflowinghankel(cwp z, wp bord, cwp* hz) {
-    const wp big = 0x1p900, rescale = 0x1p-900;
-    cwp pair[2];
-    int nz = 0, ierr = 0;
-    wp start = bord;
-    int drop = 32;
-    do {
-        start = std::fmax(bord - drop, 0.5);
-        complexbessel::cbesh(z, start, 1, 1, 2, pair, nz, ierr);
-        drop *= 2;
-    } while (ierr == 2 && start > 0.5);
-    if (novalues(ierr)) return false;
-
-    // a and b are H(1) of the orders start + j and start + j + 1.
-    const int first = static_cast<int>(bord - start);
-    cwp a = pair[0], b = pair[1];
-    for (int j = 0;; ++j) {
-        if (j >= first) hz[j - first] = a;
-        if (j == first + 4) return true;
-        const cwp next = (2.0 * (start + j + 1) / z) * b - a;
-        a = b, b = next;
-        if (magnitude(b) > big) {
-            a *= rescale, b *= rescale;
-            for (int i = 0; i <= j - first; ++i) hz[i] *= rescale;
-        }
-        if (!finite(b)) return false;
-    }
-}
-
-// The Newton step phi(z)/phi'(z) of the resonance condition at z; false when J or H(1) reports an
-// error without values (ierr 1, 2, 4 or 5), except an overflow of H(1) at high mode numbers, where
-// the five H(1) values are formed up to a common factor by recurrence from lower orders.
-bool newtonratio(cwp z, int n, wp m, wp p, cwp& ratio) {
-    constexpr wp sf = 1.2533141373155001; // sqrt(pi/2)
-    constexpr int order = 5;
-    const wp bord = (n - 2) + 0.5;
-    cwp btmp[order];
-    cwp jmz[order], hz[order];
-    int nout = 0, error = 0;
-    complexbessel::cbesj(m * z, bord, 1, order, btmp, nout, error);
-    if (novalues(error)) return false;
-    const cwp jscale = sf * std::sqrt(1.0 / (m * z));
-    for (int i = 0; i < order; ++i) jmz[i] = jscale * btmp[i];
-    complexbessel::cbesh(z, bord, 1, 1, order, btmp, nout, error);
-    if (error == 2 && overflowinghankel(z, bord, hz)) {
-        // hz holds the five values up to a common factor, which the step does not see.
-    } else if (novalues(error)) {
-        return false;
-    } else {
-        const cwp hscale = sf * std::sqrt(1.0 / z);
-        for (int i = 0; i < order; ++i) hz[i] = hscale * btmp[i];
-    }
-    Step step = newtonstep(jmz, hz, z, m, p);
-    if (unscaledfails(step, jmz[2], hz[2]) && magnitude(jmz[2]) > 0 && magnitude(hz[2]) > 0 &&
-        finite(jmz[2]) && finite(hz[2]))
-        step = scaledstep(jmz, hz, z, m, p);
-    ratio = step.num / step.den;
+bool newtonratio(cwp z, int n, wp m, wp p, NewtonStep& out) {
+    Condition c;
+    if (!condition(z, n, m, c)) return false;
+    const cwp w = m * z;
+    const wp nn = n * (n + 1.0);
+    const cwp phi = c.a - p * m * c.b;
+    const cwp dphi = c.da - p * m * m * c.db;
+    const cwp d2a = -2.0 * nn / (z * z * z) - 2.0 * c.a * c.da;
+    const cwp d2b = -2.0 * nn / (w * w * w) - 2.0 * c.b * c.db;
+    const cwp d2phi = d2a - p * m * m * m * d2b;
+    out.step = phi / dphi;
+    out.remaining = std::abs(d2phi / (2.0 * dphi)) * std::norm(out.step);
     return true;
 }
 
@@ -148,19 +79,23 @@ bool newtonratio(cwp z, int n, wp m, wp p, cwp& ratio) {
 
 void newton(cwp& z, int n, wp m, wp p, int* steps) {
     constexpr wp min_diff = 1e-09;
+    constexpr wp settled = 1e-14;
     constexpr int max_cycle = 1000;
     cwp z_last = 0.0;
     int cycle = 1;
     while (std::abs(z_last - z) > min_diff && cycle < max_cycle) {
         z_last = z;
-        cwp ratio;
-        if (!newtonratio(z, n, m, p, ratio)) {
+        NewtonStep step;
+        if (!newtonratio(z, n, m, p, step)) {
             z = cwp(nan, nan);
             ++cycle;
             break;
         }
-        z = z - ratio;
+        z = z - step.step;
         ++cycle;
+        // The convergence is quadratic: once the error left after this step is below 1e-14 |z|,
+        // a further step would only confirm it.
+        if (step.remaining <= settled * std::abs(z)) break;
     }
     if (steps) *steps = cycle - 1;
 }
@@ -265,18 +200,10 @@ wp besselzero(wp mu, wp ar) {
 // A' = n(n+1)/z^2 - 1 - A^2, B' = n(n+1)/w^2 - 1 - B^2. False when a Bessel evaluation fails
 // (H(1) overflows far below the turning point at high mode numbers, where no search is needed).
 bool rootslope(cwp z, int n, wp m, int t, cwp& slope) {
-    cwp j[2], h[2];
-    int nz = 0, ierr = 0;
-    const cwp w = m * z;
-    complexbessel::cbesj(w, n - 0.5, 1, 2, j, nz, ierr);
-    if (novalues(ierr)) return false;
-    complexbessel::cbesh(z, n - 0.5, 1, 1, 2, h, nz, ierr);
-    if (novalues(ierr)) return false;
-    const wp nn = n * (n + 1.0);
-    const cwp a = h[0] / h[1] - static_cast<wp>(n) / z, b = j[0] / j[1] - static_cast<wp>(n) / w;
-    const cwp da = nn / (z * z) - 1.0 - a * a, db = nn / (w * w) - 1.0 - b * b;
+    Condition c;
+    if (!condition(z, n, m, c)) return false;
     const wp pm = t == 0 ? m : 1 / m, dpm = t == 0 ? 1.0 : -1 / (m * m);
-    slope = (dpm * b + pm * z * db) / (da - pm * m * db);
+    slope = (dpm * c.b + pm * z * c.db) / (c.da - pm * m * c.db);
     return finite(slope);
 }
 
@@ -285,11 +212,11 @@ bool rootslope(cwp z, int n, wp m, int t, cwp& slope) {
 // within limit steps or meets a failed Bessel evaluation. steps counts the steps made.
 bool settle(cwp& z, int n, wp m, wp p, int limit, int& steps) {
     for (int i = 0; i < limit; ++i) {
-        cwp ratio;
-        if (!newtonratio(z, n, m, p, ratio) || !finite(ratio)) return false;
-        z -= ratio;
+        NewtonStep step;
+        if (!newtonratio(z, n, m, p, step) || !finite(step.step)) return false;
+        z -= step.step;
         ++steps;
-        if (std::abs(ratio) <= 1e-6 * std::abs(z)) return true;
+        if (std::abs(step.step) <= 1e-6 * std::abs(z)) return true;
     }
     return false;
 }

@@ -6,8 +6,9 @@
 // nu^(-2) (the classical Airy-zero expansion of the resonance condition extended by three further
 // terms), gives a real starting value; Newton's method on the difference of the logarithmic
 // derivatives of the Riccati-Bessel functions outside and inside the sphere then refines it to the
-// complex root. The spherical functions come from the cylinder functions J and H(1) of the
-// half-integer orders n-2 .. n+2.
+// complex root. The step needs only the logarithmic derivatives of the Riccati-Bessel functions,
+// that is the ratios j_(n-1)/j_n and h(1)_(n-1)/h(1)_n of consecutive orders, from the three-term
+// recurrence (complexbessel/ratios.hpp).
 //
 // Mode orders. The resonances of one mode number n, relative RI m and polarization are the zeros
 // of psi_n(m z) xi_n'(z) - P psi_n'(m z) xi_n(z) in the lower half plane (P = m for TE, 1/m for
@@ -40,10 +41,11 @@
 //
 // Accuracy: against 30-digit roots of the resonance condition for mode numbers 10..1500, mode
 // orders 1..6, relative RIs 1.05..2.5 and both polarizations (tests/data/resonance_roots.txt), the
-// real part agrees within 6e-13; the imaginary part (minus half the linewidth) within 1e-10
-// relative or 1e-12 absolute, whichever is larger: below the turning point H(1) is dominated by its
-// imaginary part, and double precision carries the tiny real part that sets the linewidth only to
-// about 1e-16 of |H(1)|. Against the roots of low-Q modes with their orders from a contour count
+// real part agrees within 1e-14 relative (41 units of the round-off at worst, half a unit
+// typically; the refinement stops once the error left is below 1e-14 |z|); the imaginary part (minus half the
+// linewidth) within 1e-10 relative or 1e-12 absolute, whichever is larger: below the turning point H(1) is
+// dominated by its imaginary part, and double precision carries the tiny real part that sets the linewidth
+// only to about 1e-16 of |H(1)|. Against the roots of low-Q modes with their orders from a contour count
 // (tests/data/leaky_roots.txt: n 2..1500, orders 1..6, m 1.05..2) every result is the root of the
 // asked order or NaN.
 #pragma once
@@ -74,12 +76,13 @@ int xton(wp x, wp m, wp ar);
 
 // Refines z in place by Newton's method on the resonance condition
 //   phi(z) = xi_n'(z)/xi_n(z) - p*m*psi_n'(m z)/psi_n(m z),
-// p = 1 for TE and 1/m^2 for TM, with psi_n(r) = r j_n(r) and xi_n(x) = x h_n(x). The loop stops
-// when a step has modulus at most 1e-9 or is NaN, after at most 999 steps; a NaN or a starting value
-// of modulus at most 1e-9 is returned unchanged. A step in which J or H(1) reports an error without
-// values (ierr 1, 2, 4 or 5) makes z NaN, except an overflow of H(1) at high mode numbers, where the
-// five H(1) values are formed up to a common factor by recurrence from lower orders. When steps is
-// given it receives the number of steps made.
+// p = 1 for TE and 1/m^2 for TM, with psi_n(r) = r j_n(r) and xi_n(x) = x h_n(x), formed from the
+// ratios of consecutive orders j_(n-1)/j_n and h_(n-1)/h_n and the Riccati equations of psi_n and
+// xi_n. The loop stops once the error left after a step, estimated from the quadratic convergence
+// as |phi''/(2 phi')| |step|^2, is at most 1e-14 |z|, or when a step has modulus at most 1e-9 or is
+// NaN, after at most 999 steps; a NaN or a starting value of modulus at most 1e-9 is returned
+// unchanged, and a step at which the ratios cannot be formed makes z NaN. When steps is given it
+// receives the number of steps made.
 void newton(cwp& z, int n, wp m, wp p, int* steps = nullptr);
 
 } // namespace velmora

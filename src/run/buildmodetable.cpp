@@ -2,10 +2,12 @@
 
 #include "core/numbers.hpp"
 #include "run/signals.hpp"
+#include "core/threads.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 
 namespace velmora {
 
@@ -24,7 +26,7 @@ class PassProgress {
         long long due = next_.load();
         const long long now = ticks();
         if (now < due || !next_.compare_exchange_strong(due, now + interval)) return;
-#pragma omp critical(velmora_build_progress)
+        const std::lock_guard<std::mutex> hold(reporting_);
         report_(static_cast<double>(sofar) / static_cast<double>(total_));
     }
 
@@ -40,6 +42,7 @@ class PassProgress {
     long long total_;
     std::atomic<long long> done_{0};
     std::atomic<long long> next_;
+    std::mutex reporting_;
 };
 
 } // namespace
@@ -54,21 +57,20 @@ bool buildmodetable(ModeTable& modetable, const SphereModel& model, const Axis& 
     // most mode numbers) on.
     const long long tasks = orders > 0 ? static_cast<long long>(nri + 2) * orders : 0;
     PassProgress share(progress, std::max(1LL, modes.count() * (nri + 2)));
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (long long task = 0; task < tasks; ++task) {
-        if (interruption() != 0) continue; // the run ends before any result is written
+    parallelfor(threads, tasks, [&](long long task) {
+        if (interruption() != 0) return; // the run ends before any result is written
         const int m = static_cast<int>(task / orders);
         const int l = modes.minl + static_cast<int>(task % orders);
         const wp cri = ri.at(m);
         for (int n = modes.lowest(l); n <= modes.highest(l); ++n)
             for (int t = 0; t <= 1; ++t) modetable(m, n, l, t, 1) = model.peak({n, l, t}, cri);
         share.add(modes.count(l));
-    }
+    });
     // Pass 2, once every position is there; an interrupt during pass 1 leaves some unfilled, and the
     // build ends without finishing or announcing the table.
     if (interruption() != 0) return false;
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int m = 1; m <= nri; ++m) {
+    parallelfor(threads, nri, [&](long long index) {
+        const int m = static_cast<int>(index) + 1;
         const wp cri = ri.at(m);
         const wp iri = ri.step;
         for (int l = modes.minl; l <= modes.maxl; ++l)
@@ -79,7 +81,7 @@ bool buildmodetable(ModeTable& modetable, const SphereModel& model, const Axis& 
                     modetable(m, n, l, t, 2) = slope;
                     modetable(m, n, l, t, 3) = modetable(m, n, l, t, 1) - cri * slope;
                 }
-    }
+    });
     if (progress) progress(1);
     notice(console, "Table of modes is built.");
     console.flush();

@@ -13,7 +13,7 @@
 #include "run/buildmodetable.hpp"
 #include "run/progress.hpp"
 #include "run/signals.hpp"
-#include "run/threads.hpp"
+#include "core/threads.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -148,9 +148,9 @@ void runframes(const SearchPlan& plan, const FrameLoop& frames, const ModeTable&
     int next = 0;
     std::exception_ptr failure;
     std::atomic<bool> stop{false};
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int pass = 0; pass < frames.passes; ++pass) {
-        if (stop.load() || interruption() != 0) continue;
+    parallelfor(threads, frames.passes, [&](long long index) {
+        const int pass = static_cast<int>(index);
+        if (stop.load() || interruption() != 0) return;
         Pending frame;
         try {
             const wp start = threadtime();
@@ -181,7 +181,7 @@ void runframes(const SearchPlan& plan, const FrameLoop& frames, const ModeTable&
             }
             if (failure) stop = true;
         }
-    }
+    });
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -3,7 +3,7 @@
 #include "core/errors.hpp"
 #include "readandwrite/peaklistcsv.hpp"
 #include "run/driver.hpp"
-#include "run/threads.hpp"
+#include "core/threads.hpp"
 
 #include <new>
 #include <set>

@@ -1,5 +1,7 @@
 #include "spectra/findpeaks.hpp"
 
+#include "core/threads.hpp"
+
 #include "spectra/baseline.hpp"
 #include "spectra/linefit.hpp"
 
@@ -171,20 +173,13 @@ std::vector<FoundPeak> findpeaks(std::span<const wp> wavelength, std::span<const
 
 PeakList findpeaks(const Spectra& spectra, const PeakOptions& options, int threads) {
     std::vector<std::vector<FoundPeak>> perframe(spectra.frames.size());
-    std::exception_ptr failure;
     const long long count = static_cast<long long>(spectra.frames.size());
-#pragma omp parallel for schedule(dynamic, 1) num_threads(std::max(threads, 1))
-    for (long long f = 0; f < count; ++f) {
+    // A frame that fails ends the loop; its exception is the loop's.
+    parallelfor(std::max(threads, 1), count, [&](long long f) {
         const Spectra::Frame& frame = spectra.frames[static_cast<std::size_t>(f)];
-        try {
-            perframe[static_cast<std::size_t>(f)] =
-                findpeaks(spectra.wavelength(frame), frame.intensity, options);
-        } catch (...) {
-#pragma omp critical(velmora_findpeaks_failure)
-            if (!failure) failure = std::current_exception();
-        }
-    }
-    if (failure) std::rethrow_exception(failure);
+        perframe[static_cast<std::size_t>(f)] =
+            findpeaks(spectra.wavelength(frame), frame.intensity, options);
+    });
 
     PeakList list;
     list.source = spectra.source;

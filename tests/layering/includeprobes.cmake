@@ -22,8 +22,8 @@ function(velmora_include_probe name module line outcome)
   set_tests_properties(layering_${name} PROPERTIES RESOURCE_LOCK build_tree)
 endfunction()
 
-velmora_include_probe(core_includes_run core "#  include \"run/threads.hpp\"" FAILS)
-velmora_include_probe(core_includes_run_angled core "#include <run/threads.hpp>" FAILS)
+velmora_include_probe(core_includes_run core "#  include \"run/driver.hpp\"" FAILS)
+velmora_include_probe(core_includes_run_angled core "#include <run/driver.hpp>" FAILS)
 velmora_include_probe(core_includes_working_precision core
   "#  include \"working_precision/working_precision.hpp\"" COMPILES)
 velmora_include_probe(core_includes_working_precision_angled core

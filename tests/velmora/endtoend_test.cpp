@@ -729,7 +729,9 @@ void expectwholeframes(const std::string& main, const std::string& index) {
     EXPECT_TRUE(rows == blocks || rows + 1 == blocks) << rows << " rows, " << blocks << " blocks";
 }
 
-// The example's peaks `copies` times over, as 30 * copies frames.
+// The example's peaks `copies` times over, as 30 * copies frames. The runs that are interrupted or
+// killed take 200 copies, about half a second on four threads, so that every moment they are
+// stopped at lies inside the frame loop.
 std::string manyframes(int copies) {
     std::string peaks;
     const std::vector<std::string> lines = split(readfile(example / "peaks.txt"), "\n");
@@ -746,7 +748,7 @@ std::string manyframes(int copies) {
 // frames in order and unchanged, the last one possibly cut, as the kernel may end a write short when
 // the process is killed.
 TEST_F(EndToEnd, KilledRunLeavesTheBeginningOfTheWholeRun) {
-    work.write("peaks.txt", manyframes(40));
+    work.write("peaks.txt", manyframes(200));
     const char* files[] = {"droplet.txt", "droplet-IndexAndRadius.txt", "droplet-frames.csv",
                            "droplet-peaks.csv"};
     ASSERT_EQ(run("\n", "env VELMORA_THREADS=4 ").status, 0);
@@ -769,7 +771,7 @@ TEST_F(EndToEnd, KilledRunLeavesTheBeginningOfTheWholeRun) {
 // An interrupt, a results file that cannot grow, a console that cannot be written and a console pipe
 // closed early each end the run at a frame boundary, with one line on standard error.
 TEST_F(EndToEnd, FailuresAndInterruptsLeaveWholeFrames) {
-    work.write("peaks.txt", manyframes(40));
+    work.write("peaks.txt", manyframes(200));
     struct Case {
         const char* name;
         std::string wrapper, redirect;

@@ -1,0 +1,166 @@
+#include "core/threads.hpp"
+
+#include "core/errors.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+
+namespace velmora {
+
+int threadcount(int requested) {
+    if (requested > 0) return requested;
+    if (const char* text = std::getenv("VELMORA_THREADS"); text && *text) {
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(text, &end, 10);
+        if (*end != '\0' || errno == ERANGE || value < 1 || value > INT_MAX)
+            throw InputOutputError("VELMORA_THREADS",
+                                   std::string("'") + text +
+                                       "' is not a thread count; it must be a positive integer");
+        return static_cast<int>(value);
+    }
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
+        const int count = CPU_COUNT(&cores);
+        if (count > 0) return count;
+    }
+    return 1;
+}
+
+namespace {
+
+// The process's helper threads, started when a loop first needs them and then kept, each asleep on a
+// condition variable between loops (starting a thread costs tens of microseconds, as much as a
+// frame's share of a short run). One loop at a time has them; a loop started while they work (from
+// another thread of the caller, or from inside a loop) runs on threads started for it alone. The pool
+// is never destroyed, so that the process may end at any moment without waiting for its threads.
+// After a fork the child has none of them and starts its own.
+class HelperPool {
+  public:
+    static HelperPool& get() {
+        static HelperPool& pool = *new HelperPool;
+        return pool;
+    }
+
+    // Runs work on `helpers` of the pool's threads and on the calling one, and returns once all
+    // have returned from it; false, without running it, when the pool is in use.
+    bool run(int helpers, const std::function<void()>& work) {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (busy_) return false;
+        busy_ = true;
+        try {
+            while (started_ < helpers) {
+                std::thread(&HelperPool::serve, this).detach();
+                ++started_;
+            }
+        } catch (const std::system_error&) {
+            // As many as the system allows.
+        }
+        job_ = &work;
+        open_ = std::min(helpers, started_);
+        taken_ = finished_ = 0;
+        ++round_;
+        hold.unlock();
+        wake_.notify_all();
+        work();
+        hold.lock();
+        open_ = 0; // a helper not yet awake does not take part
+        finished_cv_.wait(hold, [&] { return finished_ == taken_; });
+        busy_ = false;
+        return true;
+    }
+
+  private:
+    HelperPool() { pthread_atfork(&HelperPool::prepare, &HelperPool::parent, &HelperPool::child); }
+
+    void serve() {
+        std::unique_lock<std::mutex> hold(lock_);
+        long long seen = round_;
+        for (;;) {
+            wake_.wait(hold, [&] { return round_ != seen && open_ > 0; });
+            seen = round_;
+            --open_, ++taken_;
+            const std::function<void()>* job = job_;
+            hold.unlock();
+            (*job)();
+            hold.lock();
+            if (++finished_ == taken_) finished_cv_.notify_one();
+        }
+    }
+
+    static void prepare() { get().lock_.lock(); }
+    static void parent() { get().lock_.unlock(); }
+    static void child() {
+        HelperPool& pool = get();
+        new (&pool.lock_) std::mutex;
+        new (&pool.wake_) std::condition_variable;
+        new (&pool.finished_cv_) std::condition_variable;
+        pool.started_ = pool.open_ = pool.taken_ = pool.finished_ = 0;
+        pool.busy_ = false;
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_, finished_cv_;
+    const std::function<void()>* job_ = nullptr;
+    long long round_ = 0;
+    int started_ = 0, open_ = 0, taken_ = 0, finished_ = 0;
+    bool busy_ = false;
+};
+
+} // namespace
+
+void parallelfor(int threads, long long count, const std::function<void(long long)>& body) {
+    if (count <= 0) return;
+    std::atomic<long long> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex lock;
+    const std::function<void()> work = [&] {
+        for (long long i = next++; i < count && !failed.load(); i = next++) {
+            try {
+                body(i);
+            } catch (...) {
+                const std::lock_guard<std::mutex> hold(lock);
+                if (!failure) failure = std::current_exception();
+                failed = true;
+            }
+        }
+    };
+    const int helpers = static_cast<int>(std::min<long long>(std::max(threads, 1), count) - 1);
+    if (helpers == 0 || !HelperPool::get().run(helpers, work)) {
+        std::vector<std::thread> own;
+        try {
+            for (int k = 0; k < helpers; ++k) own.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Fewer threads than asked: the ones running and this one share the loop.
+        }
+        work();
+        for (std::thread& thread : own) thread.join();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+wp threadtime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    const long long microseconds = static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    return static_cast<wp>(microseconds) / 1e6;
+}
+
+} // namespace velmora
