@@ -14,7 +14,7 @@ from conftest import EXAMPLE, binary, run_command
 
 # The settings of examples/droplet/parameters.in and advanced.in under the keyword file's names: the
 # required keys (the options are off, as there).
-DROPLET = dict(radius_min=4900, radius_max=5100, radius_step=2, ri_min=1.323, ri_max=1.343, ri_step=0.002,
+DROPLET = dict(radius_min=4900, radius_max=5100, radius_step=2, ri_min=1.323, ri_max=1.343, ri_step=0.0009,
                dispersion_min=0, dispersion_max=16, dispersion_step=2, mode_order_min=1, mode_order_max=2,
                ri_degree=1, reference_wavelength=625, medium_ri=[1.00027])
 

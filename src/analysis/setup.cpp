@@ -1,6 +1,7 @@
 #include "analysis/setup.hpp"
 
 #include "analysis/bounds.hpp"
+#include "analysis/gridfit.hpp"
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
 #include "resonances/medium.hpp"
@@ -34,9 +35,14 @@ class Checker {
     // A search range: finite limits and step, a positive step, the maximum not below the minimum,
     // and no more than WorkLimits::gridcount points, the count taken in reals so that it cannot wrap.
     void range(const char* minname, wp min, const char* maxname, wp max, const char* stepname, wp step,
-               const char* points) const {
+               const char* points, bool automatic = false) const {
         finite(minname, min, "a range limit");
         finite(maxname, max, "a range limit");
+        if (automatic) {
+            if (max < min)
+                reject(maxname, max, "it must not be below " + label(minname) + " (" + shown(min) + ")");
+            return;
+        }
         finite(stepname, step, "a grid step");
         if (!(step > 0)) reject(stepname, step, "a grid step must be positive");
         if (max < min)
@@ -180,6 +186,42 @@ std::string unithint(wp wavelength, int k) {
            "), this wavelength would be " + shown(wavelength * std::pow(1000.0, k));
 }
 
+// The steps given as "auto": for each, the largest step that moves no predicted mode by more than
+// half the typical gap between neighbouring modes (gridfit.hpp) divided among the axes searched
+// (the grid point nearest the truth may be half a step off on every axis at once), rounded down to
+// two significant digits, from the settings and the whole peak list's range of medium-scale wavenumbers
+// vlow .. vhigh alone; the RI step for the sphere's absolute RI, by the medium's lowest RI there. A
+// range narrower than its step is searched in one step over its width. Each choice is said in a
+// notice, and the setting is named as "auto" in messages about it.
+void autosteps(Settings& settings, const Reconciled& r, const SphereModel& model, const RIFunction& rif,
+               wp minri, wp maxri, wp vlow, wp vhigh, wp medium, std::vector<std::string>& notices) {
+    const GridFit grid = gridfit(model, rif, settings.minrad, settings.maxrad, minri, maxri, settings.minl,
+                                 settings.maxl, vlow, vhigh);
+    // The grid point nearest the truth lies up to half a step away on every axis at once, and the
+    // errors add: each searched axis gets an equal share of the allowance.
+    const bool dispersion = r.k != 0 && settings.maxdis > settings.mindis;
+    const wp axes = dispersion ? 3 : 2;
+    const auto choose = [&](const char* name, bool& automatic, wp& step, wp per, wp unit, wp width) {
+        if (!automatic) return;
+        automatic = false;
+        step = roundeddown(grid.step(per) * unit / axes);
+        if (!std::isfinite(step) || !(step > 0) || (width > 0 && step > width)) step = width > 0 ? width : 1;
+        notices.push_back(settings.label(name) + " \"auto\": " + shown(step) +
+                          ": one step moves no predicted mode by more than half of " + approx(grid.gap, 3) +
+                          " in size parameter, the 10th-percentile gap between neighbouring predicted modes, "
+                          "shared among the " +
+                          shown(static_cast<int>(axes)) + " axes searched.");
+        if (const auto found = settings.origin.find(name); found != settings.origin.end())
+            found->second.name = settings.label(name) + " (\"auto\")";
+    };
+    choose("irad", settings.autoirad, settings.irad, grid.perradius, 1, settings.maxrad - settings.minrad);
+    choose("iri", settings.autoiri, settings.iri, grid.perri, medium, settings.maxri - settings.minri);
+    if (r.k != 0)
+        choose("idis", settings.autoidis, settings.idis, grid.perdispersion, 1,
+               settings.maxdis - settings.mindis);
+    settings.autoidis = false;
+}
+
 } // namespace
 
 Reconciled reconcile(const Settings& settings) {
@@ -240,12 +282,15 @@ void validatesettings(const Settings& settings) {
     const Checker check(settings);
     if (settings.sframe < 1) check.reject("sframe", settings.sframe, "frames are numbered from 1");
     if (settings.iframe == 0) check.reject("iframe", settings.iframe, "the frame step must not be 0");
+    // A step given as "auto" is checked once it is chosen.
     check.range("minrad", settings.minrad, "maxrad", settings.maxrad, "irad", settings.irad,
-                "radius grid points");
+                "radius grid points", settings.autoirad);
     if (!(settings.minrad > 0)) check.reject("minrad", settings.minrad, "radii must be above 0");
-    check.range("minri", settings.minri, "maxri", settings.maxri, "iri", settings.iri, "RI grid points");
+    check.range("minri", settings.minri, "maxri", settings.maxri, "iri", settings.iri, "RI grid points",
+                settings.autoiri);
     if (!(settings.minri > 0)) check.reject("minri", settings.minri, "the sphere's RI must be above 0");
-    check.range("mindis", r.mindis, "maxdis", r.maxdis, "idis", r.idis, "dispersion grid points");
+    check.range("mindis", r.mindis, "maxdis", r.maxdis, "idis", r.idis, "dispersion grid points",
+                settings.autoidis && r.k != 0);
     if (settings.minl < 1 || settings.minl > 100)
         check.reject("minl", settings.minl, "mode orders must lie within 1..100");
     if (settings.maxl < 1 || settings.maxl > 100)
@@ -306,9 +351,9 @@ Settings selected(const Settings& settings) {
 } // namespace
 
 ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
-    const Settings settings = asread.frames ? selected(asread) : asread;
+    Settings settings = asread.frames ? selected(asread) : asread;
     validatesettings(settings);
-    const Reconciled r = reconcile(settings);
+    Reconciled r = reconcile(settings);
     checkpeaks(peaks, r.fknown == 1 ? settings.label("fknown") : "");
 
     ResolvedSearch resolved;
@@ -398,8 +443,7 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
     }
 
     // The RI range relative to the medium, with as many grid points as the absolute one.
-    wp minri = settings.minri, maxri = settings.maxri, iri = settings.iri;
-    const wp nri = std::round((maxri - minri) / iri) + 1;
+    wp minri = settings.minri, maxri = settings.maxri;
     const wp v1 = vexp[lowest], v2 = vexp[highest];
     const wp ri1 = medium.ri(v1), ri2 = medium.ri(v2);
     if (ri2 > ri1) {
@@ -409,7 +453,6 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
         minri = minri / ri1;
         maxri = maxri / ri2;
     }
-    if (nri > 1) iri = (maxri - minri) / (nri - 1);
     // Size parameters the resonance model can handle: at the largest radius and RI at most
     // WorkLimits::modenumber, and above (n + 1/2) / m for the lowest mode number n = 2 at the largest
     // relative RI m, since a mode lies between the caustics, at a size parameter between nu / m and nu. The
@@ -485,9 +528,42 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
                                 ")");
     }
 
+    // Steps given as "auto" are chosen to fit the particle, and the settings checked again with them.
+    if (settings.autoirad || settings.autoiri || settings.autoidis) {
+        autosteps(settings, r, *plan.model, plan.rif, minri, maxri, v1, v2, std::min(ri1, ri2),
+                  resolved.notices);
+        validatesettings(settings);
+        r = reconcile(settings);
+    }
+    wp iri = settings.iri;
+    const wp nri = std::round((settings.maxri - settings.minri) / iri) + 1;
+    if (nri > 1) iri = (maxri - minri) / (nri - 1);
     plan.radius = gridaxis(settings.minrad, settings.maxrad, settings.irad);
     plan.ri = gridaxis(minri, maxri, iri);
     plan.dispersion = gridaxis(r.mindis, r.maxdis, r.idis);
+
+    // A grid coarser than the particle's modes allow gets a notice for each axis too coarse; the
+    // given modes are not searched for.
+    if (plan.strategy != Strategy::known) {
+        const GridFit grid = gridfit(*plan.model, plan.rif, settings.minrad, settings.maxrad, minri, maxri,
+                                     settings.minl, settings.maxl, v1, v2);
+        const wp medium = std::min(ri1, ri2);
+        const auto coarse = [&](const char* name, wp given, wp per, wp unit) {
+            const wp moved = per * given / unit;
+            if (!(grid.gap > 0) || !(moved > grid.gap / 2)) return;
+            resolved.notices.push_back(
+                settings.label(name) + " is " + shown(given) +
+                ", coarser than this particle allows: one step moves a predicted mode by up to " +
+                approx(moved, 3) + " in size parameter, more than half of " + approx(grid.gap, 3) +
+                ", the 10th-percentile gap between neighbouring predicted modes, so that close peaks may "
+                "swap their modes; " +
+                approx(roundeddown(grid.step(per) * unit), 2) + " or finer would do.");
+        };
+        coarse("irad", settings.irad, grid.perradius, 1);
+        // The RI step is given for the sphere's absolute RI; the grid's is relative to the medium.
+        coarse("iri", settings.iri, grid.perri, medium);
+        if (plan.dispersion.count > 1) coarse("idis", r.idis, grid.perdispersion, 1);
+    }
 
     // The search of one frame scores every grid point against every peak.
     if (r.fknown != 1) {

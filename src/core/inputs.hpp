@@ -38,19 +38,22 @@ struct Settings {
     wp minrad = 0, maxrad = 0, irad = 0;    // radius range and step, in the peaks' length unit
     wp minri = 0, maxri = 0, iri = 0;       // range and step of the sphere's absolute RI
     wp mindis = 0, maxdis = 0, idis = 0;    // range and step of the dispersion term m1
-    int minl = 0, maxl = 0;                 // range of mode orders
-    int k = 0;                              // degree of the sphere's RI function
-    wp lambda0 = 0;                         // reference wavelength (-1: each frame's mean, 0: none)
-    int ks = 0;                             // degree of the medium RI polynomial
-    std::vector<wp> medri;                  // medium RI coefficients, indices 0..ks
-    int adv = 0;                            // 1: the advanced settings below were read
-    int fred = 0;                           // 1: reduced search
-    wp radfact = 0, rifact = 0;             // relative half-widths of the narrowed ranges
-    int fcau = 0;                           // 1: Cauchy form of the RI function
-    int jsw = 0;                            // 0 build, 1 build and store, 2 load the mode table
-    wp tableshort = 0, tablelong = 0;       // vacuum wavelength range of the stored mode table
-    int fknown = 0;                         // 1: the peak list carries the assignments
-    int grdsearch = 0;                      // 1: simple grid search without fit
+    // Steps given as "auto", to be chosen by the resolve step so that the grid fits the particle
+    // (their values above are then not used).
+    bool autoirad = false, autoiri = false, autoidis = false;
+    int minl = 0, maxl = 0;           // range of mode orders
+    int k = 0;                        // degree of the sphere's RI function
+    wp lambda0 = 0;                   // reference wavelength (-1: each frame's mean, 0: none)
+    int ks = 0;                       // degree of the medium RI polynomial
+    std::vector<wp> medri;            // medium RI coefficients, indices 0..ks
+    int adv = 0;                      // 1: the advanced settings below were read
+    int fred = 0;                     // 1: reduced search
+    wp radfact = 0, rifact = 0;       // relative half-widths of the narrowed ranges
+    int fcau = 0;                     // 1: Cauchy form of the RI function
+    int jsw = 0;                      // 0 build, 1 build and store, 2 load the mode table
+    wp tableshort = 0, tablelong = 0; // vacuum wavelength range of the stored mode table
+    int fknown = 0;                   // 1: the peak list carries the assignments
+    int grdsearch = 0;                // 1: simple grid search without fit
     std::string modetablename = "mode-table.dat";
 
     // When above 0, the results file names are cut to namewidth characters (base name + ".txt") and

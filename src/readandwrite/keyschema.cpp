@@ -70,6 +70,10 @@ const std::vector<Key>& keys() {
          .setting = "minrad",
          .real = &Settings::minrad,
          .comment = "The grid searched for each frame's mode assignment: minimum, maximum and step.\n"
+                    "A step \"auto\" is chosen to fit the particle: one step then moves no predicted\n"
+                    "mode by more than half the typical gap between neighbouring modes (the 10th\n"
+                    "percentile of the gaps in the peaks' window), so that the search cannot swap the\n"
+                    "modes of close peaks; a coarser step gets a notice with the step that would do.\n"
                     "Sphere radius, in the length unit."},
         {.section = "search",
          .name = "radius_max",
@@ -79,10 +83,11 @@ const std::vector<Key>& keys() {
          .real = &Settings::maxrad},
         {.section = "search",
          .name = "radius_step",
-         .kind = Kind::real,
+         .kind = Kind::step,
          .need = Need::always,
          .setting = "irad",
-         .real = &Settings::irad},
+         .real = &Settings::irad,
+         .automatic = &Settings::autoirad},
         {.section = "search",
          .name = "ri_min",
          .kind = Kind::real,
@@ -99,10 +104,11 @@ const std::vector<Key>& keys() {
          .real = &Settings::maxri},
         {.section = "search",
          .name = "ri_step",
-         .kind = Kind::real,
+         .kind = Kind::step,
          .need = Need::always,
          .setting = "iri",
-         .real = &Settings::iri},
+         .real = &Settings::iri,
+         .automatic = &Settings::autoiri},
         {.section = "search",
          .name = "dispersion_min",
          .kind = Kind::real,
@@ -119,10 +125,11 @@ const std::vector<Key>& keys() {
          .real = &Settings::maxdis},
         {.section = "search",
          .name = "dispersion_step",
-         .kind = Kind::real,
+         .kind = Kind::step,
          .need = Need::withdispersion,
          .setting = "idis",
-         .real = &Settings::idis},
+         .real = &Settings::idis,
+         .automatic = &Settings::autoidis},
         {.section = "search",
          .name = "mode_order_min",
          .kind = Kind::integer,
@@ -270,6 +277,8 @@ std::string wanted(const Key& key) {
         return "an integer";
     case Kind::real:
         return "a number";
+    case Kind::step:
+        return "a number or \"auto\"";
     case Kind::coefficients:
         return "a number or an array of numbers";
     case Kind::boolean:

@@ -27,7 +27,8 @@ std::vector<KeywordName> keywordnames();
 namespace keyschema {
 
 // The kind of value a key takes.
-enum class Kind { text, integer, real, coefficients, boolean, choice };
+// A step is a real or the word "auto": the resolve step then chooses it to fit the particle.
+enum class Kind { text, integer, real, step, coefficients, boolean, choice };
 
 // When a key may be left out of the file.
 enum class Need {
@@ -53,6 +54,7 @@ struct Key {
     std::string Settings::*text = nullptr;
     int Settings::*integer = nullptr; // also the switches of the boolean and choice keys
     wp Settings::*real = nullptr;
+    bool Settings::*automatic = nullptr;        // a step's "auto"
     std::vector<std::string_view> choices = {}; // the words for the values 0, 1, 2, ...
     std::string_view comment = {};
 };

@@ -123,6 +123,14 @@ class Reader {
         case Kind::real:
             settings_.*key.real = real(key, *node);
             break;
+        case Kind::step: {
+            const auto* word = node->as_string();
+            if (word && word->get() == "auto")
+                settings_.*key.automatic = true;
+            else
+                settings_.*key.real = real(key, *node);
+            break;
+        }
         case Kind::boolean: {
             const auto* flag = node->as_boolean();
             if (!flag) wrongtype(key, *node);

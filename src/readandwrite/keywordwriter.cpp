@@ -70,6 +70,9 @@ std::string keywordtext(const Settings& settings, const std::vector<std::string>
         case Kind::real:
             value = realtext(settings.*key.real);
             break;
+        case Kind::step:
+            value = settings.*key.automatic ? "\"auto\"" : realtext(settings.*key.real);
+            break;
         case Kind::boolean:
             value = settings.*key.integer == 1 ? "true" : "false";
             break;
@@ -103,13 +106,11 @@ Settings templatesettings() {
     s.iframe = 1;
     s.minrad = 4900;
     s.maxrad = 5100;
-    s.irad = 2;
+    s.autoirad = s.autoiri = s.autoidis = true;
     s.minri = 1.323;
     s.maxri = 1.343;
-    s.iri = 0.002;
     s.mindis = 0;
     s.maxdis = 16;
-    s.idis = 2;
     s.minl = 1;
     s.maxl = 2;
     s.k = 1;

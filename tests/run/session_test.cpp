@@ -91,7 +91,7 @@ TEST_F(SessionTest, SettingsAndPeaksInCodeGiveTheRunsFrames) {
 TEST_F(SessionTest, ConsoleIsTheCommandsBeforeTheFrames) {
     std::string parameters = work.read("parameters.in");
     for (const auto& [from, to] : {std::pair<std::string, std::string>{"\n1, -1, 1", "\n1, 1, 1"},
-                                   {"\n1.323, 1.343, 0.002", "\n0.9, 1.343, 0.002"}})
+                                   {"\n1.323, 1.343, 0.0009", "\n0.9, 1.343, 0.0009"}})
         parameters.replace(parameters.find(from), from.size(), to);
     work.write("parameters.in", parameters);
     RunOptions command = options();

@@ -207,8 +207,9 @@ TEST_F(CommandLine, ChoosingTheFormat) {
               "    velmora init empty\n");
 }
 
-// The template of velmora init holds the bundled example's settings: beside the example's peaks it
-// gives the example's results.
+// The template of velmora init holds the bundled example's settings with steps "auto": beside the
+// example's peaks it gives the example's fits (its own grid ends the fit at the same point, within
+// the fit's tolerance), every frame ok.
 TEST_F(CommandLine, InitWritesTheTemplateOnce) {
     Outcome o = velmora("init new/project");
     EXPECT_EQ(o.status, 0) << o.err;
@@ -231,11 +232,17 @@ TEST_F(CommandLine, InitWritesTheTemplateOnce) {
     fs::copy_file(velmora::example / "peaks.txt", project / "peaks.txt");
     o = velmora("run new/project");
     EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("radius_step \"auto\": "), std::string::npos) << o.out;
     const fs::path legacy = example("legacy");
     ASSERT_EQ(velmora("", "legacy").status, 0);
-    EXPECT_EQ(readfile(project / "results.txt"), readfile(legacy / "droplet.txt"));
-    EXPECT_EQ(readfile(project / "results-IndexAndRadius.txt"),
-              readfile(legacy / "droplet-IndexAndRadius.txt"));
+    const std::vector<std::string> rows = split(readfile(project / "results-frames.csv"), "\n"),
+                                   expected = split(readfile(legacy / "droplet-frames.csv"), "\n");
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 1; i + 1 < rows.size(); ++i) {
+        const std::vector<std::string> row = split(rows[i], ","), want = split(expected[i], ",");
+        EXPECT_EQ(row[1], "ok") << rows[i];
+        EXPECT_NEAR(std::stod(row[4]), std::stod(want[4]), 1e-5) << rows[i];
+    }
 }
 
 // The run of a converted file gives the legacy run's console records and files byte for byte.

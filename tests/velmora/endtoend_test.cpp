@@ -253,7 +253,9 @@ TEST_F(EndToEnd, GridSearchAloneReportsTheGridPoint) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out.find("Using a simple grid search."), 0u);
     const std::map<int, FrameResult> frames = results();
-    expecttruth(frames, 1, 4, 2.0);
+    // Without the fit the radius is a grid point of the valley the radius and the RI share (their
+    // correlation is -0.9996): right modes, a radius within a few steps.
+    expecttruth(frames, 1, 4, 8.0);
     for (const auto& [f, result] : frames) {
         // Radius, m0 and m1 are grid values: 4900 + 2i nm, and 0 + 2j for m1.
         EXPECT_NEAR(std::remainder(result.p[0] - 4900, 2.0), 0, 1e-9) << f;
@@ -324,7 +326,7 @@ TEST_F(EndToEnd, StoredModeTable) {
          "written for a smaller table or cut short"},
         {"surplus lines", table + table.substr(0, 28 * 2), 10, nullptr, "written for a larger table"},
         // The same number of RI points on a grid shifted by one step: same length, other values.
-        {"another grid", table, 10, "1.325, 1.345, 0.002", "does not belong to this run"},
+        {"another grid", table, 10, "1.3239, 1.3439, 0.0009", "does not belong to this run"},
         // Another step: another number of points, and so another length.
         {"another step", table, 10, "1.323, 1.343, 0.004", "written for a larger table"},
     };
@@ -341,7 +343,8 @@ TEST_F(EndToEnd, StoredModeTable) {
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.err.rfind("mode-table.dat: ", 0), 0u) << outcome.err;
         EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
-        EXPECT_EQ(outcome.out, "");
+        // Nothing but the settings' notices: no table, no frame.
+        EXPECT_EQ(outcome.out.find("Constructing"), std::string::npos) << outcome.out;
         // A refused table leaves the previous run's results as they were.
         EXPECT_EQ(work.read("droplet.txt"), written);
         EXPECT_EQ(work.read("droplet-IndexAndRadius.txt"), "previous rows\r\n");
@@ -572,12 +575,16 @@ TEST_F(EndToEnd, FramesWithoutAValidResultAreSaidOutLoud) {
     setline(advanced, 11, "1");
     Outcome outcome = run();
     EXPECT_EQ(outcome.status, 3) << outcome.err;
-    EXPECT_EQ(outcome.out, "Constructing table of modes.\r\nTable of modes is built.\r\n"
-                           "Frame: 1 of 3 gave no finite radius and RI.\r\n"
-                           "Frame: 2 of 3 gave no finite radius and RI.\r\n"
-                           "Frame: 3 of 3 gave no finite radius and RI.\r\n"
-                           "Statuses: 3 fit_failed.\r\n"
-                           "3 of 3 frames have no valid result.\r\n");
+    // The dispersion grid's notice first: its step moves the predictions by far more than the modes'
+    // gaps.
+    const std::string grid = outcome.out.substr(0, outcome.out.find("\r\n") + 2);
+    EXPECT_EQ(grid.rfind("idis is 500, coarser than this particle allows", 0), 0u) << outcome.out;
+    EXPECT_EQ(outcome.out.substr(grid.size()), "Constructing table of modes.\r\nTable of modes is built.\r\n"
+                                               "Frame: 1 of 3 gave no finite radius and RI.\r\n"
+                                               "Frame: 2 of 3 gave no finite radius and RI.\r\n"
+                                               "Frame: 3 of 3 gave no finite radius and RI.\r\n"
+                                               "Statuses: 3 fit_failed.\r\n"
+                                               "3 of 3 frames have no valid result.\r\n");
     const std::string main = work.read("droplet.txt");
     EXPECT_NE(main.find(" Frame:\t3\r\n Parameters (radius, m0, m1, ...)\r\n NaN\tNaN\tNaN\t\r\n"),
               std::string::npos);
