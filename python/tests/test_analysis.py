@@ -263,3 +263,22 @@ def test_missing_paths_raise_file_errors(tmp_path):
         velmora.read_results(tmp_path / "nothing")
     with pytest.raises(ValueError, match="parameters.in"):
         velmora.run(tmp_path)
+
+
+def test_auto_steps_and_reasons(example):
+    # "auto" steps as keyword arguments give the example's fits; a peak far from every mode is left
+    # out with its flag, and the frame's reasons and left-out count are in the tables.
+    peaks = droplet_peaks()
+    auto = {**DROPLET, "radius_step": "auto", "ri_step": "auto", "dispersion_step": "auto", "last_frame": 2}
+    clean = velmora.analyse(peaks, **auto)
+    assert clean.frames["status"].tolist() == ["ok", "ok"] and (clean.frames["reason"] == "").all()
+    np.testing.assert_allclose(clean.frames["radius"], velmora.analyse(peaks, **{**DROPLET, "last_frame": 2})
+                               .frames["radius"], rtol=1e-8)
+    spurious = pd.concat([peaks, pd.DataFrame({"frame": [1], "wavelength": [620.0]})]).sort_values(
+        "frame", kind="stable")
+    results = velmora.analyse(spurious, **auto)
+    assert results.frames["peaks_left_out"].tolist() == [1, 0]
+    left = results.peaks[results.peaks["flag"] != ""]
+    assert left["wavelength_obs"].tolist() == [620.0] and left["flag"].iloc[0] in ("outlier", "unassigned")
+    np.testing.assert_allclose(results.frames["radius"], clean.frames["radius"], rtol=1e-9)
+    assert results.reasons.loc[("ok", "")] == 2

@@ -226,13 +226,20 @@ class Results:
     """The results of a run: the tidy tables frames (one row per selected frame) and peaks (one row
     per peak of a frame with a fit).
 
-    frames columns: frame, status (ok, or why the frame has no valid result: too_few_peaks,
-    no_assignment, ...), peaks, orders (distinct mode orders assigned; NaN without an assignment),
-    radius, m0 .. m3 (the RI relative to the medium; NaN beyond the RI function's degree k), their
-    standard deviations *_sd, ri_absolute (the sphere's absolute RI at the reference wavelength
-    lambda_ref) and its _sd, radius_m0_corr, rms_residual_nm, margin. peaks columns: frame, peak
-    (from 1 in the frame), wavelength_obs, n, l, pol, wavelength_calc, residual_nm (observed -
-    calculated), linewidth_nm, q. A value not available is NaN.
+    frames columns: frame, status (ok, ambiguous, or why the frame has no valid result:
+    too_few_peaks, no_assignment, fit_failed, out_of_range), peaks, orders (distinct mode orders
+    assigned; NaN without an assignment), radius, m0 .. m3 (the RI relative to the medium; NaN beyond
+    the RI function's degree k), their standard deviations *_sd, ri_absolute (the sphere's absolute
+    RI at the reference wavelength lambda_ref) and its _sd, radius_m0_corr, rms_residual_nm, margin,
+    reason (empty for ok; otherwise words joined by ";": shared_mode, competitor_close,
+    residual_high, few_peaks, no_margin, not_converged, not_finite, singular, outside_ranges,
+    too_few_peaks, no_assignment) and peaks_left_out (peaks the fit does not use). peaks columns:
+    frame, peak (from 1 in the frame), wavelength_obs, n, l, pol, wavelength_calc, residual_nm
+    (observed - calculated), linewidth_nm, q, flag (empty, outlier, or unassigned for a peak without
+    a mode, whose n, l and pol are missing). A value not available is NaN.
+
+    ok is the DataFrame of the frames whose status is ok; reasons counts the frames of every
+    status and reason.
     """
 
     def __init__(self, frames, peaks, source=None):
@@ -246,8 +253,15 @@ class Results:
 
     @property
     def ok(self):
-        """The frames whose status is ok."""
+        """The frames whose status is ok, a DataFrame of the frames table's columns."""
         return self.frames[self.frames["status"] == "ok"].reset_index(drop=True)
+
+    @property
+    def reasons(self):
+        """The number of frames of every status and reason (a Series indexed by (status, reason);
+        the reason is empty for ok)."""
+        reason = self.frames["reason"].fillna("") if "reason" in self.frames else ""
+        return self.frames.assign(reason=reason).groupby(["status", "reason"]).size()
 
     def __repr__(self):
         statuses = self.frames["status"].value_counts().to_dict() if len(self.frames) else {}
@@ -361,7 +375,8 @@ def analyse(peaks, threads=None, quiet=True, **settings):
     in the file: radius_min, radius_max, radius_step, ri_min, ri_max, ri_step (the search grid; the
     sphere's absolute RI), mode_order_min, mode_order_max, ri_degree, reference_wavelength and
     medium_ri (a number or the polynomial's coefficients); dispersion_min, dispersion_max and
-    dispersion_step unless ri_degree is 0. Optional: first_frame, last_frame, frame_step (default
+    dispersion_step unless ri_degree is 0; each step may be "auto" (chosen so that the grid fits
+    the particle, as in the file). Optional: first_frame, last_frame, frame_step (default
     every frame), ri_form, reduced_search (with reduced_radius_halfwidth, reduced_ri_halfwidth),
     known_assignments, grid_only, mode_table ("load" reads mode_table_file, with
     mode_table_wavelength_min and _max). The keys of [files], peak_list and results, are not

@@ -25,15 +25,23 @@ def _pyplot():
     return plt
 
 
+def _why(frames):
+    """Each frame's status with its reasons, as the legend names them: "ambiguous: shared_mode"."""
+    reasons = frames["reason"] if "reason" in frames else [""] * len(frames)
+    return [status if not isinstance(reason, str) or not reason else f"{status}: {reason}"
+            for status, reason in zip(frames["status"], reasons)]
+
+
 def _mark_failed(ax, frames):
-    """Frames whose status is not ok: a red band at each, one legend entry per status."""
+    """Frames whose status is not ok: a red band at each, one legend entry per status and reasons."""
     failed = frames[frames["status"] != _OK]
+    why = _why(failed)
     labelled = set()
-    for frame, status in zip(failed["frame"], failed["status"]):
-        count = int((failed["status"] == status).sum())
-        label = None if status in labelled else f"{status} ({count})"
-        labelled.add(status)
-        ax.axvspan(frame - 0.4, frame + 0.4, color="tab:red", alpha=0.15, lw=0, label=label)
+    for frame, label in zip(failed["frame"], why):
+        count = why.count(label)
+        shown = None if label in labelled else f"{label} ({count})"
+        labelled.add(label)
+        ax.axvspan(frame - 0.4, frame + 0.4, color="tab:red", alpha=0.15, lw=0, label=shown)
 
 
 def _panel(ax, frames, column, sd, ylabel):
@@ -116,11 +124,21 @@ def residuals(results, frame, ax=None, filename=None):
         y = peaks["residual_nm"].to_numpy(dtype=float)
         ax.axhline(0, color="0.5", lw=0.8)
         ax.vlines(x, 0, y, color="0.6", lw=0.8)
+        flags = peaks["flag"].fillna("").to_numpy() if "flag" in peaks else np.full(len(peaks), "")
+        fitted = flags == ""
         for pol, marker, colour in (("TE", "o", "tab:blue"), ("TM", "s", "tab:orange")):
-            chosen = (peaks["pol"] == pol).to_numpy()
+            chosen = ((peaks["pol"] == pol).to_numpy()) & fitted
             if chosen.any():
                 ax.plot(x[chosen], y[chosen], marker, color=colour, ms=5, ls="none", label=pol)
-        for xi, yi, pol, n, l in zip(x, y, peaks["pol"], peaks["n"], peaks["l"]):
+        # Peaks the fit left out: an outlier at its residual, a peak without a mode on the axis.
+        for flag, marker in (("outlier", "x"), ("unassigned", "|")):
+            chosen = flags == flag
+            if chosen.any():
+                ax.plot(x[chosen], np.nan_to_num(y[chosen]), marker, color="tab:red", ms=7, ls="none",
+                        label=f"{flag} (left out)")
+        for xi, yi, pol, n, l, flag in zip(x, y, peaks["pol"], peaks["n"], peaks["l"], flags):
+            if flag == "unassigned":
+                continue
             ax.annotate(f"{pol}{n},{l}", (xi, yi), textcoords="offset points", xytext=(0, 6 if yi >= 0 else -12),
                         ha="center", fontsize="x-small")
         ax.legend(loc="best", fontsize="small")
@@ -129,6 +147,8 @@ def residuals(results, frame, ax=None, filename=None):
     title = f"frame {frame}"
     if len(row) and np.isfinite(row["radius"].iloc[0]):
         title += f": radius {row['radius'].iloc[0]:.6g}, rms residual {row['rms_residual_nm'].iloc[0]:.3g}"
+    if len(row) and row["status"].iloc[0] != _OK:
+        title += f" ({_why(row)[0]})"
     ax.set_title(title)
     ax.set_xlabel("observed wavelength")
     ax.set_ylabel("observed - calculated")
