@@ -232,8 +232,8 @@ class Results:
     the RI function's degree k), their standard deviations *_sd, ri_absolute (the sphere's absolute
     RI at the reference wavelength lambda_ref) and its _sd, radius_m0_corr, rms_residual_nm, margin,
     reason (empty for ok; otherwise words joined by ";": shared_mode, competitor_close,
-    residual_high, few_peaks, no_margin, not_converged, not_finite, singular, outside_ranges,
-    too_few_peaks, no_assignment) and peaks_left_out (peaks the fit does not use). peaks columns:
+    residual_high, many_left_out, few_peaks, no_margin, not_converged, not_finite, singular,
+    outside_ranges, too_few_peaks, no_assignment) and peaks_left_out (peaks the fit does not use). peaks columns:
     frame, peak (from 1 in the frame), wavelength_obs, n, l, pol, wavelength_calc, residual_nm
     (observed - calculated), linewidth_nm, q, flag (empty, outlier, or unassigned for a peak without
     a mode, whose n, l and pol are missing). A value not available is NaN.

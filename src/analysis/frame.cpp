@@ -188,9 +188,8 @@ wp robustscale(std::vector<wp> values) {
 // the residual sum of squares plus (3 s)^2 for every peak left without a mode, s the noise of the
 // frame as the first fit's residuals give it robustly (in size parameter); the winner is matched
 // once more for the sphere of its own refit. The assignment as searched competes too; the least
-// wins. Returns whether the assignment then still gives a mode to two peaks; judged holds the
-// winner, fitted anew with the exact positions.
-bool onetoone(const SearchPlan& plan, const ModeTable& table, const FramePeaks& peaks,
+// wins; judged holds the winner, fitted anew with the exact positions.
+void onetoone(const SearchPlan& plan, const ModeTable& table, const FramePeaks& peaks,
               std::span<const wp> gridpoint, Judged& judged) {
     const TableModel model(table, plan.ri, plan.modes);
     const std::size_t count = peaks.vexp.size();
@@ -199,7 +198,7 @@ bool onetoone(const SearchPlan& plan, const ModeTable& table, const FramePeaks& 
     // The noise of the frame from the first fit's residuals at the table's positions.
     std::vector<wp> r, j;
     const TableFit searched(plan, model, peaks.vexp);
-    if (!searched.evaluate(judged.modes, judged.p, r, j)) return true;
+    if (!searched.evaluate(judged.modes, judged.p, r, j)) return;
     wp x = 0;
     for (std::size_t i = 0; i < count; ++i) x = std::max(x, searched.observed(i, judged.p));
     // Positions are known to about 1e-10 in size parameter: a floor for frames of exact peaks.
@@ -232,14 +231,13 @@ bool onetoone(const SearchPlan& plan, const ModeTable& table, const FramePeaks& 
     tryall(spheres);
     const std::vector<std::vector<wp>> refitted = {bestp};
     tryall(refitted);
-    if (!std::isfinite(bestcost)) return true;
+    if (!std::isfinite(bestcost)) return;
     for (std::size_t i = 0; i < count; ++i) {
         judged.modes[i] = best.modes[i];
         judged.flags[i] = best.assigned[i] ? PeakFlag::none : PeakFlag::unassigned;
     }
     judged.p = bestp;
     fit(plan, peaks, judged);
-    return sharesmode(judged.modes, best.assigned);
 }
 
 // The judgement of the fitted assignment by its competitors (confidence.hpp). A competitor that fits
@@ -390,12 +388,12 @@ bool validstatus(FrameStatus status) {
 
 std::string reasontext(Reasons reasons) {
     static constexpr std::pair<Reason, const char*> words[] = {
-        {Reason::shared_mode, "shared_mode"},       {Reason::competitor_close, "competitor_close"},
-        {Reason::residual_high, "residual_high"},   {Reason::few_peaks, "few_peaks"},
-        {Reason::no_margin, "no_margin"},           {Reason::not_converged, "not_converged"},
-        {Reason::not_finite, "not_finite"},         {Reason::singular, "singular"},
-        {Reason::outside_ranges, "outside_ranges"}, {Reason::too_few_peaks, "too_few_peaks"},
-        {Reason::no_assignment, "no_assignment"},
+        {Reason::shared_mode, "shared_mode"},     {Reason::competitor_close, "competitor_close"},
+        {Reason::residual_high, "residual_high"}, {Reason::many_left_out, "many_left_out"},
+        {Reason::few_peaks, "few_peaks"},         {Reason::no_margin, "no_margin"},
+        {Reason::not_converged, "not_converged"}, {Reason::not_finite, "not_finite"},
+        {Reason::singular, "singular"},           {Reason::outside_ranges, "outside_ranges"},
+        {Reason::too_few_peaks, "too_few_peaks"}, {Reason::no_assignment, "no_assignment"},
     };
     std::string text;
     for (const auto& [word, name] : words) {
@@ -452,9 +450,8 @@ FrameResult analyseframe(const SearchPlan& plan, const ModeTable& modetable, con
     } else {
         const std::vector<wp> gridpoint = judged.p;
         fit(plan, peaks, judged);
-        if (plan.strategy != Strategy::known && finitevalues(judged.p) && sharesmode(judged.modes) &&
-            onetoone(plan, modetable, peaks, gridpoint, judged))
-            add(Reason::shared_mode);
+        if (plan.strategy != Strategy::known && finitevalues(judged.p) && sharesmode(judged.modes))
+            onetoone(plan, modetable, peaks, gridpoint, judged);
         confidence = judge(plan, modetable, peaks, judged);
         // Outliers, at most two, each left out and the rest refitted and judged anew.
         for (int outliers = 0; outliers < 2 && judged.report.converged && finitevalues(judged.p);
@@ -467,6 +464,10 @@ FrameResult analyseframe(const SearchPlan& plan, const ModeTable& modetable, con
         }
         result = fittedframe(plan, peaks, judged.modes, judged.p, judged.flags);
         if (!judged.report.converged) add(Reason::not_converged);
+        // Whatever took the searched assignment's place, the one kept may still share a mode.
+        std::vector<bool> assigned(judged.flags.size());
+        for (std::size_t i = 0; i < assigned.size(); ++i) assigned[i] = judged.fitted(i);
+        if (sharesmode(judged.modes, assigned)) add(Reason::shared_mode);
     }
     result.fit = judged.report;
 
@@ -488,6 +489,7 @@ FrameResult analyseframe(const SearchPlan& plan, const ModeTable& modetable, con
             add(Reason::competitor_close);
         if (plan.strategy != Strategy::gridonly && residualhigh(result, parameters))
             add(Reason::residual_high);
+        if (result.peaksleftout > std::max(2, cmodes / 10)) add(Reason::many_left_out);
     }
     if (outsidewidened(result.p[0], plan.radius) || outsidewidened(result.p[1], plan.ri))
         add(Reason::outside_ranges);

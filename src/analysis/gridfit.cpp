@@ -25,18 +25,26 @@ GridFit gridfit(const SphereModel& model, const RIFunction& rif, wp minrad, wp m
     const wp window[2] = {vlow, vhigh};
     const ModeRanges ranges = bounds(model, radius, radius, m, m, minl, maxl, window, "the search grid");
 
-    // The predictions in the window, and the steepest of their slopes in the RI. The slope's step is
-    // that of the mode listing, small against any grid's.
+    // The predictions in the window, and the steepest of their slopes in the RI. Within one order
+    // and polarization the slope changes smoothly and monotonically with the mode number, so the
+    // first and the last mode of each in the window bound it. The slope's step is that of the mode
+    // listing, small against any grid's.
     std::vector<wp> positions;
     wp slope = 0;
     for (int l = minl; l <= maxl; ++l)
-        for (int n = ranges.lowest(l); n <= ranges.highest(l); ++n)
-            for (int t = 0; t <= 1; ++t) {
+        for (int t = 0; t <= 1; ++t) {
+            int first = 0, last = 0;
+            for (int n = ranges.lowest(l); n <= ranges.highest(l); ++n) {
                 const wp x = model.peak({n, l, t}, m);
                 if (!(x >= xlow && x <= xhigh)) continue;
                 positions.push_back(x);
-                slope = std::max(slope, std::fabs(model.slope({n, l, t}, m, 1e-6 * m)));
+                if (first == 0) first = n;
+                last = n;
             }
+            if (first == 0) continue;
+            for (int n : {first, last})
+                slope = std::max(slope, std::fabs(model.slope({n, l, t}, m, 1e-6 * m)));
+        }
     std::sort(positions.begin(), positions.end());
     std::vector<wp> gaps;
     for (std::size_t i = 1; i < positions.size(); ++i) gaps.push_back(positions[i] - positions[i - 1]);
