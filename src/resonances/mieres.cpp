@@ -447,4 +447,9 @@ cwp mieres(int n, wp ar, wp m, int t, int* steps) {
     return z;
 }
 
+cwp resonanceslope(cwp z, int n, wp m, int t) {
+    cwp slope;
+    return rootslope(z, n, m, t, slope) ? slope : cwp(nan, nan);
+}
+
 } // namespace velmora

@@ -74,6 +74,12 @@ wp asymptoticstart(int n, wp ar, wp m, int t);
 // which the rounding hides. A NaN root gives 0; a root beyond the int range is clamped to it.
 int xton(wp x, wp m, wp ar);
 
+// The derivative dz/dm of the resonance position z of mode number n and polarization t (0 TE,
+// any other value TM) along the relative RI m, z a root of the resonance condition at m (a mieres
+// result): the implicit derivative -phi_m/phi_z of the condition, from the same ratios of
+// consecutive orders as the Newton step. NaN (both parts) where the ratios cannot be formed.
+cwp resonanceslope(cwp z, int n, wp m, int t);
+
 // Refines z in place by Newton's method on the resonance condition
 //   phi(z) = xi_n'(z)/xi_n(z) - p*m*psi_n'(m z)/psi_n(m z),
 // p = 1 for TE and 1/m^2 for TM, with psi_n(r) = r j_n(r) and xi_n(x) = x h_n(x), formed from the

@@ -2,6 +2,7 @@
 
 #include "resonances/mieres.hpp"
 
+#include <cmath>
 #include <limits>
 
 namespace velmora {
@@ -24,6 +25,13 @@ cwp DielectricSphere::resonance(const ModeAssignment& mode, wp m, int* steps) co
         return {nan, nan};
     }
     return mieres(n, airy_[static_cast<std::size_t>(l)], m, t, steps);
+}
+
+SphereModel::Tangent DielectricSphere::tangent(const ModeAssignment& mode, wp m, wp h) const {
+    const cwp z = resonance(mode, m);
+    const wp slope = std::isfinite(z.real()) ? resonanceslope(z, mode[0], m, mode[2]).real() : z.real();
+    if (std::isfinite(slope) || !std::isfinite(z.real())) return {z.real(), slope};
+    return {z.real(), SphereModel::slope(mode, m, h)};
 }
 
 int DielectricSphere::estimatemode(wp x, wp m, int l) const {

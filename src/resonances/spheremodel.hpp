@@ -69,6 +69,8 @@ class SphereModel {
 // A homogeneous dielectric sphere whose peaks lie at its resonance positions (emission peaks,
 // cavity-enhanced fluorescence or Raman): resonance() is mieres (the asymptotic start refined by
 // Newton's method on the exact resonance condition, resonances/mieres.hpp), peak() its real part,
+// slope() the real part of the implicit derivative dz/dm of the condition at that one root (the
+// step h is not used; the central difference stands in only where the derivative cannot be formed),
 // estimatemode() the closed-form inverse xton of the expansion's two leading terms.
 class DielectricSphere final : public SphereModel {
   public:
@@ -77,6 +79,8 @@ class DielectricSphere final : public SphereModel {
     cwp resonance(const ModeAssignment& mode, wp m) const override { return resonance(mode, m, nullptr); }
     wp peak(const ModeAssignment& mode, wp m) const override { return resonance(mode, m).real(); }
     int estimatemode(wp x, wp m, int l) const override;
+    wp slope(const ModeAssignment& mode, wp m, wp h) const override { return tangent(mode, m, h).slope; }
+    Tangent tangent(const ModeAssignment& mode, wp m, wp h) const override;
 
     // The resonance position, and in steps the Newton steps made (as mieres counts them; 0 for a
     // mode that is not asked of mieres at all).
