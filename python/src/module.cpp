@@ -6,6 +6,7 @@
 #include "complexbessel/complexbessel.hpp"
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
+#include "core/threads.hpp"
 #include "core/version.hpp"
 #include "readandwrite/columns.hpp"
 #include "readandwrite/keywordfile.hpp"
@@ -13,7 +14,6 @@
 #include "readandwrite/tables.hpp"
 #include "resonances/spheremodel.hpp"
 #include "run/session.hpp"
-#include "core/threads.hpp"
 #include "spectra/findpeaks.hpp"
 #include "spectra/readers.hpp"
 #include "spectra/spectra.hpp"
@@ -290,7 +290,8 @@ py::dict run(const std::string& folder, const std::string& config, int threads, 
 }
 
 py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength, py::object known,
-                 const std::map<std::string, KeywordValue>& values, int threads, bool quiet) {
+                 py::object sigma, const std::map<std::string, KeywordValue>& values, int threads,
+                 bool quiet) {
     const std::string source = "velmora.analyse";
     const Settings settings = readkeywordvalues(values, source);
     PeakList peaks;
@@ -321,6 +322,12 @@ py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength,
             }
             peaks.known.push_back(mode);
         }
+    }
+    if (!sigma.is_none()) {
+        const auto stated = sigma.cast<Array<double>>();
+        if (stated.ndim() != 1 || stated.size() != size)
+            throw InputOutputError(source, "the peaks' sigma must be one number per peak");
+        peaks.sigma.assign(stated.data(), stated.data() + size);
     }
     return session(threads, quiet, false, [&](const SessionOptions& o, std::ostream& out) {
         return analysesession(settings, peaks, o, out);
@@ -528,7 +535,7 @@ PYBIND11_MODULE(_core, module) {
     module.def("run", &run, py::arg("folder"), py::arg("config"), py::arg("threads"), py::arg("write"),
                py::arg("quiet"));
     module.def("analyse", &analyse, py::arg("frame"), py::arg("wavelength"), py::arg("known"),
-               py::arg("settings"), py::arg("threads"), py::arg("quiet"));
+               py::arg("sigma"), py::arg("settings"), py::arg("threads"), py::arg("quiet"));
     module.def("readtables", &readtables, py::arg("frames"), py::arg("peaks"));
     module.def("readlegacy", &readlegacy, py::arg("filename"));
     module.def("columns", [] {

@@ -60,3 +60,25 @@ def test_bad_input_raises_with_the_commands_message(tmp_path):
         velmora.find_peaks(w, np.ones(50), min_snr=0)
     with pytest.raises(ValueError, match="do not fit"):
         velmora.find_peaks(w[:10], np.ones(50))
+
+
+def test_found_peaks_are_weighed_by_their_sigma():
+    """The peaks find_peaks gives carry their sigma into velmora.analyse, which weighs them by it: the
+    radius of each frame lies within 3 of its standard deviations of the truth, chi2_reduced says the
+    stated sigma fit the residuals; without sigma there is none. The spectra keys belong to files."""
+    peaks = velmora.find_peaks(*velmora.read_spectra(DATA / "emission-fine.txt"), instrument_fwhm=0.03)
+    settings = dict(radius_min=4960.0, radius_max=5020.0, radius_step="auto", ri_min=1.323, ri_max=1.343,
+                    ri_step="auto", mode_order_min=1, mode_order_max=2, ri_degree=0, reference_wavelength=625.0,
+                    medium_ri=1.00027)
+    weighted = velmora.analyse(peaks, **settings).frames
+    plain = velmora.analyse(peaks[["frame", "wavelength"]], **settings).frames
+    truth = np.array([5000.0, 4998.5, 4997.0])
+    assert list(weighted["status"]) == ["ok"] * 3
+    assert np.all(np.abs(weighted["radius"] - truth) <= 3 * weighted["radius_sd"])
+    assert np.all((weighted["chi2_reduced"] > 0.3) & (weighted["chi2_reduced"] < 3))
+    assert plain["chi2_reduced"].isna().all()
+    bad = peaks.assign(sigma=-peaks["sigma"])
+    with pytest.raises(ValueError, match="sigma -"):
+        velmora.analyse(bad, **settings)
+    with pytest.raises(ValueError, match="spectra_file is not taken here"):
+        velmora.analyse(peaks, spectra_file="x.txt", **settings)

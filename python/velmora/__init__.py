@@ -336,8 +336,8 @@ def _setting(name, value):
 
 
 def _peakcolumns(peaks):
-    """frame, wavelength and (or None) the modes of peaks given as a DataFrame, a mapping, or a
-    sequence of arrays (frame, wavelength[, n, l, pol])."""
+    """frame, wavelength, (or None) the modes and (or None) the stated standard deviations of peaks
+    given as a DataFrame, a mapping, or a sequence of arrays (frame, wavelength[, n, l, pol])."""
     if isinstance(peaks, pd.DataFrame) or isinstance(peaks, dict):
         get = (lambda name: peaks[name]) if isinstance(peaks, dict) else (lambda name: peaks[name].to_numpy())
         missing = [name for name in ("frame", "wavelength") if name not in peaks]
@@ -347,28 +347,34 @@ def _peakcolumns(peaks):
         modes = [get(name) for name in ("n", "l", "pol") if name in peaks]
         if 0 < len(modes) < 3:
             raise ValueError("velmora.analyse: the peaks' modes need all three columns n, l and pol")
+        sigma = get("sigma") if "sigma" in peaks else None
     else:
         columns = list(peaks) if not isinstance(peaks, np.ndarray) else list(np.asarray(peaks).T)
         if len(columns) not in (2, 5):
             raise ValueError("velmora.analyse: peaks must be frame, wavelength[, n, l, pol]")
         frame, wavelength, modes = columns[0], columns[1], columns[2:]
+        sigma = None
     frame = np.trunc(np.asarray(frame, dtype=np.float64))
     if np.any(~np.isfinite(frame)):
         raise ValueError("velmora.analyse: the frame numbers must be finite")
     known = None
     if modes:
         known = np.stack([_integers(modes[0], "n"), _integers(modes[1], "l"), _polarizations(modes[2])], axis=1)
+    if sigma is not None:
+        sigma = np.ascontiguousarray(np.asarray(sigma, dtype=np.float64))
     return (np.ascontiguousarray(frame, dtype=np.int64),
-            np.ascontiguousarray(np.asarray(wavelength, dtype=np.float64)), known)
+            np.ascontiguousarray(np.asarray(wavelength, dtype=np.float64)), known, sigma)
 
 
 def analyse(peaks, threads=None, quiet=True, **settings):
     """Analyses peaks in memory with the settings as keyword arguments, and returns the Results.
 
-    peaks: a DataFrame (or a mapping) with the columns frame and wavelength, and optionally n, l and
-    pol (the modes, given: used when known_assignments is true, the default when they are there),
-    or a sequence of arrays (frame, wavelength[, n, l, pol]). The frame number is the integer part
-    of the value.
+    peaks: a DataFrame (or a mapping) with the columns frame and wavelength, optionally n, l and
+    pol (the modes, given: used when known_assignments is true, the default when they are there)
+    and optionally sigma (each wavelength's standard deviation, as velmora.find_peaks gives it: the
+    fit then weighs every peak by its inverse variance, and the frames table has chi2_reduced), or a
+    sequence of arrays (frame, wavelength[, n, l, pol]). The frame number is the integer part of
+    the value.
 
     settings: the keys of the keyword file velmora.toml, by name, with its types (numbers, true or
     false, texts for the choices), defaults and checks; velmora.keywords() lists them. Required, as
@@ -379,17 +385,18 @@ def analyse(peaks, threads=None, quiet=True, **settings):
     the particle, as in the file). Optional: first_frame, last_frame, frame_step (default
     every frame), ri_form, reduced_search (with reduced_radius_halfwidth, reduced_ri_halfwidth),
     known_assignments, grid_only, mode_table ("load" reads mode_table_file, with
-    mode_table_wavelength_min and _max). The keys of [files], peak_list and results, are not
-    taken: the peaks are the first argument, and nothing is written. A name that is not a key,
+    mode_table_wavelength_min and _max). The keys of [files] (peak_list, results) and [spectra] are
+    not taken: the peaks are the first argument (velmora.find_peaks finds them in spectra), and
+    nothing is written. A name that is not a key,
     and settings the analysis cannot work with, raise ValueError with the program's message.
     """
-    frame, wavelength, known = _peakcolumns(peaks)
+    frame, wavelength, known, sigma = _peakcolumns(peaks)
     values = {name: _setting(name, value) for name, value in settings.items()}
     if known is not None and "known_assignments" not in values:
         values["known_assignments"] = True
     if values.get("known_assignments") is True and known is None:
         raise ValueError("velmora.analyse: known_assignments is true, but the peaks carry no modes (n, l, pol)")
-    tables = _core.analyse(frame, wavelength, known, values, _threads(threads), bool(quiet))
+    tables = _core.analyse(frame, wavelength, known, sigma, values, _threads(threads), bool(quiet))
     return _results(tables, None)
 
 

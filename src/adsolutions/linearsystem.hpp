@@ -30,9 +30,12 @@ struct SquareMatrix {
 // Assembles a*p = d from the tangent slopes q, intercepts b and wavenumbers v of the first setsize
 // peaks, about the frame's reference wavenumber v0, for the degree and form of rif (its own v0 is
 // not read). a must be (k+2) x (k+2) and d hold k+2 values; both are overwritten. Every sum runs
-// over the peaks in increasing order.
+// over the peaks in increasing order. With `weights` (one per peak, the inverse variances of their
+// residuals up to a common factor) every peak's terms are weighed by them: the weighted least
+// squares; without, every peak weighs 1.
 void fillad(SquareMatrix& a, std::span<wp> d, std::span<const wp> q, std::span<const wp> b,
-            std::span<const wp> v, wp v0, int setsize, const RIFunction& rif);
+            std::span<const wp> v, wp v0, int setsize, const RIFunction& rif,
+            std::span<const wp> weights = {});
 
 // Solves a*p = d by Gaussian elimination without pivoting (Doolittle form); a is overwritten. A
 // zero pivot is not guarded against: it yields infinite or NaN parameters, which the caller's

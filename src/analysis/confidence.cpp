@@ -44,10 +44,12 @@ wp ambiguitythreshold(int dof) {
 }
 
 Confidence assignmentconfidence(const SearchPlan& plan, const ModeTable& table, std::span<const wp> vexp,
-                                std::span<const ModeAssignment> modeset, std::span<const wp> fitted) {
+                                std::span<const ModeAssignment> modeset, std::span<const wp> fitted,
+                                std::span<const wp> weights) {
     Confidence confidence;
     const TableModel model(table, plan.ri, plan.modes);
-    const TableFit fit(plan, model, vexp);
+    const TableFit fit(plan, model, vexp, weights);
+    const auto weight = [&](std::size_t peak) { return weights.empty() ? wp(1) : weights[peak]; };
     const int dof = fit.rows() - fit.columns();
     const std::vector<ModeAssignment> chosen(modeset.begin(), modeset.end());
     const std::size_t distinct = distinctmodes(chosen);
@@ -155,7 +157,8 @@ Confidence assignmentconfidence(const SearchPlan& plan, const ModeTable& table, 
                     }
                     distance[at] = d;
                     nearest[at] = mode;
-                    shift[at] = (x - r[peak]) - position; // own position minus the new one
+                    // Own position minus the new one, weighted as the residuals are.
+                    shift[at] = ((x - r[peak] / weight(peak)) - position) * weight(peak);
                 }
             }
         for (int c = 0; c < 2; ++c)
@@ -246,7 +249,7 @@ Confidence assignmentconfidence(const SearchPlan& plan, const ModeTable& table, 
                 const auto [mode, position] = nearestinfamily(model, stencils[peak], l, t, x);
                 if (mode[0] == 0 || std::find(chosen.begin(), chosen.end(), mode) != chosen.end()) continue;
                 changed = r;
-                changed[peak] = x - position;
+                changed[peak] = (x - position) * weight(peak);
                 wp linearised = nan;
                 linear.solve(changed, &linearised);
                 if (!worthrefit(linearised)) continue;
@@ -267,8 +270,8 @@ Confidence assignmentconfidence(const SearchPlan& plan, const ModeTable& table, 
             !model.evaluate(chosen[a], stencils[b], xb, slope))
             continue;
         changed = r;
-        changed[a] = fit.observed(a, best) - xa;
-        changed[b] = fit.observed(b, best) - xb;
+        changed[a] = (fit.observed(a, best) - xa) * weight(a);
+        changed[b] = (fit.observed(b, best) - xb) * weight(b);
         wp linearised = nan;
         linear.solve(changed, &linearised);
         if (!worthrefit(linearised)) continue;

@@ -70,9 +70,11 @@ struct Confidence {
 };
 
 // The judgement of the assignment modeset of a frame with medium-scale wavenumbers vexp, fitted
-// (or, with the grid search alone, found) at p. The table must be the one of the plan.
+// (or, with the grid search alone, found) at p. The table must be the one of the plan. With
+// `weights` (residualweights of the peaks) every sum of squares is weighted by them.
 Confidence assignmentconfidence(const SearchPlan& plan, const ModeTable& table, std::span<const wp> vexp,
-                                std::span<const ModeAssignment> modeset, std::span<const wp> p);
+                                std::span<const ModeAssignment> modeset, std::span<const wp> p,
+                                std::span<const wp> weights = {});
 
 // The 99.9 % point of the F distribution with 1 and dof degrees of freedom (dof >= 1).
 wp ambiguitythreshold(int dof);

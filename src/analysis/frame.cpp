@@ -142,10 +142,12 @@ struct Judged {
     bool fitted(std::size_t peak) const { return flags[peak] == PeakFlag::none; }
 };
 
-// The peaks that the fit uses (flag none): their medium-scale wavenumbers and modes.
+// The peaks that the fit uses (flag none): their medium-scale wavenumbers, modes and stated standard
+// deviations (empty when the peaks state none).
 struct FittedPeaks {
     std::vector<wp> vexp;
     std::vector<ModeAssignment> modes;
+    std::vector<wp> sigma;
 };
 
 FittedPeaks fittedpeaks(const FramePeaks& peaks, const Judged& judged) {
@@ -154,6 +156,7 @@ FittedPeaks fittedpeaks(const FramePeaks& peaks, const Judged& judged) {
         if (judged.fitted(i)) {
             fitted.vexp.push_back(peaks.vexp[i]);
             fitted.modes.push_back(judged.modes[i]);
+            if (!peaks.sigma.empty()) fitted.sigma.push_back(peaks.sigma[i]);
         }
     return fitted;
 }
@@ -163,7 +166,7 @@ void fit(const SearchPlan& plan, const FramePeaks& peaks, Judged& judged) {
     const FittedPeaks fitted = fittedpeaks(peaks, judged);
     judged.slopes.assign(fitted.vexp.size(), 0);
     judged.report = identifyparameters(*plan.model, plan.rif, fitted.vexp, plan.ri.step, fitted.modes,
-                                       judged.p, judged.slopes);
+                                       judged.p, judged.slopes, fitted.sigma);
 }
 
 bool finitevalues(std::span<const wp> values) {
@@ -195,12 +198,15 @@ void onetoone(const SearchPlan& plan, const ModeTable& table, const FramePeaks& 
     const std::size_t count = peaks.vexp.size();
     const int least = static_cast<int>(plan.rif.parameters()) + 1;
 
-    // The noise of the frame from the first fit's residuals at the table's positions.
+    // The noise of the frame from the first fit's residuals at the table's positions, weighted by
+    // the peaks' stated uncertainties where they have them.
     std::vector<wp> r, j;
-    const TableFit searched(plan, model, peaks.vexp);
+    const std::vector<wp> weights = residualweights(peaks.sigma, judged.p[0]);
+    const auto weight = [&](std::size_t i) { return weights.empty() ? wp(1) : weights[i]; };
+    const TableFit searched(plan, model, peaks.vexp, weights);
     if (!searched.evaluate(judged.modes, judged.p, r, j)) return;
     wp x = 0;
-    for (std::size_t i = 0; i < count; ++i) x = std::max(x, searched.observed(i, judged.p));
+    for (std::size_t i = 0; i < count; ++i) x = std::max(x, searched.observed(i, judged.p) * weight(i));
     // Positions are known to about 1e-10 in size parameter: a floor for frames of exact peaks.
     const wp noise = std::max(robustscale(r), 1e-9 * x);
     const wp leaveout = 9 * noise * noise;
@@ -210,15 +216,20 @@ void onetoone(const SearchPlan& plan, const ModeTable& table, const FramePeaks& 
     Matching best{judged.modes, std::vector<bool>(count, true)};
     std::vector<wp> bestp = start;
     const auto tryall = [&](std::span<const std::vector<wp>> spheres) {
-        for (const Matching& matching : onetoonematchings(plan, model, peaks.vexp, spheres, leaveout)) {
-            std::vector<wp> vexp;
+        for (const Matching& matching :
+             onetoonematchings(plan, model, peaks.vexp, spheres, leaveout, weights)) {
+            std::vector<wp> vexp, matched;
             std::vector<ModeAssignment> modes;
             for (std::size_t i = 0; i < count; ++i)
-                if (matching.assigned[i]) vexp.push_back(peaks.vexp[i]), modes.push_back(matching.modes[i]);
+                if (matching.assigned[i]) {
+                    vexp.push_back(peaks.vexp[i]);
+                    modes.push_back(matching.modes[i]);
+                    if (!weights.empty()) matched.push_back(weights[i]);
+                }
             if (static_cast<int>(vexp.size()) < least) continue;
             std::vector<wp> p = judged.p;
-            const wp cost =
-                TableFit(plan, model, vexp).refit(modes, p) + leaveout * static_cast<wp>(count - vexp.size());
+            const wp cost = TableFit(plan, model, vexp, matched).refit(modes, p) +
+                            leaveout * static_cast<wp>(count - vexp.size());
             if (cost < bestcost || !std::isfinite(bestcost)) {
                 bestcost = cost;
                 best = matching;
@@ -248,7 +259,8 @@ Confidence judge(const SearchPlan& plan, const ModeTable& table, const FramePeak
     for (int round = 0; round < 3; ++round) {
         if (!finitevalues(judged.p)) return Confidence{};
         const FittedPeaks fitted = fittedpeaks(peaks, judged);
-        confidence = assignmentconfidence(plan, table, fitted.vexp, fitted.modes, judged.p);
+        confidence = assignmentconfidence(plan, table, fitted.vexp, fitted.modes, judged.p,
+                                          residualweights(fitted.sigma, judged.p[0]));
         if (plan.strategy == Strategy::known || !confidence.betterfound()) return confidence;
         std::size_t k = 0;
         for (std::size_t i = 0; i < judged.modes.size(); ++i)
@@ -260,21 +272,28 @@ Confidence judge(const SearchPlan& plan, const ModeTable& table, const FramePeak
 }
 
 // The wavelength residuals of the fitted peaks of a frame result, the frame's noise floor (the
-// positions' own precision, 1e-9 of the wavelength) and the fitted peaks' places.
+// positions' own precision, 1e-9 of the wavelength) and the fitted peaks' places; for peaks with
+// stated uncertainties, the residuals and the floor in units of those.
 struct Residuals {
     std::vector<wp> values;
     std::vector<std::size_t> peak;
     wp floor = 0;
 };
 
-Residuals residuals(const FrameResult& result) {
+Residuals residuals(const FrameResult& result, const FramePeaks& peaks) {
     Residuals r;
     for (std::size_t i = 0; i < result.peaks.size(); ++i) {
         const PeakResult& row = result.peaks[i];
         if (row.flag != PeakFlag::none) continue;
-        r.values.push_back(row.residual);
         r.peak.push_back(i);
-        r.floor = std::max(r.floor, 1e-9 * row.listedwavelength);
+        if (peaks.sigma.empty()) {
+            r.values.push_back(row.residual);
+            r.floor = std::max(r.floor, 1e-9 * row.listedwavelength);
+            continue;
+        }
+        const wp x = twopi * result.p[0] * peaks.vexp[i], weight = 1 / (twopi * result.p[0] * peaks.sigma[i]);
+        r.values.push_back((x - row.position.real()) * weight);
+        r.floor = std::max(r.floor, 1e-9 * x * weight);
     }
     return r;
 }
@@ -285,19 +304,23 @@ std::optional<std::size_t> outlier(const SearchPlan& plan, const ModeTable& tabl
                                    const Judged& judged) {
     const TableModel model(table, plan.ri, plan.modes);
     const FittedPeaks fitted = fittedpeaks(peaks, judged);
-    const TableFit fit(plan, model, fitted.vexp);
+    const std::vector<wp> weights = residualweights(fitted.sigma, judged.p[0]);
+    const TableFit fit(plan, model, fitted.vexp, weights);
     std::vector<wp> r, j;
     if (!fit.evaluate(fitted.modes, judged.p, r, j)) return std::nullopt;
     // From size parameter x = 2 pi R v to the wavelength lambda: d lambda = -lambda dx / x, and
-    // lambda / x = 1 / (2 pi R v n_medium) for the medium-scale wavenumber v.
-    std::vector<wp> scale(fitted.vexp.size());
+    // lambda / x = 1 / (2 pi R v n_medium) for the medium-scale wavenumber v. Weighted residuals are
+    // in units of the peaks' stated uncertainties already, each of which is 1 there; the floor, the
+    // positions' own precision, in those units too.
+    std::vector<wp> scale(fitted.vexp.size()), stated;
     wp floor = 0;
     for (std::size_t i = 0; i < fitted.vexp.size(); ++i) {
         const wp x = fit.observed(i, judged.p), lambda = 1 / plan.medium().vacuum(fitted.vexp[i]);
-        scale[i] = lambda / x;
-        floor = std::max(floor, 1e-9 * lambda);
+        scale[i] = weights.empty() ? lambda / x : 1;
+        floor = std::max(floor, weights.empty() ? 1e-9 * lambda : 1e-9 * x * weights[i]);
     }
-    const std::optional<std::size_t> row = outlierpeak(r, j, fit.columns(), scale, floor);
+    if (!weights.empty()) stated.assign(weights.size(), 1);
+    const std::optional<std::size_t> row = outlierpeak(r, j, fit.columns(), scale, floor, stated);
     if (!row) return std::nullopt;
     std::size_t k = 0;
     for (std::size_t i = 0; i < judged.modes.size(); ++i)
@@ -310,8 +333,8 @@ std::optional<std::size_t> outlier(const SearchPlan& plan, const ModeTable& tabl
 // above its noise: a few peaks that fit far worse than the rest, as a wrong mode gives them. Judged
 // on the frame alone; frames of fewer than k + 4 fitted peaks are not judged (their residuals are
 // too few to tell).
-bool residualhigh(const FrameResult& result, int parameters) {
-    const Residuals r = residuals(result);
+bool residualhigh(const FrameResult& result, const FramePeaks& peaks, int parameters) {
+    const Residuals r = residuals(result, peaks);
     if (static_cast<int>(r.values.size()) < parameters + 2) return false;
     wp squares = 0;
     for (wp value : r.values) squares += value * value;
@@ -327,9 +350,10 @@ void adduncertainties(const SearchPlan& plan, const FittedPeaks& fitted, std::sp
     positions.reserve(fitted.vexp.size());
     for (const PeakResult& peak : result.peaks)
         if (peak.flag == PeakFlag::none) positions.push_back(peak.position.real());
-    const FitUncertainty fit =
-        fituncertainty(fitted.vexp, result.midpointwavenumber, plan.rif, result.p, positions, slopes);
+    const FitUncertainty fit = fituncertainty(fitted.vexp, result.midpointwavenumber, plan.rif, result.p,
+                                              positions, slopes, fitted.sigma);
     singular = fit.singular;
+    result.chi2reduced = fit.chi2reduced;
     const std::vector<wp>& c = fit.covariance;
     for (std::size_t i = 0; i < size; ++i) result.sd[i] = std::sqrt(c[i * size + i]);
     result.radiusm0correlation = c[1] / std::sqrt(c[0] * c[size + 1]);
@@ -446,7 +470,8 @@ FrameResult analyseframe(const SearchPlan& plan, const ModeTable& modetable, con
         result = fittedframe(plan, peaks, judged.modes, judged.p);
         if (sharesmode(judged.modes)) add(Reason::shared_mode);
         if (finitevalues(result.p))
-            confidence = assignmentconfidence(plan, modetable, peaks.vexp, judged.modes, result.p);
+            confidence = assignmentconfidence(plan, modetable, peaks.vexp, judged.modes, result.p,
+                                              residualweights(peaks.sigma, result.p[0]));
     } else {
         const std::vector<wp> gridpoint = judged.p;
         fit(plan, peaks, judged);
@@ -487,7 +512,7 @@ FrameResult analyseframe(const SearchPlan& plan, const ModeTable& modetable, con
             add(Reason::no_margin);
         else if (!(result.margin >= 1))
             add(Reason::competitor_close);
-        if (plan.strategy != Strategy::gridonly && residualhigh(result, parameters))
+        if (plan.strategy != Strategy::gridonly && residualhigh(result, peaks, parameters))
             add(Reason::residual_high);
         if (result.peaksleftout > std::max(2, cmodes / 10)) add(Reason::many_left_out);
     }

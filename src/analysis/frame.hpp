@@ -146,6 +146,9 @@ struct FrameResult {
     wp riabsolutesd = notavailable;
     wp rmsresidual = notavailable; // root mean square of the fitted peaks' wavelength residuals
     wp margin = notavailable;      // assignment confidence (analysis/confidence.hpp)
+    // chi^2 per degree of freedom of a fit weighted by the peaks' stated uncertainties: near 1 when
+    // they were right; NaN for peaks without them (analysis/uncertainty.hpp).
+    wp chi2reduced = notavailable;
 };
 
 // The result of a frame whose peaks have the modes `modeset` and the fitted parameters p: every value

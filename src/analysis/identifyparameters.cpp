@@ -19,11 +19,14 @@ bool finitevalues(std::span<const wp> values) {
 
 FitReport identifyparameters(const SphereModel& model, const RIFunction& rif, std::span<const wp> vexp,
                              wp iri, std::span<const ModeAssignment> modeset, std::span<wp> p,
-                             std::span<wp> slopes) {
+                             std::span<wp> slopes, std::span<const wp> sigma) {
     const int cmodes = static_cast<int>(vexp.size());
     const int size = static_cast<int>(rif.parameters());
     const wp v0t = midpoint(rif.v0, vexp, cmodes);
-    std::vector<wp> q(cmodes), b(cmodes), prev(size), d(size);
+    std::vector<wp> q(cmodes), b(cmodes), prev(size), d(size), weights;
+    // Inverse variances: the common factor 2 pi R between wavenumber and size parameter cancels.
+    if (sigma.size() == vexp.size())
+        for (wp s : sigma) weights.push_back(1 / (s * s));
     SquareMatrix a(size);
 
     FitReport report;
@@ -39,7 +42,7 @@ FitReport identifyparameters(const SphereModel& model, const RIFunction& rif, st
         }
         for (int i = 0; i < size; ++i) prev[i] = p[i];
 
-        fillad(a, d, q, b, vexp, v0t, cmodes, rif);
+        fillad(a, d, q, b, vexp, v0t, cmodes, rif, weights);
         findpar(a, d, p, rif.degree);
 
         // Written so that a NaN change (a zero pivot, a NaN position) ends the iteration.

@@ -3,11 +3,11 @@
 //
 // Each pass replaces every assigned mode's peak size parameter by its tangent line in the relative
 // RI, taken at the RI that the current parameters give at the peak's wavenumber (the particle
-// model's tangent with step iri: a central difference of step iri on the exact peak positions),
-// and solves the linear problem
-// for all k + 2 parameters at once. Iteration ends when no parameter changes by more than 1e-5 of
-// its new value (a NaN change counts as none: the parameters are then not finite), or after 101
-// passes, when the fit has not converged. Exact peaks of the resonance
+// model's tangent: its slope analytic where the model has one, otherwise a central difference of
+// step iri on the exact peak positions), and solves the linear problem for all k + 2 parameters at
+// once, each peak weighed by its inverse variance where the peaks state their uncertainties. Iteration ends
+// when no parameter changes by more than 1e-5 of its new value (a NaN change counts as none: the parameters
+// are then not finite), or after 101 passes, when the fit has not converged. Exact peaks of the resonance
 // model are reproduced: the true parameters are a fixed point of the pass.
 #pragma once
 
@@ -34,9 +34,10 @@ struct FitReport {
 // RI function rif, the starting point on entry and the fitted parameters on return. When slopes
 // holds one value per peak it receives the tangent slopes dx/dm of the final pass, the derivatives
 // of the exact peak positions with respect to the relative RI at parameters within the convergence
-// tolerance of the result.
+// tolerance of the result. sigma, when it holds one value per peak, gives their standard
+// deviations in medium-scale wavenumber: the fit is then weighted by 1 / sigma^2.
 FitReport identifyparameters(const SphereModel& model, const RIFunction& rif, std::span<const wp> vexp,
                              wp iri, std::span<const ModeAssignment> modeset, std::span<wp> p,
-                             std::span<wp> slopes = {});
+                             std::span<wp> slopes = {}, std::span<const wp> sigma = {});
 
 } // namespace velmora

@@ -81,7 +81,7 @@ namespace {
 
 // The matching of the peaks at the sphere p: radius p[0] and the RI function's terms p[1] ...
 bool matchat(const SearchPlan& plan, const TableModel& model, std::span<const wp> vexp, wp v0t,
-             std::span<const wp> p, wp leaveout, Matching& matching) {
+             std::span<const wp> p, wp leaveout, std::span<const wp> weights, Matching& matching) {
     const int rows = static_cast<int>(vexp.size());
     // The candidates of every peak, numbered as the columns of the cost matrix.
     std::map<ModeAssignment, int> columnof;
@@ -91,6 +91,7 @@ bool matchat(const SearchPlan& plan, const TableModel& model, std::span<const wp
     for (std::size_t i = 0; i < vexp.size(); ++i) {
         if (!model.stencil(fri(p, plan.rif, vexp[i], v0t), s)) return false;
         const wp x = twopi * p[0] * vexp[i];
+        const wp weight = weights.empty() ? 1 : weights[i] * weights[i];
         for (int l = plan.modes.minl; l <= plan.modes.maxl; ++l)
             for (int t = 0; t <= 1; ++t) {
                 const int nearest = nearestinfamily(model, s, l, t, x).mode[0];
@@ -101,7 +102,7 @@ bool matchat(const SearchPlan& plan, const TableModel& model, std::span<const wp
                     if (!model.has(mode) || !model.evaluate(mode, s, position, slope)) continue;
                     const auto [where, added] = columnof.emplace(mode, static_cast<int>(candidates.size()));
                     if (added) candidates.push_back(mode);
-                    costs[i].push_back({where->second, (x - position) * (x - position)});
+                    costs[i].push_back({where->second, (x - position) * (x - position) * weight});
                 }
             }
     }
@@ -135,12 +136,12 @@ bool matchat(const SearchPlan& plan, const TableModel& model, std::span<const wp
 
 std::vector<Matching> onetoonematchings(const SearchPlan& plan, const TableModel& model,
                                         std::span<const wp> vexp, std::span<const std::vector<wp>> spheres,
-                                        wp leaveout) {
+                                        wp leaveout, std::span<const wp> weights) {
     const wp v0t = plan.rif.reference(vexp);
     std::vector<Matching> matchings;
     for (const std::vector<wp>& p : spheres) {
         Matching matching;
-        if (!matchat(plan, model, vexp, v0t, p, leaveout, matching)) continue;
+        if (!matchat(plan, model, vexp, v0t, p, leaveout, weights, matching)) continue;
         if (std::find(matchings.begin(), matchings.end(), matching) == matchings.end())
             matchings.push_back(std::move(matching));
     }

@@ -38,11 +38,12 @@ struct Matching {
 // the modes of every order and polarization within two mode numbers of the prediction nearest to
 // it; its cost to a mode is the squared distance between its size parameter 2 pi R v and the mode's
 // position at the relative RI the sphere's RI function gives at v (from the table), and `leaveout`
-// leaves it without a mode. Spheres whose RI at some peak lies beyond the table's points are passed
-// over.
+// leaves it without a mode; with `weights` (residualweights, one per peak) each squared distance is
+// weighed by the square of its peak's weight. Spheres whose RI at some peak lies beyond the table's
+// points are passed over.
 std::vector<Matching> onetoonematchings(const SearchPlan& plan, const TableModel& model,
                                         std::span<const wp> vexp, std::span<const std::vector<wp>> spheres,
-                                        wp leaveout);
+                                        wp leaveout, std::span<const wp> weights = {});
 
 // The grid point of a search (radius, m0 and, for an RI function of degree 1 or more, m1) and its
 // neighbours one grid step away on each axis of the plan, the grid point first.

@@ -29,6 +29,9 @@ struct FramePeaks {
     std::span<const wp> vexp;              // medium-scale wavenumbers
     std::span<const ModeAssignment> known; // given modes (empty unless the strategy is known)
     std::span<const wp> wavelength;        // the wavelengths as listed (may be left empty)
+    // Each peak's stated standard deviation, carried to the medium-scale wavenumber (empty when the
+    // peak list states none): the fit weighs each peak by its inverse variance.
+    std::span<const wp> sigma;
 };
 
 // Where the peaks of a frame that has peaks lie among all peaks: the frame, the count, and the
@@ -48,6 +51,7 @@ struct RunPeaks {
     std::vector<wp> wavelengths; // the same peaks' vacuum wavelengths as listed
     std::vector<FrameIndex> index;
     std::vector<ModeAssignment> known;
+    std::vector<wp> sigma; // stated standard deviations in medium-scale wavenumber, or empty
 
     // The peaks of frame `frame` (none for a frame number without a peak line), found by a binary
     // search among the frames that have peaks.

@@ -65,6 +65,33 @@ class Checker {
     const Settings& settings_;
 };
 
+// The [spectra] settings of a run that finds the peaks of spectra itself.
+void checkspectra(const Settings& settings, const Reconciled& r, const Checker& check) {
+    if (!settings.peaklistname.empty())
+        settings.refuse("peaklistname", "give either " + check.label("peaklistname") + " or " +
+                                            check.label("spectraname") + ", not both");
+    if (r.fknown == 1)
+        settings.reject("fknown", "true", "the peaks found in spectra carry no mode assignments");
+    if (!(settings.instrumentfwhm >= 0) || !std::isfinite(settings.instrumentfwhm))
+        check.reject("instrumentfwhm", settings.instrumentfwhm,
+                     "the instrument's FWHM must be a finite number, at least 0 (0: fitted)");
+    check.positive("minsnr", settings.minsnr, "the least signal-to-noise ratio");
+    if (!(settings.minseparation >= 1) || !std::isfinite(settings.minseparation))
+        check.reject("minseparation", settings.minseparation,
+                     "the least separation must be a finite number of pixels, at least 1");
+    if (settings.baselinewidth < 1)
+        check.reject("baselinewidth", settings.baselinewidth,
+                     "the baseline's half width is at least 1 pixel");
+    for (const auto& [name, value] :
+         {std::pair<const char*, wp>{"windowmin", settings.windowmin}, {"windowmax", settings.windowmax}})
+        if (!(value >= 0) || !std::isfinite(value))
+            check.reject(name, value, "a window limit must be a finite wavelength, at least 0 (0: open)");
+    if (settings.windowmax > 0 && !(settings.windowmin < settings.windowmax))
+        check.reject("windowmax", settings.windowmax,
+                     "it must lie above " + check.label("windowmin") + " (" + shown(settings.windowmin) +
+                         ")");
+}
+
 // Number of passes of the frame loop from sframe to the final frame in steps of iframe: fixed
 // before the first pass, zero when the final frame lies before sframe in the step's direction.
 int framepasses(int sframe, int final, int iframe) {
@@ -77,14 +104,17 @@ std::string peakat(const PeakList& peaks, std::size_t i) {
 }
 
 // Refuses a peak list that breaks what the peak-list reader ensures of a file (a list made in memory
-// may): at least one peak, frame numbers from 1 and never decreasing, wavelengths positive and finite,
-// with given modes mode orders within 1..100 and mode numbers from 1, and given modes whenever the
-// setting `known` (its name; empty when the assignments are not given) asks for them.
+// may): at least one peak, frame numbers from 1 and never decreasing, wavelengths (and stated
+// uncertainties, where given) positive and finite, with given modes mode orders within 1..100 and mode
+// numbers from 1, and given modes whenever the setting `known` (its name; empty when the assignments are not
+// given) asks for them.
 void checkpeaks(const PeakList& peaks, const std::string& known) {
     if (peaks.wavelength.empty()) throw InputOutputError(peaks.source, "the peak list holds no peak");
     const std::size_t count = peaks.wavelength.size();
-    if (peaks.frame.size() != count || (!peaks.known.empty() && peaks.known.size() != count))
-        throw InputOutputError(peaks.source, "the frame numbers, wavelengths and modes differ in length");
+    if (peaks.frame.size() != count || (!peaks.known.empty() && peaks.known.size() != count) ||
+        (!peaks.sigma.empty() && peaks.sigma.size() != count))
+        throw InputOutputError(peaks.source,
+                               "the frame numbers, wavelengths, modes and uncertainties differ in length");
     if (!known.empty() && peaks.known.empty())
         throw InputOutputError(peaks.source,
                                known + " asks for known mode assignments, but the peak list holds no modes");
@@ -104,6 +134,9 @@ void checkpeaks(const PeakList& peaks, const std::string& known) {
         if (!(wavelength > 0) || !std::isfinite(wavelength))
             throw InputOutputError(peaks.source, peak + "wavelength " + shown(wavelength) +
                                                      " is not a positive finite number");
+        if (!peaks.sigma.empty() && (!(peaks.sigma[i] > 0) || !std::isfinite(peaks.sigma[i])))
+            throw InputOutputError(peaks.source, peak + "sigma " + shown(peaks.sigma[i]) +
+                                                     " is not a positive finite number");
         if (peaks.known.empty()) continue;
         const ModeAssignment& mode = peaks.known[i];
         if (mode[0] < 1)
@@ -118,9 +151,9 @@ void checkpeaks(const PeakList& peaks, const std::string& known) {
 // frame outside 1..nframes, and one that would visit more than WorkLimits::framevisits frame
 // numbers: that one names the setting holding the largest frame visited, or the peak-list line of
 // the last frame when the loop runs to the end of the peak list.
-void checkframes(const Settings& settings, const PeakList& peaks, const std::string& peaklistname,
-                 int nframes) {
-    const std::string last = "the peak list " + peaklistname + " ends with frame " + std::to_string(nframes);
+void checkframes(const Settings& settings, const PeakList& peaks, const std::string& noun,
+                 const std::string& peaklistname, int nframes) {
+    const std::string last = noun + " " + peaklistname + " ends with frame " + std::to_string(nframes);
     if (settings.fframe != -1 && settings.fframe > nframes)
         settings.reject("fframe", shown(settings.fframe), last);
     const long long final = settings.fframe == -1 ? nframes : settings.fframe;
@@ -143,8 +176,9 @@ void checkframes(const Settings& settings, const PeakList& peaks, const std::str
                                " frame numbers, more than the 10000000 a run may visit";
     if (settings.iframe < 0) settings.reject("sframe", shown(settings.sframe), visits);
     if (settings.fframe != -1) settings.reject("fframe", shown(settings.fframe), visits);
-    throw InputOutputError(peaks.source, peakat(peaks, peaks.frame.size() - 1) + ": frame " +
-                                             std::to_string(nframes) + " ends the peak list, but " + visits);
+    const std::string where = peaks.frame.empty() ? "" : peakat(peaks, peaks.frame.size() - 1) + ": ";
+    throw InputOutputError(peaks.source,
+                           where + "frame " + std::to_string(nframes) + " ends " + noun + ", but " + visits);
 }
 
 // The medium RI at the vacuum wavenumber w, required to be a finite number above 0; `at()` tells
@@ -316,6 +350,7 @@ void validatesettings(const Settings& settings) {
         check.positive("longer wavelength of the stored table", settings.tablelong, "a wavelength");
     }
     if (r.fknown != 0 && r.fknown != 1) check.reject("fknown", r.fknown, "it must be 0 or 1");
+    if (!settings.spectraname.empty()) checkspectra(settings, r, check);
 }
 
 FramePeaks RunPeaks::of(int frame) const {
@@ -329,6 +364,7 @@ FramePeaks RunPeaks::of(int frame) const {
     peaks.vexp = std::span<const wp>(vexp).subspan(first, count);
     if (!wavelengths.empty()) peaks.wavelength = std::span<const wp>(wavelengths).subspan(first, count);
     if (!known.empty()) peaks.known = std::span<const ModeAssignment>(known).subspan(first, count);
+    if (!sigma.empty()) peaks.sigma = std::span<const wp>(sigma).subspan(first, count);
     return peaks;
 }
 
@@ -350,6 +386,23 @@ Settings selected(const Settings& settings) {
 
 } // namespace
 
+FrameLoop frameloop(const Settings& asread, const PeakList& peaks) {
+    const Settings settings = asread.frames ? selected(asread) : asread;
+    FrameLoop frames;
+    frames.last = std::max(peaks.frame.empty() ? 0 : peaks.frame.back(), peaks.lastframe);
+    if (settings.spectraname.empty())
+        checkframes(settings, peaks, "the peak list", settings.peaklistname, frames.last);
+    else
+        checkframes(settings, peaks, "the spectra", settings.spectraname, frames.last);
+    frames.first = settings.sframe;
+    frames.step = settings.iframe;
+    frames.figure = settings.fframe != -1 ? settings.fframe : frames.last;
+    frames.passes = framepasses(frames.first, frames.figure, frames.step);
+    if (asread.frames)
+        frames.figure = asread.fframe != -1 && asread.fframe <= frames.last ? asread.fframe : frames.last;
+    return frames;
+}
+
 ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
     Settings settings = asread.frames ? selected(asread) : asread;
     validatesettings(settings);
@@ -370,15 +423,10 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
     const Medium& medium = plan.medium();
 
     // The frame loop, before anything is sized by it.
-    FrameLoop& frames = resolved.frames;
-    frames.last = peaks.frame.back();
-    checkframes(settings, peaks, settings.peaklistname, frames.last);
-    frames.first = settings.sframe;
-    frames.step = settings.iframe;
-    frames.figure = settings.fframe != -1 ? settings.fframe : frames.last;
-    frames.passes = framepasses(frames.first, frames.figure, frames.step);
-    if (asread.frames)
-        frames.figure = asread.fframe != -1 && asread.fframe <= frames.last ? asread.fframe : frames.last;
+    resolved.frames = frameloop(asread, peaks);
+
+    // The file the peaks' messages name: the peak list, or the peaks found in the run's spectra.
+    const std::string& listname = settings.spectraname.empty() ? settings.peaklistname : peaks.source;
 
     // The peaks of one run come from one band of wavelengths: a peak far from the median was written
     // in another unit or mistyped.
@@ -396,7 +444,7 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
     };
     const std::string band =
         "it lies more than a factor of 10 from the median wavelength of the peak list (" +
-        shown(medianwavelength) + " in " + settings.peaklistname + ")";
+        shown(medianwavelength) + " in " + listname + ")";
     for (std::size_t i = 0; i < count; ++i)
         if (!inband(peaks.wavelength[i]))
             throw InputOutputError(
@@ -409,7 +457,7 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
             if (!inband(wavelength)) settings.reject(name, shown(wavelength), band + bandhint(wavelength));
 
     // The peaks on the medium scale, grouped by frame; the extremes with their peaks.
-    const auto peakline = [&](std::size_t i) { return settings.peaklistname + " " + peakat(peaks, i); };
+    const auto peakline = [&](std::size_t i) { return listname + " " + peakat(peaks, i); };
     RunPeaks& runpeaks = plan.peaks;
     std::vector<wp>& vexp = runpeaks.vexp;
     vexp.resize(count);
@@ -421,6 +469,18 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
         if (vexp[i] > vexp[highest]) highest = i;
     }
     runpeaks.wavelengths = peaks.wavelength;
+    // A wavelength's standard deviation carried to the medium-scale wavenumber u = w n(w), w = 1 /
+    // lambda: |du/dlambda| = w^2 (n(w) + w n'(w)), the sum of (j + 1) ms_j w^j.
+    if (peaks.sigma.size() == count) {
+        runpeaks.sigma.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const wp w = 1 / peaks.wavelength[i];
+            wp derivative = 0;
+            for (int j = settings.ks; j >= 0; --j)
+                derivative = derivative * w + (j + 1) * settings.medri[static_cast<std::size_t>(j)];
+            runpeaks.sigma[i] = peaks.sigma[i] * w * w * std::fabs(derivative);
+        }
+    }
     if (r.fknown == 1) runpeaks.known = peaks.known;
     // The index is searched by frame number (frames start at 1 and never decrease, see checkpeaks).
     int largestframe = 0;
@@ -444,7 +504,14 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
 
     // The RI range relative to the medium, with as many grid points as the absolute one.
     wp minri = settings.minri, maxri = settings.maxri;
-    const wp v1 = vexp[lowest], v2 = vexp[highest];
+    // The extremes of the peaks, or of the range the source may hold peaks in (see PeakList).
+    const bool spanned = peaks.shortest > 0 && peaks.longest >= peaks.shortest;
+    const auto spanend = [&](wp wavelength) {
+        const wp w = 1 / wavelength;
+        return w * mediumri(settings, w, [&] { return peaks.source + "'s wavelength range"; });
+    };
+    const wp v1 = spanned ? spanend(peaks.longest) : vexp[lowest];
+    const wp v2 = spanned ? spanend(peaks.shortest) : vexp[highest];
     const wp ri1 = medium.ri(v1), ri2 = medium.ri(v2);
     if (ri2 > ri1) {
         minri = minri / ri2;
@@ -524,8 +591,7 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
             settings.reject("lambda0", shown(settings.lambda0),
                             "the reference wavelength must lie within a factor of 10 of the peak list's "
                             "wavelengths (" +
-                                shown(*shortest) + " .. " + shown(*longest) + " in " + settings.peaklistname +
-                                ")");
+                                shown(*shortest) + " .. " + shown(*longest) + " in " + listname + ")");
     }
 
     // Steps given as "auto" are chosen to fit the particle, and the settings checked again with them.
@@ -599,9 +665,15 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
                    range, jsw != settings.origin.end() ? jsw->second.file : settings.source);
         plan.vlow = tablelow;
         plan.vhigh = tablehigh;
+    } else if (spanned) {
+        const wp range[2] = {v1, v2};
+        plan.modes = bounds(*plan.model, settings.minrad, settings.maxrad, minri, maxri, settings.minl,
+                            settings.maxl, range, listname);
+        plan.vlow = v1;
+        plan.vhigh = v2;
     } else {
         plan.modes = bounds(*plan.model, settings.minrad, settings.maxrad, minri, maxri, settings.minl,
-                            settings.maxl, vexp, settings.peaklistname);
+                            settings.maxl, vexp, listname);
         plan.vlow = v1;
         plan.vhigh = v2;
     }

@@ -77,6 +77,13 @@ struct WorkLimits {
 // values.
 void validatesettings(const Settings& settings);
 
+// The frame loop of the settings (their frame selection, or the separate one that replaces it) over
+// a peak list whose last frame is that of its last peak or its `lastframe`, whichever is later,
+// checked against it: refused (InputOutputError naming the setting) when it would visit a frame
+// outside 1..last or more than WorkLimits::framevisits frame numbers. The list may hold no peak (the
+// frames of spectra whose peaks are still to be found).
+FrameLoop frameloop(const Settings& settings, const PeakList& peaks);
+
 // Resolves the settings with their peak list: validatesettings, the frame loop checked against the
 // peak list, the particle model and the RI function, the medium-scale wavenumbers, the relative RI range (the
 // lower end divided by the larger and the upper end by the smaller of the medium RIs at the extreme

@@ -76,10 +76,22 @@ bool TableFit::evaluate(std::span<const ModeAssignment> modes, std::span<const w
         wp x, q;
         if (!model_.stencil(mu, s) || !model_.evaluate(modes[i], s, x, q)) return false;
         r[i] = twopi * p[0] * vexp_[i] - x;
-        fitjacobianrow(vexp_[i], v0t_, plan_.rif, q, std::span<wp>(j).subspan(i * width, width));
+        const std::span<wp> row = std::span<wp>(j).subspan(i * width, width);
+        fitjacobianrow(vexp_[i], v0t_, plan_.rif, q, row);
+        if (!weights_.empty()) {
+            r[i] *= weights_[i];
+            for (wp& element : row) element *= weights_[i];
+        }
         if (ri) (*ri)[i] = mu;
     }
     return true;
+}
+
+std::vector<wp> residualweights(std::span<const wp> sigma, wp radius) {
+    std::vector<wp> weights;
+    weights.reserve(sigma.size());
+    for (wp s : sigma) weights.push_back(1 / (twopi * radius * s));
+    return weights;
 }
 
 wp TableFit::refit(std::span<const ModeAssignment> modes, std::vector<wp>& p, wp bound) const {

@@ -46,11 +46,14 @@ class TableModel {
     const ModeRanges& modes_;
 };
 
-// One frame's peaks and RI function, fitted with positions from the mode table.
+// One frame's peaks and RI function, fitted with positions from the mode table. With `weights` (one
+// per peak, see residualweights) every residual and its Jacobian row are multiplied by the peak's
+// weight: sums of squares are then chi^2, in units of the peaks' stated uncertainties.
 class TableFit {
   public:
-    TableFit(const SearchPlan& plan, const TableModel& model, std::span<const wp> vexp)
-        : plan_(plan), model_(model), vexp_(vexp), rows_(static_cast<int>(vexp.size())),
+    TableFit(const SearchPlan& plan, const TableModel& model, std::span<const wp> vexp,
+             std::span<const wp> weights = {})
+        : plan_(plan), model_(model), vexp_(vexp), weights_(weights), rows_(static_cast<int>(vexp.size())),
           columns_(static_cast<int>(plan.rif.parameters())), v0t_(plan.rif.reference(vexp)) {}
 
     int rows() const { return rows_; }
@@ -90,9 +93,15 @@ class TableFit {
     const SearchPlan& plan_;
     const TableModel& model_;
     std::span<const wp> vexp_;
+    std::span<const wp> weights_;
     int rows_, columns_;
     wp v0t_;
 };
+
+// The weights of residuals in size parameter at the radius `radius` for peaks of standard deviations
+// sigma (medium-scale wavenumber), 1 / (2 pi radius sigma_j): a residual times its weight is in units
+// of the peak's stated uncertainty. Empty for an empty sigma (peaks without stated uncertainties).
+std::vector<wp> residualweights(std::span<const wp> sigma, wp radius);
 
 // A mode and its position at a stencil.
 struct Placed {

@@ -3,6 +3,7 @@
 #include "adsolutions/leastsquares.hpp"
 #include "core/numbers.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -16,24 +17,35 @@ void fitjacobianrow(wp v, wp v0t, const RIFunction& rif, wp slope, std::span<wp>
 }
 
 FitUncertainty fituncertainty(std::span<const wp> vexp, wp v0t, const RIFunction& rif, std::span<const wp> p,
-                              std::span<const wp> positions, std::span<const wp> slopes) {
+                              std::span<const wp> positions, std::span<const wp> slopes,
+                              std::span<const wp> sigma) {
     const int rows = static_cast<int>(vexp.size());
     const int columns = static_cast<int>(rif.parameters());
     const std::size_t width = static_cast<std::size_t>(columns);
+    const bool weighted = sigma.size() == vexp.size();
     std::vector<wp> j(static_cast<std::size_t>(rows) * width);
     FitUncertainty result;
     result.dof = rows - columns;
+    wp chi2 = 0;
     for (int i = 0; i < rows; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
-        fitjacobianrow(vexp[at], v0t, rif, slopes[at], std::span<wp>(j).subspan(at * width, width));
+        const std::span<wp> row = std::span<wp>(j).subspan(at * width, width);
+        fitjacobianrow(vexp[at], v0t, rif, slopes[at], row);
         const wp residual = twopi * p[0] * vexp[at] - positions[at];
         result.rss += residual * residual;
+        if (!weighted) continue;
+        // The peak's standard deviation in size parameter, 2 pi R sigma.
+        const wp weight = 1 / (twopi * p[0] * sigma[at]);
+        for (wp& element : row) element *= weight;
+        chi2 += (residual * weight) * (residual * weight);
     }
     const LeastSquares problem(j, rows, columns);
     result.singular = problem.singular();
     result.covariance.assign(width * width, std::numeric_limits<wp>::quiet_NaN());
     if (result.singular || result.dof < 1) return result;
-    const wp variance = result.rss / result.dof;
+    if (weighted) result.chi2reduced = chi2 / result.dof;
+    // Stated uncertainties are trusted unless the residuals say they are too small.
+    const wp variance = weighted ? std::max(wp(1), result.chi2reduced) : result.rss / result.dof;
     result.covariance = problem.inverse();
     for (wp& element : result.covariance) element *= variance;
     return result;

@@ -10,11 +10,17 @@
 // noise of a measured wavelength differs by the square of the wavelength ratio across a window,
 // some 20 % over 600..650 nm). On frames with known Gaussian noise (fitted - true) / sd then has
 // a standard deviation close to that of Student's t with N - K degrees of freedom.
+//
+// Where the peaks state their standard deviations s_j (in medium-scale wavenumber; 2 pi R s_j in size
+// parameter), the fit is weighted by them: the covariance is (J^T W J)^-1 with W = diag(1 / (2 pi R
+// s_j)^2), times max(1, chi^2 / (N - K)), chi^2 = sum of (r_j / (2 pi R s_j))^2: the stated
+// uncertainties are taken as they are unless the residuals show them too small.
 #pragma once
 
 #include "core/rifunction.hpp"
 #include "working_precision/working_precision.hpp"
 
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -25,12 +31,16 @@ struct FitUncertainty {
     int dof = 0;                // N - K
     wp rss = 0;                 // residual sum of squares in size-parameter units
     std::vector<wp> covariance; // K x K row by row; NaN when dof < 1 or singular
+    // chi^2 / dof of a weighted fit; NaN without stated uncertainties, when dof < 1 or singular.
+    wp chi2reduced = std::numeric_limits<wp>::quiet_NaN();
 };
 
 // vexp: the frame's medium-scale wavenumbers; positions: x_j; slopes: q_j; p: the K = k + 2 fitted
-// parameters of the RI function rif about v0t.
+// parameters of the RI function rif about v0t; sigma: the peaks' standard deviations in medium-scale
+// wavenumber, or empty.
 FitUncertainty fituncertainty(std::span<const wp> vexp, wp v0t, const RIFunction& rif, std::span<const wp> p,
-                              std::span<const wp> positions, std::span<const wp> slopes);
+                              std::span<const wp> positions, std::span<const wp> slopes,
+                              std::span<const wp> sigma = {});
 
 // The Jacobian row of peak j of the fit above: the derivatives of 2 pi R v - x(m(v)) with respect
 // to R and the RI terms, for a position of slope `slope`; written into row (K values).

@@ -56,6 +56,16 @@ struct Settings {
     int grdsearch = 0;                // 1: simple grid search without fit
     std::string modetablename = "mode-table.dat";
 
+    // Spectra whose peaks the run finds itself, in place of a peak list (the [spectra] section of
+    // the keyword file): the spectra (a text matrix, a folder of per-frame files or an HDF5 file;
+    // empty: the run reads peaklistname), the FWHM of the instrument's Gaussian line shape (0:
+    // fitted with each peak), the least signal-to-noise ratio of a peak, the least separation of two
+    // peaks in pixels, the half width of the baseline's clipping in pixels, and the wavelength
+    // window searched (0 for an open side).
+    std::string spectraname;
+    wp instrumentfwhm = 0, minsnr = 5, minseparation = 3, windowmin = 0, windowmax = 0;
+    int baselinewidth = 100;
+
     // When above 0, the results file names are cut to namewidth characters (base name + ".txt") and
     // namewidth + 15 (base name + "-IndexAndRadius.txt"), the fixed text widths of the legacy files.
     std::size_t namewidth = 0;
@@ -122,6 +132,15 @@ struct PeakList {
     // deviation (all in the wavelengths' unit), its amplitude (height above the baseline) and its
     // signal-to-noise ratio. Empty when the list has none.
     std::vector<wp> sigma, fwhm, fwhm_sigma, amplitude, snr;
+
+    // The last frame of the source when it may hold frames past the last peak's, frames without a
+    // peak (spectra: the last frame recorded); 0 when the last peak's frame ends the source.
+    int lastframe = 0;
+    // The wavelength range in which the source may hold peaks, when it is known beyond the peaks
+    // listed (spectra: their wavelengths within the window searched), so that the mode-number ranges
+    // and the steps chosen for the grid are the same whichever of its frames are analysed; 0 for both
+    // when the peaks' own extremes stand.
+    wp shortest = 0, longest = 0;
 };
 
 } // namespace velmora

@@ -53,6 +53,7 @@ const FrameColumn framecolumnlist[] = {
     // Counted only for a frame with an assignment, as its fitted values are.
     {"peaks_left_out", ColumnKind::integer, "",
      [](const FrameResult& r) { return r.p.empty() ? notavailable : wp(r.peaksleftout); }},
+    {"chi2_reduced", ColumnKind::real, "", [](const FrameResult& r) { return r.chi2reduced; }},
 };
 
 const PeakColumn peakcolumnlist[] = {

@@ -2,6 +2,8 @@
 
 #include "readandwrite/tomltext.hpp"
 
+#include <cmath>
+
 namespace velmora {
 
 namespace keyschema {
@@ -18,8 +20,18 @@ bool needed(Need need, const Settings& settings) {
         return settings.fred == 1;
     case Need::withstoredtable:
         return settings.jsw == 1 || settings.jsw == 2;
+    case Need::withoutspectra:
+        return settings.spectraname.empty();
     }
     return true;
+}
+
+bool switchedoff(const Key& key, const Settings& settings) {
+    if (key.section == "spectra") return settings.spectraname.empty();
+    if (key.need == Need::withoutspectra) return !needed(key.need, settings) && (settings.*key.text).empty();
+    // A positive zero is the value of a real key left out.
+    return (key.need == Need::withreduced || key.need == Need::withstoredtable) &&
+           !needed(key.need, settings) && settings.*key.real == 0 && !std::signbit(settings.*key.real);
 }
 
 const std::vector<Key>& keys() {
@@ -27,11 +39,13 @@ const std::vector<Key>& keys() {
         {.section = "files",
          .name = "peak_list",
          .kind = Kind::text,
-         .need = Need::always,
+         .need = Need::withoutspectra,
          .setting = "peaklistname",
          .text = &Settings::peaklistname,
          .comment = "The peak list: one peak per line, its frame number and its vacuum wavelength (with\n"
-                    "known_assignments also its mode number, mode order and polarization, 0 TE, 1 TM)."},
+                    "known_assignments also its mode number, mode order and polarization, 0 TE, 1 TM),\n"
+                    "or the CSV peak list velmora peaks writes. To find the peaks of recorded spectra\n"
+                    "instead, leave it out and give a [spectra] section with spectra_file."},
         {.section = "files",
          .name = "results",
          .kind = Kind::text,
@@ -40,6 +54,57 @@ const std::vector<Key>& keys() {
          .alias = "basename",
          .text = &Settings::basename,
          .comment = "Base name of the results files BASE.txt and BASE-IndexAndRadius.txt."},
+
+        {.section = "spectra",
+         .name = "spectra_file",
+         .kind = Kind::text,
+         .need = Need::optional,
+         .setting = "spectraname",
+         .text = &Settings::spectraname,
+         .comment = "Optional: the run finds the peaks of recorded spectra itself, in place of a peak\n"
+                    "list, and writes them to BASE-found-peaks.csv. The spectra: a text matrix (the first\n"
+                    "column the vacuum wavelength, each further column a frame), a folder of per-frame\n"
+                    "two-column files, or an HDF5 file (/wavelength, /intensity, optionally /frame)."},
+        {.section = "spectra",
+         .name = "instrument_fwhm",
+         .kind = Kind::real,
+         .need = Need::optional,
+         .setting = "instrumentfwhm",
+         .real = &Settings::instrumentfwhm,
+         .comment = "Optional: the FWHM of the instrument's Gaussian line shape, in the length unit\n"
+                    "(0: fitted with each peak); the least signal-to-noise ratio of a peak (5); the\n"
+                    "least separation of two peaks and the half width of the baseline's clipping, in\n"
+                    "pixels (3 and 100); the wavelength window searched (0 leaves a side open)."},
+        {.section = "spectra",
+         .name = "min_snr",
+         .kind = Kind::real,
+         .need = Need::optional,
+         .setting = "minsnr",
+         .real = &Settings::minsnr},
+        {.section = "spectra",
+         .name = "min_separation",
+         .kind = Kind::real,
+         .need = Need::optional,
+         .setting = "minseparation",
+         .real = &Settings::minseparation},
+        {.section = "spectra",
+         .name = "baseline_width",
+         .kind = Kind::integer,
+         .need = Need::optional,
+         .setting = "baselinewidth",
+         .integer = &Settings::baselinewidth},
+        {.section = "spectra",
+         .name = "window_min",
+         .kind = Kind::real,
+         .need = Need::optional,
+         .setting = "windowmin",
+         .real = &Settings::windowmin},
+        {.section = "spectra",
+         .name = "window_max",
+         .kind = Kind::real,
+         .need = Need::optional,
+         .setting = "windowmax",
+         .real = &Settings::windowmax},
 
         {.section = "frames",
          .name = "first_frame",
@@ -317,6 +382,9 @@ std::vector<KeywordName> keywordnames() {
             break;
         case Need::withstoredtable:
             need = "required when mode_table is \"store\" or \"load\"";
+            break;
+        case Need::withoutspectra:
+            need = "required unless [spectra] gives spectra_file";
             break;
         }
         names.push_back({key.name, key.section, wanted(key), need, comment});

@@ -37,6 +37,7 @@ enum class Need {
     withdispersion,  // unless ri_degree is 0, which fits no dispersion term
     withreduced,     // when reduced_search is on
     withstoredtable, // when the mode table is stored or loaded
+    withoutspectra,  // unless the run finds the peaks of spectra itself ([spectra])
 };
 
 // Whether the settings need a key of that need: a required key always, the others when the part of
@@ -61,6 +62,11 @@ struct Key {
 
 // The keys in the order of the written file.
 const std::vector<Key>& keys();
+
+// Whether a key belongs to a part of the run that the settings switch off and holds no value of
+// its own there, so that a written file leaves it out: the reduced search's and the stored table's
+// keys at their value 0, the [spectra] section without spectra, and an empty peak list with them.
+bool switchedoff(const Key& key, const Settings& settings);
 
 // The sections in the order of the written file.
 std::vector<std::string_view> sectionnames();

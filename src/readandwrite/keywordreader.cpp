@@ -170,6 +170,9 @@ class Reader {
             reason = std::string("; mode_table = ") + (settings_.jsw == 1 ? "\"store\"" : "\"load\"") +
                      " needs it";
             break;
+        case Need::withoutspectra:
+            reason = "; it is needed unless [spectra] gives spectra_file";
+            break;
         }
         fail(0, "missing key " + std::string(key.name) + " in section [" + std::string(key.section) + "]" +
                     reason);
@@ -294,7 +297,7 @@ Settings readkeywordvalues(const std::map<std::string, KeywordValue>& values, co
             unknown.push_back(name + suggestion(name, names));
             continue;
         }
-        if (key->section == "files") {
+        if (key->section == "files" || key->section == "spectra") {
             files.push_back(name);
             continue;
         }

@@ -45,15 +45,8 @@ std::string keywordtext(const Settings& settings, const std::vector<std::string>
         for (const std::string& note : notes) comment(note);
     }
     std::string_view section;
-    // A positive zero is the value of a real key left out.
-    const auto absent = [&](const Key& key) {
-        return settings.*key.real == 0 && !std::signbit(settings.*key.real);
-    };
     for (const Key& key : keys()) {
-        // A key of a switched-off part of the run is written only when it holds a value.
-        if ((key.need == Need::withreduced || key.need == Need::withstoredtable) &&
-            !needed(key.need, settings) && absent(key))
-            continue;
+        if (switchedoff(key, settings)) continue;
         if (key.section != section) {
             section = key.section;
             out += "\n[" + std::string(section) + "]\n";

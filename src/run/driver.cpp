@@ -3,6 +3,7 @@
 #include "analysis/setup.hpp"
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
+#include "core/threads.hpp"
 #include "readandwrite/freeform.hpp"
 #include "readandwrite/keywordfile.hpp"
 #include "readandwrite/modetablefile.hpp"
@@ -11,9 +12,9 @@
 #include "readandwrite/results.hpp"
 #include "readandwrite/tables.hpp"
 #include "run/buildmodetable.hpp"
+#include "run/peaks.hpp"
 #include "run/progress.hpp"
 #include "run/signals.hpp"
-#include "core/threads.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -293,10 +294,12 @@ Reconciled checkedsettings(const Settings& settings, std::ostream& out) {
     return rules;
 }
 
-// The plans of checked settings with their peaks: those given, or their peak list read.
-Plans resolvedplans(const Settings& settings, const Reconciled& rules, const PeakList* peaks,
+// The plans of checked settings with their peaks: those given, the peaks found in their spectra (on
+// `threads` threads), or their peak list read.
+Plans resolvedplans(const Settings& settings, const Reconciled& rules, const PeakList* peaks, int threads,
                     std::ostream& out) {
     if (peaks != nullptr) return resolveplans(settings, *peaks);
+    if (!settings.spectraname.empty()) return resolveplans(settings, runspectrapeaks(settings, threads, out));
     const PeakList read = readpeaklist(settings.path(settings.peaklistname), rules.fknown == 1, out);
     checkconsole(out);
     return resolveplans(settings, read);
@@ -313,7 +316,9 @@ void answer(const RunOptions& options, const Settings& settings, std::ostream& o
         out << settings.path(settings.basename) << "\n";
     } else {
         threadcount(options.threads); // refuses a VELMORA_THREADS the run would refuse
-        const FrameLoop frames = resolvedplans(settings, rules, nullptr, unshown).run.frames;
+        const FrameLoop frames = settings.spectraname.empty()
+                                     ? resolvedplans(settings, rules, nullptr, 1, unshown).run.frames
+                                     : spectraframes(settings);
         for (int pass = 0; pass < frames.passes; ++pass) out << frames.frame(pass) << "\n";
     }
     out.flush();
@@ -325,7 +330,7 @@ void answer(const RunOptions& options, const Settings& settings, std::ostream& o
 PreparedRun preparerun(const Settings& settings, const Preparation& how, std::ostream& out) {
     const Reconciled rules = checkedsettings(settings, out);
     const int threads = threadcount(how.threads);
-    Plans plans = resolvedplans(settings, rules, how.peaks, out);
+    Plans plans = resolvedplans(settings, rules, how.peaks, threads, out);
     for (const std::string& text : plans.notices) notice(out, text);
     ModeTable table = preparemodetable(plans, threads, out, how.store, how.progress);
     checkconsole(out);

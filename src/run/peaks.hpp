@@ -2,6 +2,7 @@
 // found on every thread, the CSV peak list written.
 #pragma once
 
+#include "analysis/plan.hpp"
 #include "core/inputs.hpp"
 #include "spectra/findpeaks.hpp"
 #include "spectra/spectra.hpp"
@@ -31,6 +32,19 @@ struct SpectraPeaks {
     std::size_t frames = 0;
 };
 SpectraPeaks findspectrapeaks(const PeaksRequest& request);
+
+// The peaks of a run's spectra (its [spectra] settings): the spectra read, the peaks of the frames
+// the run's frame loop visits found on `threads` threads and written as a CSV peak list to the
+// found-peaks file (ResultsNames::foundpeaks), then on `out` the record "Found P peaks in F frames
+// (E without a peak); wrote FILE.". The list returned names that file as its source, with its lines,
+// and the spectra's last frame as its lastframe. Refuses (InputOutputError naming the spectra) a
+// frame selection beyond the spectra or holding none of their frames, and spectra in which no peak
+// is found.
+PeakList runspectrapeaks(const Settings& settings, int threads, std::ostream& out);
+
+// The frame loop of a run over its spectra (their frames read, no peak found), as runspectrapeaks
+// checks it.
+FrameLoop spectraframes(const Settings& settings);
 
 // The command: the CSV peak list written to request.output, followed on `out` by the line "Found P
 // peaks in F frames (E without a peak); wrote FILE." (the parenthesis only when some frames have

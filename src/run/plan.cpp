@@ -25,6 +25,7 @@ ResultsNames resultsnames(const Settings& settings) {
         cut(settings.basename + "-IndexAndRadius.txt", settings.namewidth > 0 ? width + 15 : width));
     names.frames = settings.path(settings.basename + "-frames.csv");
     names.peaks = settings.path(settings.basename + "-peaks.csv");
+    names.foundpeaks = settings.path(settings.basename + "-found-peaks.csv");
     return names;
 }
 

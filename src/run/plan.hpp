@@ -17,9 +17,10 @@ enum class TableMode { build, store, load };
 
 // The four results files of a run: the main results file (base name + ".txt", cut to the legacy
 // width where the settings ask for it), the index-and-radius file (+ "-IndexAndRadius.txt") and the
-// two tables (+ "-frames.csv", + "-peaks.csv", never cut), each as the run opens it.
+// two tables (+ "-frames.csv", + "-peaks.csv", never cut), each as the run opens it; and the peaks
+// a run finds in its spectra (+ "-found-peaks.csv", written only by such a run).
 struct ResultsNames {
-    std::string main, index, frames, peaks;
+    std::string main, index, frames, peaks, foundpeaks;
 };
 
 struct RunPlan {

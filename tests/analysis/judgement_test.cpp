@@ -148,18 +148,23 @@ struct Droplet {
                     modes.push_back({n, l, t});
                 }
     }
-    void add(wp wavelength) {
-        peaks.frame.push_back(1);
+    void add(wp wavelength, int frame = 1) {
+        peaks.frame.push_back(frame);
         peaks.wavelength.push_back(wavelength);
         peaks.line.push_back(static_cast<int>(peaks.line.size()) + 1);
         peaks.source = "arrays";
     }
-    FrameResult analyse() const {
+    // Every frame of the peak list analysed with one mode table.
+    std::vector<FrameResult> analyseall() const {
         const Plans plans = resolveplans(settings, peaks);
         std::ostringstream console;
         const ModeTable table = preparemodetable(plans, 2, console);
-        return analyseframe(plans.search, table, plans.search.peaks.of(1));
+        std::vector<FrameResult> results;
+        for (int frame = 1; frame <= peaks.frame.back(); ++frame)
+            results.push_back(analyseframe(plans.search, table, plans.search.peaks.of(frame)));
+        return results;
     }
+    FrameResult analyse() const { return analyseall().front(); }
 };
 
 // A spurious peak beside a real one (the search gives both the same mode), one far from every mode
@@ -192,6 +197,56 @@ TEST(FrameJudgement, SpuriousPeaksAreLeftOutAndTheRestStaysRight) {
     EXPECT_EQ(clean.status, FrameStatus::ok);
     EXPECT_EQ(clean.peaksleftout, 0);
     EXPECT_EQ(clean.reasons, 0u);
+}
+
+// Frames of the droplet whose first-order peaks are known to 0.0005 nm and second-order ones to
+// 0.02 nm, each peak off by noise of its own standard deviation. Weighted by the stated sigma, the
+// radius is closer to the truth than unweighted, its standard deviations describe its errors
+// (z-scores of standard deviation near 1), and chi^2 per degree of freedom is near 1. A sharp peak
+// moved by 12 of its own sigma, well inside the noise of the broad ones, is an outlier only when the
+// fit knows the sigma.
+TEST(FrameJudgement, PeaksWeighedByTheirStatedUncertainties) {
+    const Droplet clean;
+    std::mt19937 random(11);
+    std::normal_distribution<wp> normal(0, 1);
+    constexpr int frames = 60;
+    Droplet weighted, unweighted;
+    for (Droplet* d : {&weighted, &unweighted}) d->peaks = PeakList{};
+    for (int frame = 1; frame <= frames; ++frame)
+        for (std::size_t i = 0; i < clean.modes.size(); ++i) {
+            const wp sigma = clean.modes[i][1] == 1 ? 0.0005 : 0.02;
+            const wp wavelength = clean.peaks.wavelength[i] + sigma * normal(random);
+            weighted.add(wavelength, frame);
+            weighted.peaks.sigma.push_back(sigma);
+            unweighted.add(wavelength, frame);
+        }
+    const std::vector<FrameResult> a = weighted.analyseall(), b = unweighted.analyseall();
+    wp zsquares = 0, chi2 = 0, errora = 0, errorb = 0;
+    for (int f = 0; f < frames; ++f) {
+        ASSERT_EQ(a[f].status, FrameStatus::ok) << f + 1 << " " << reasontext(a[f].reasons);
+        const wp z = (a[f].p[0] - 2000) / a[f].sd[0];
+        zsquares += z * z;
+        chi2 += a[f].chi2reduced;
+        errora += std::fabs(a[f].p[0] - 2000);
+        errorb += std::fabs(b[f].p[0] - 2000);
+        EXPECT_TRUE(std::isnan(b[f].chi2reduced));
+    }
+    EXPECT_NEAR(std::sqrt(zsquares / frames), 1.0, 0.3);
+    EXPECT_NEAR(chi2 / frames, 1.0, 0.25);
+    EXPECT_LT(errora, errorb / 3);
+
+    // The sharp peak moved: within the broad peaks' noise, far beyond its own.
+    Droplet plain = clean, stated = clean;
+    for (std::size_t i = 0; i < clean.modes.size(); ++i) {
+        const wp sigma = clean.modes[i][1] == 1 ? 0.0005 : 0.02;
+        const wp moved = clean.peaks.wavelength[i] + (i == 0 ? 0.006 : sigma * normal(random));
+        plain.peaks.wavelength[i] = stated.peaks.wavelength[i] = moved;
+        stated.peaks.sigma.push_back(sigma);
+    }
+    EXPECT_EQ(plain.analyse().peaksleftout, 0);
+    const FrameResult judged = stated.analyse();
+    EXPECT_EQ(judged.peaks[0].flag, PeakFlag::outlier);
+    EXPECT_EQ(judged.peaksleftout, 1);
 }
 
 } // namespace

@@ -354,6 +354,7 @@ TEST(KeywordValues, NamesAreTheKeysOfTheWrittenFile) {
     Settings every = templatesettings();
     every.fred = 1; // so that the keys of the switches are written too
     every.jsw = 1;
+    every.spectraname = "spectra.txt";
     const std::string written = keywordtext(every);
     const std::vector<KeywordName> names = keywordnames();
     std::set<std::string_view> seen;

@@ -23,7 +23,7 @@ TEST(Tables, HeaderRowsNameTheColumnsInOrder) {
     EXPECT_EQ(framestableheader(),
               "frame,status,peaks,orders,radius,radius_sd,m0,m0_sd,m1,m1_sd,m2,m2_sd,m3,m3_sd,"
               "ri_absolute,ri_absolute_sd,lambda_ref,radius_m0_corr,rms_residual_nm,margin,reason,"
-              "peaks_left_out\n");
+              "peaks_left_out,chi2_reduced\n");
     EXPECT_EQ(peakstableheader(),
               "frame,peak,wavelength_obs,n,l,pol,wavelength_calc,residual_nm,linewidth_nm,q,flag\n");
     testing::TempDir dir;
@@ -49,6 +49,7 @@ FrameResult fittedframe() {
     result.radiusm0correlation = -0.9996;
     result.rmsresidual = 0.0019;
     result.margin = 0.5;
+    result.chi2reduced = 1.25;
     PeakResult te, tm;
     te.mode = {63, 1, 0};
     te.listedwavelength = 604.0272;
@@ -69,7 +70,7 @@ TEST(Tables, RowsOfAFittedFrame) {
     const FrameResult result = fittedframe();
     EXPECT_EQ(framestablerow(result),
               "7,ambiguous,2,2,5010.2234,0.125,1.3326,3.5e-05,8,,,,,,1.3329598,3.5e-05,"
-              "625.16875,-0.9996,0.0019,0.5,competitor_close,0\n");
+              "625.16875,-0.9996,0.0019,0.5,competitor_close,0,1.25\n");
     EXPECT_EQ(peakstablerows(result),
               "7,1,604.0272,63,1,TE,604.0263647942008,0.30000000000000004,0.001,604026.3647942008,\n"
               "7,2,604.0272,57,2,TM,604.0263647942008,-1.5e-07,0.001,604026.3647942008,\n");
@@ -84,7 +85,7 @@ TEST(Tables, RowsOfPeaksLeftOut) {
     result.peaks[1].mode = {0, 0, 0};
     result.peaks[1].wavelengthcalc = result.peaks[1].residual = notavailable;
     result.peaks[1].linewidthwavelength = result.peaks[1].quality = notavailable;
-    EXPECT_EQ(split(framestablerow(result), ",").back(), "2\n");
+    EXPECT_EQ(split(framestablerow(result), ",").end()[-2], "2");
     EXPECT_EQ(peakstablerows(result),
               "7,1,604.0272,63,1,TE,604.0263647942008,0.30000000000000004,0.001,604026.3647942008,outlier\n"
               "7,2,604.0272,,,,,,,,unassigned\n");
@@ -97,8 +98,8 @@ TEST(Tables, RowOfAFrameWithoutAssignment) {
     result.reasons = static_cast<Reasons>(Reason::too_few_peaks);
     result.cmodes = 1;
     const std::string row = framestablerow(result);
-    EXPECT_EQ(row, "2,too_few_peaks,1,,,,,,,,,,,,,,,,,,too_few_peaks,\n");
-    EXPECT_EQ(split(row, ",").size(), 22u);
+    EXPECT_EQ(row, "2,too_few_peaks,1,,,,,,,,,,,,,,,,,,too_few_peaks,,\n");
+    EXPECT_EQ(split(row, ",").size(), 23u);
     EXPECT_EQ(peakstablerows(result), "");
 }
 

@@ -21,7 +21,8 @@ TEST(DielectricSphere, SlopeIsTheDerivativeOfThePeak) {
         {{12, 2, 1}, 1.5},   {{400, 2, 0}, 1.1},  {{1500, 5, 1}, 2.0},
     };
     for (const auto& [mode, m] : cases) {
-        SCOPED_TRACE(testing::Message() << "n " << mode[0] << " l " << mode[1] << " t " << mode[2] << " m " << m);
+        SCOPED_TRACE(testing::Message()
+                     << "n " << mode[0] << " l " << mode[1] << " t " << mode[2] << " m " << m);
         const wp h = 1e-4 * m;
         const auto difference = [&](wp step) {
             return (model.peak(mode, m + step) - model.peak(mode, m - step)) / (2 * step);

@@ -633,13 +633,13 @@ TEST_F(EndToEnd, TablesReadBack) {
     ASSERT_EQ(rows.size(), 1u + 5 + 1);
     EXPECT_EQ(rows[0], "frame,status,peaks,orders,radius,radius_sd,m0,m0_sd,m1,m1_sd,m2,m2_sd,m3,m3_sd,"
                        "ri_absolute,ri_absolute_sd,lambda_ref,radius_m0_corr,rms_residual_nm,margin,reason,"
-                       "peaks_left_out");
+                       "peaks_left_out,chi2_reduced");
     EXPECT_EQ(rows.back(), "");
     const std::map<int, FrameResult> legacy = results();
     for (int f = 1; f <= 4; ++f) {
         SCOPED_TRACE(f);
         const std::vector<std::string> fields = split(rows[static_cast<std::size_t>(f)], ",");
-        ASSERT_EQ(fields.size(), 22u);
+        ASSERT_EQ(fields.size(), 23u);
         EXPECT_EQ(fields[0], std::to_string(f));
         EXPECT_EQ(fields[1], "ok");
         EXPECT_EQ(fields[2], "20");
@@ -651,7 +651,7 @@ TEST_F(EndToEnd, TablesReadBack) {
         EXPECT_GT(std::stod(fields[5]), 0);
         EXPECT_LT(std::stod(fields[5]), 1); // the radius is known to well under a nanometre
     }
-    EXPECT_EQ(rows[5], "5,too_few_peaks,1,,,,,,,,,,,,,,,,,,too_few_peaks,");
+    EXPECT_EQ(rows[5], "5,too_few_peaks,1,,,,,,,,,,,,,,,,,,too_few_peaks,,");
     for (int f = 1; f <= 4; ++f) EXPECT_EQ(split(rows[static_cast<std::size_t>(f)], ",")[20], "");
 
     const std::vector<std::string> peakrows = split(peaktable, "\n");
@@ -680,7 +680,7 @@ TEST_F(EndToEnd, TablesReadBack) {
         "frames = list(csv.DictReader(open('droplet-frames.csv', newline='')))\n"
         "peaks = list(csv.DictReader(open('droplet-peaks.csv', newline='')))\n"
         "assert [r['status'] for r in frames] == ['ok'] * 4 + ['too_few_peaks'], frames\n"
-        "assert all(len(r) == 22 and None not in r for r in frames)\n"
+        "assert all(len(r) == 23 and None not in r for r in frames)\n"
         "assert all(len(r) == 11 and None not in r for r in peaks) and len(peaks) == 80\n"
         "for r in frames[:4]:\n"
         "    assert 4900 < float(r['radius']) < 5100 and 0 < float(r['radius_sd']) < 1\n"

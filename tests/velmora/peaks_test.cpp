@@ -102,8 +102,11 @@ TEST(VelmoraPeaks, RefusalsEndWithStatusTwoAndOneLine) {
 }
 
 TEST(VelmoraPeaks, RunReadsTheCsvPeakListAsTheLegacyOne) {
-    // The bundled example's peaks as a CSV peak list under the same name: velmora run recognises it
-    // by its header, and since the analysis does not weigh the peaks yet, writes the same results.
+    // The bundled example's peaks as a CSV peak list under the same name, every peak stated to 0.002
+    // nm: velmora run recognises it by its header and weighs the peaks by it (in wavenumber, by
+    // their squared wavelength ratios, some 20 % over the window), so that it finds the same modes and
+    // statuses as from the legacy list, and spheres within a fraction of their uncertainty; the frames
+    // table says how well the stated uncertainty fits the residuals.
     const std::filesystem::path example = std::filesystem::path(VELMORA_SOURCE_DIR) / "examples" / "droplet";
     testing::TempDir legacy, csv;
     for (const char* name : {"parameters.in", "advanced.in", "peaks.txt"}) {
@@ -123,9 +126,26 @@ TEST(VelmoraPeaks, RunReadsTheCsvPeakListAsTheLegacyOne) {
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(b.status, 0) << b.err;
     EXPECT_EQ(testing::maskedtimes(b.out), testing::maskedtimes(a.out));
-    for (const char* name :
-         {"droplet.txt", "droplet-IndexAndRadius.txt", "droplet-frames.csv", "droplet-peaks.csv"})
-        EXPECT_EQ(csv.read(name), legacy.read(name)) << name;
+    const auto rows = [](const std::string& text) {
+        std::vector<std::vector<std::string>> table;
+        for (const std::string& line : testing::split(text, "\n"))
+            if (!line.empty()) table.push_back(testing::split(line, ","));
+        return table;
+    };
+    const auto fa = rows(legacy.read("droplet-frames.csv")), fb = rows(csv.read("droplet-frames.csv"));
+    ASSERT_EQ(fa.size(), fb.size());
+    for (std::size_t f = 1; f < fa.size(); ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(fb[f][1], fa[f][1]);                                                    // status
+        EXPECT_NEAR(std::stod(fb[f][4]), std::stod(fa[f][4]), 0.2 * std::stod(fa[f][5])); // radius
+        EXPECT_EQ(fa[f].back(), ""); // no chi2 without sigma
+        EXPECT_GT(std::stod(fb[f].back()), 0);
+    }
+    const auto pa = rows(legacy.read("droplet-peaks.csv")), pb = rows(csv.read("droplet-peaks.csv"));
+    ASSERT_EQ(pa.size(), pb.size());
+    for (std::size_t i = 0; i < pa.size(); ++i)
+        EXPECT_EQ(std::vector<std::string>(pb[i].begin(), pb[i].begin() + 6),
+                  std::vector<std::string>(pa[i].begin(), pa[i].begin() + 6));
 
     // A bad row of it stops the run before any result, naming the file, line and column.
     csv.write("peaks.txt", "frame,wavelength,sigma,fwhm,fwhm_sigma,amplitude,snr\n1,600,-1,1,0,1,9\n");
