@@ -107,8 +107,11 @@ TEST(SpectraRun, FindsThePeaksAndAnalysesThemAsAPeakList) {
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_NE(second.out.find("Found 20 peaks in 1 frame;"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("Frame: 2 of 3 was completed"), std::string::npos) << second.out;
-    for (const std::string& row : testing::split(spectra.read("results-found-peaks.csv"), "\n"))
-        if (!row.empty() && row[0] != 'f') EXPECT_EQ(row.substr(0, 2), "2,");
+    for (const std::string& row : testing::split(spectra.read("results-found-peaks.csv"), "\n")) {
+        if (!row.empty() && row[0] != 'f') {
+            EXPECT_EQ(row.substr(0, 2), "2,");
+        }
+    }
     EXPECT_EQ(testing::split(spectra.read("results-frames.csv"), "\n")[1], testing::split(whole, "\n")[2]);
 }
 
@@ -216,7 +219,7 @@ TEST(SpectraRun, RadiusWithinItsUncertaintyOverAnEmissionRun) {
     }
     testing::TempDir dir;
     std::string matrix = "wavelength";
-    for (int f = 1; f <= frames; ++f) matrix += "\t" + std::to_string(f);
+    for (int f = 1; f <= frames; ++f) matrix.append("\t").append(std::to_string(f));
     matrix += "\n";
     char cell[64];
     for (int i = 0; i < pixels; ++i) {
