@@ -290,8 +290,8 @@ py::dict run(const std::string& folder, const std::string& config, int threads, 
 }
 
 py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength, py::object known,
-                 py::object sigma, const std::map<std::string, KeywordValue>& values, int threads,
-                 bool quiet) {
+                 const std::map<std::string, Array<double>>& measured,
+                 const std::map<std::string, KeywordValue>& values, int threads, bool quiet) {
     const std::string source = "velmora.analyse";
     const Settings settings = readkeywordvalues(values, source);
     PeakList peaks;
@@ -323,11 +323,18 @@ py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength,
             peaks.known.push_back(mode);
         }
     }
-    if (!sigma.is_none()) {
-        const auto stated = sigma.cast<Array<double>>();
-        if (stated.ndim() != 1 || stated.size() != size)
-            throw InputOutputError(source, "the peaks' sigma must be one number per peak");
-        peaks.sigma.assign(stated.data(), stated.data() + size);
+    // What the peaks' line-shape fits measured, by the CSV peak list's column names.
+    for (const auto& [name, column] : {std::pair<const char*, std::vector<wp>*>{"sigma", &peaks.sigma},
+                                       {"fwhm", &peaks.fwhm},
+                                       {"fwhm_sigma", &peaks.fwhm_sigma},
+                                       {"instrument_fwhm", &peaks.instrumentfwhm}}) {
+        const auto found = measured.find(name);
+        if (found == measured.end()) continue;
+        const Array<double>& values = found->second;
+        if (values.ndim() != 1 || values.size() != size)
+            throw InputOutputError(source,
+                                   std::string("the peaks' ") + name + " must be one number per peak");
+        column->assign(values.data(), values.data() + size);
     }
     return session(threads, quiet, false, [&](const SessionOptions& o, std::ostream& out) {
         return analysesession(settings, peaks, o, out);
@@ -474,6 +481,7 @@ py::dict peakcolumns(const Array<double>& wavelength, const Array<double>& inten
     columns["sigma"] = array(peaks.sigma);
     columns["fwhm"] = array(peaks.fwhm), columns["fwhm_sigma"] = array(peaks.fwhm_sigma);
     columns["amplitude"] = array(peaks.amplitude), columns["snr"] = array(peaks.snr);
+    columns["instrument_fwhm"] = array(peaks.instrumentfwhm);
     return columns;
 }
 
@@ -535,7 +543,7 @@ PYBIND11_MODULE(_core, module) {
     module.def("run", &run, py::arg("folder"), py::arg("config"), py::arg("threads"), py::arg("write"),
                py::arg("quiet"));
     module.def("analyse", &analyse, py::arg("frame"), py::arg("wavelength"), py::arg("known"),
-               py::arg("sigma"), py::arg("settings"), py::arg("threads"), py::arg("quiet"));
+               py::arg("measured"), py::arg("settings"), py::arg("threads"), py::arg("quiet"));
     module.def("readtables", &readtables, py::arg("frames"), py::arg("peaks"));
     module.def("readlegacy", &readlegacy, py::arg("filename"));
     module.def("columns", [] {

@@ -232,8 +232,10 @@ class Results:
     the RI function's degree k), their standard deviations *_sd, ri_absolute (the sphere's absolute
     RI at the reference wavelength lambda_ref) and its _sd, radius_m0_corr, rms_residual_nm, margin,
     reason (empty for ok; otherwise words joined by ";": shared_mode, competitor_close,
-    residual_high, many_left_out, few_peaks, no_margin, not_converged, not_finite, singular,
-    outside_ranges, too_few_peaks, no_assignment) and peaks_left_out (peaks the fit does not use). peaks columns:
+    residual_high, width_mismatch, many_left_out, few_peaks, no_margin, not_converged, not_finite,
+    singular, outside_ranges, too_few_peaks, no_assignment), peaks_left_out (peaks the fit does not
+    use) and chi2_reduced (chi^2 per degree of freedom of a fit weighted by the peaks' sigma: near 1
+    when those were right; NaN without them). peaks columns:
     frame, peak (from 1 in the frame), wavelength_obs, n, l, pol, wavelength_calc, residual_nm
     (observed - calculated), linewidth_nm, q, flag (empty, outlier, or unassigned for a peak without
     a mode, whose n, l and pol are missing). A value not available is NaN.
@@ -336,8 +338,9 @@ def _setting(name, value):
 
 
 def _peakcolumns(peaks):
-    """frame, wavelength, (or None) the modes and (or None) the stated standard deviations of peaks
-    given as a DataFrame, a mapping, or a sequence of arrays (frame, wavelength[, n, l, pol])."""
+    """frame, wavelength, (or None) the modes and the columns of the line-shape fits (sigma, fwhm,
+    fwhm_sigma, instrument_fwhm: those there) of peaks given as a DataFrame, a mapping, or a sequence
+    of arrays (frame, wavelength[, n, l, pol])."""
     if isinstance(peaks, pd.DataFrame) or isinstance(peaks, dict):
         get = (lambda name: peaks[name]) if isinstance(peaks, dict) else (lambda name: peaks[name].to_numpy())
         missing = [name for name in ("frame", "wavelength") if name not in peaks]
@@ -347,23 +350,22 @@ def _peakcolumns(peaks):
         modes = [get(name) for name in ("n", "l", "pol") if name in peaks]
         if 0 < len(modes) < 3:
             raise ValueError("velmora.analyse: the peaks' modes need all three columns n, l and pol")
-        sigma = get("sigma") if "sigma" in peaks else None
+        measured = {name: get(name) for name in ("sigma", "fwhm", "fwhm_sigma", "instrument_fwhm") if name in peaks}
     else:
         columns = list(peaks) if not isinstance(peaks, np.ndarray) else list(np.asarray(peaks).T)
         if len(columns) not in (2, 5):
             raise ValueError("velmora.analyse: peaks must be frame, wavelength[, n, l, pol]")
         frame, wavelength, modes = columns[0], columns[1], columns[2:]
-        sigma = None
+        measured = {}
     frame = np.trunc(np.asarray(frame, dtype=np.float64))
     if np.any(~np.isfinite(frame)):
         raise ValueError("velmora.analyse: the frame numbers must be finite")
     known = None
     if modes:
         known = np.stack([_integers(modes[0], "n"), _integers(modes[1], "l"), _polarizations(modes[2])], axis=1)
-    if sigma is not None:
-        sigma = np.ascontiguousarray(np.asarray(sigma, dtype=np.float64))
+    measured = {name: np.ascontiguousarray(np.asarray(values, dtype=np.float64)) for name, values in measured.items()}
     return (np.ascontiguousarray(frame, dtype=np.int64),
-            np.ascontiguousarray(np.asarray(wavelength, dtype=np.float64)), known, sigma)
+            np.ascontiguousarray(np.asarray(wavelength, dtype=np.float64)), known, measured)
 
 
 def analyse(peaks, threads=None, quiet=True, **settings):
@@ -372,7 +374,8 @@ def analyse(peaks, threads=None, quiet=True, **settings):
     peaks: a DataFrame (or a mapping) with the columns frame and wavelength, optionally n, l and
     pol (the modes, given: used when known_assignments is true, the default when they are there)
     and optionally sigma (each wavelength's standard deviation, as velmora.find_peaks gives it: the
-    fit then weighs every peak by its inverse variance, and the frames table has chi2_reduced), or a
+    fit then weighs every peak by its inverse variance, and the frames table has chi2_reduced) with
+    fwhm, fwhm_sigma and instrument_fwhm (the widths then judge the modes, as in a run), or a
     sequence of arrays (frame, wavelength[, n, l, pol]). The frame number is the integer part of
     the value.
 
@@ -390,13 +393,13 @@ def analyse(peaks, threads=None, quiet=True, **settings):
     nothing is written. A name that is not a key,
     and settings the analysis cannot work with, raise ValueError with the program's message.
     """
-    frame, wavelength, known, sigma = _peakcolumns(peaks)
+    frame, wavelength, known, measured = _peakcolumns(peaks)
     values = {name: _setting(name, value) for name, value in settings.items()}
     if known is not None and "known_assignments" not in values:
         values["known_assignments"] = True
     if values.get("known_assignments") is True and known is None:
         raise ValueError("velmora.analyse: known_assignments is true, but the peaks carry no modes (n, l, pol)")
-    tables = _core.analyse(frame, wavelength, known, sigma, values, _threads(threads), bool(quiet))
+    tables = _core.analyse(frame, wavelength, known, measured, values, _threads(threads), bool(quiet))
     return _results(tables, None)
 
 
@@ -446,7 +449,7 @@ def read_results(path):
 # Spectra and their peaks
 
 # The columns of a CSV peak list as velmora peaks writes it, and of find_peaks' DataFrame.
-PEAKLIST_COLUMNS = ["frame", "wavelength", "sigma", "fwhm", "fwhm_sigma", "amplitude", "snr"]
+PEAKLIST_COLUMNS = ["frame", "wavelength", "sigma", "fwhm", "fwhm_sigma", "amplitude", "snr", "instrument_fwhm"]
 
 Spectra = collections.namedtuple("Spectra", ["wavelength", "intensity", "frame"])
 Spectra.__doc__ = """Spectra as read_spectra returns them: wavelength (pixels, or frames x pixels when the
@@ -482,7 +485,8 @@ def find_peaks(wavelength, intensity, frame=None, instrument_fwhm=None, min_snr=
     """The peaks of one spectrum or of several, found and fitted by the C++ code of velmora peaks, as a
     DataFrame with the columns of the CSV peak list: frame, wavelength (the fitted centre), sigma (its
     standard deviation), fwhm (of the fitted Voigt profile) and fwhm_sigma, amplitude (height above
-    the baseline) and snr (amplitude over the noise's standard deviation).
+    the baseline), snr (amplitude over the noise's standard deviation) and instrument_fwhm (the FWHM
+    of the profile's Gaussian part, given or fitted).
 
     wavelength: the pixels' vacuum wavelengths (increasing or decreasing, not necessarily evenly
     spaced), one axis for all spectra or one row per spectrum; intensity: one spectrum (frame 1) or

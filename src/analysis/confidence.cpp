@@ -45,7 +45,7 @@ wp ambiguitythreshold(int dof) {
 
 Confidence assignmentconfidence(const SearchPlan& plan, const ModeTable& table, std::span<const wp> vexp,
                                 std::span<const ModeAssignment> modeset, std::span<const wp> fitted,
-                                std::span<const wp> weights) {
+                                std::span<const wp> weights, const WidthJudge* widths) {
     Confidence confidence;
     const TableModel model(table, plan.ri, plan.modes);
     const TableFit fit(plan, model, vexp, weights);
@@ -57,8 +57,14 @@ Confidence assignmentconfidence(const SearchPlan& plan, const ModeTable& table, 
     for (const ModeAssignment& mode : chosen)
         if (!model.has(mode)) return confidence;
 
+    // Every assignment's misfit: its residual sum of squares, plus its width term where the peaks
+    // have measured widths. The chosen one's sum alone is the noise scale.
+    const auto widthcost = [&](std::span<const ModeAssignment> modes) {
+        return widths ? widths->cost(modes) : 0.0;
+    };
     std::vector<wp> best(fitted.begin(), fitted.end());
-    const wp s0 = fit.refit(chosen, best);
+    const wp noise = fit.refit(chosen, best);
+    const wp s0 = noise + widthcost(chosen);
     confidence.s0 = s0;
     if (!std::isfinite(s0)) return confidence;
 
@@ -88,7 +94,8 @@ Confidence assignmentconfidence(const SearchPlan& plan, const ModeTable& table, 
             if (distinctmodes(modes) < distinct) return;
             tried.push_back({key, modes});
             // A competitor more than twice as bad as the best one so far is not followed further.
-            const wp s = fit.refit(modes, p, 2 * s1);
+            const wp extra = widthcost(modes);
+            const wp s = fit.refit(modes, p, 2 * s1 - extra) + extra;
             if (!std::isfinite(s)) return;
             if (s < s1) {
                 s1 = s;
@@ -238,7 +245,7 @@ Confidence assignmentconfidence(const SearchPlan& plan, const ModeTable& table, 
     // makes, the linear model J refitted - and refitted only when that comes within four thresholds
     // of the noise of S0, or below the best competitor so far.
     const LeastSquares linear(j, fit.rows(), fit.columns());
-    const wp close = s0 + 4 * (s0 / dof) * ambiguitythreshold(dof);
+    const wp close = s0 + 4 * (noise / dof) * ambiguitythreshold(dof);
     const auto worthrefit = [&](wp linearised) { return linearised <= close || linearised < s1; };
     std::vector<wp> changed(rows);
     for (std::size_t peak = 0; peak < rows; ++peak) {
@@ -252,9 +259,9 @@ Confidence assignmentconfidence(const SearchPlan& plan, const ModeTable& table, 
                 changed[peak] = (x - position) * weight(peak);
                 wp linearised = nan;
                 linear.solve(changed, &linearised);
-                if (!worthrefit(linearised)) continue;
                 std::vector<ModeAssignment> modes = chosen;
                 modes[peak] = mode;
+                if (!worthrefit(linearised + widthcost(modes))) continue;
                 consider(modes, best);
             }
     }
@@ -274,17 +281,17 @@ Confidence assignmentconfidence(const SearchPlan& plan, const ModeTable& table, 
         changed[b] = (fit.observed(b, best) - xb) * weight(b);
         wp linearised = nan;
         linear.solve(changed, &linearised);
-        if (!worthrefit(linearised)) continue;
         std::vector<ModeAssignment> modes = chosen;
         std::swap(modes[a], modes[b]);
+        if (!worthrefit(linearised + widthcost(modes))) continue;
         consider(modes, best);
     }
 
     confidence.s1 = s1;
     if (s1 == infinity)
         confidence.margin = infinity;
-    else if (s0 > 0)
-        confidence.margin = (s1 - s0) / (s0 / dof * ambiguitythreshold(dof));
+    else if (noise > 0)
+        confidence.margin = (s1 - s0) / (noise / dof * ambiguitythreshold(dof));
     else
         confidence.margin = s1 > 0 ? infinity : nan;
     return confidence;

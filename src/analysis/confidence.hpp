@@ -46,6 +46,7 @@
 #pragma once
 
 #include "analysis/plan.hpp"
+#include "analysis/widths.hpp"
 #include "core/modes.hpp"
 #include "core/modetable.hpp"
 #include "working_precision/working_precision.hpp"
@@ -71,10 +72,13 @@ struct Confidence {
 
 // The judgement of the assignment modeset of a frame with medium-scale wavenumbers vexp, fitted
 // (or, with the grid search alone, found) at p. The table must be the one of the plan. With
-// `weights` (residualweights of the peaks) every sum of squares is weighted by them.
+// `weights` (residualweights of the peaks) every sum of squares is weighted by them. With `widths`
+// (the peaks' measured widths, judged at p) each assignment's misfit, the chosen one's and every
+// competitor's, has its width term added (widths.hpp): S0 and S1 are then these sums, and the
+// margin's noise scale stays the chosen assignment's residual sum of squares alone.
 Confidence assignmentconfidence(const SearchPlan& plan, const ModeTable& table, std::span<const wp> vexp,
                                 std::span<const ModeAssignment> modeset, std::span<const wp> p,
-                                std::span<const wp> weights = {});
+                                std::span<const wp> weights = {}, const WidthJudge* widths = nullptr);
 
 // The 99.9 % point of the F distribution with 1 and dof degrees of freedom (dof >= 1).
 wp ambiguitythreshold(int dof);

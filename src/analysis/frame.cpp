@@ -8,6 +8,7 @@
 #include "analysis/outliers.hpp"
 #include "analysis/tablefit.hpp"
 #include "analysis/uncertainty.hpp"
+#include "analysis/widths.hpp"
 #include "core/numbers.hpp"
 #include "core/rifunction.hpp"
 #include "reduced/reduced.hpp"
@@ -148,6 +149,9 @@ struct FittedPeaks {
     std::vector<wp> vexp;
     std::vector<ModeAssignment> modes;
     std::vector<wp> sigma;
+    std::vector<wp> wavelength, fwhm, fwhmsigma, instrument; // where the peaks have measured widths
+
+    PeakWidths widths() const { return {fwhm, fwhmsigma, instrument}; }
 };
 
 FittedPeaks fittedpeaks(const FramePeaks& peaks, const Judged& judged) {
@@ -157,6 +161,11 @@ FittedPeaks fittedpeaks(const FramePeaks& peaks, const Judged& judged) {
             fitted.vexp.push_back(peaks.vexp[i]);
             fitted.modes.push_back(judged.modes[i]);
             if (!peaks.sigma.empty()) fitted.sigma.push_back(peaks.sigma[i]);
+            if (peaks.fwhm.empty() || peaks.wavelength.size() != peaks.vexp.size()) continue;
+            fitted.wavelength.push_back(peaks.wavelength[i]);
+            fitted.fwhm.push_back(peaks.fwhm[i]);
+            fitted.fwhmsigma.push_back(peaks.fwhmsigma[i]);
+            fitted.instrument.push_back(peaks.instrument[i]);
         }
     return fitted;
 }
@@ -259,8 +268,10 @@ Confidence judge(const SearchPlan& plan, const ModeTable& table, const FramePeak
     for (int round = 0; round < 3; ++round) {
         if (!finitevalues(judged.p)) return Confidence{};
         const FittedPeaks fitted = fittedpeaks(peaks, judged);
+        const WidthJudge widths(plan, fitted.vexp, fitted.wavelength, fitted.widths(), fitted.modes,
+                                judged.p);
         confidence = assignmentconfidence(plan, table, fitted.vexp, fitted.modes, judged.p,
-                                          residualweights(fitted.sigma, judged.p[0]));
+                                          residualweights(fitted.sigma, judged.p[0]), &widths);
         if (plan.strategy == Strategy::known || !confidence.betterfound()) return confidence;
         std::size_t k = 0;
         for (std::size_t i = 0; i < judged.modes.size(); ++i)
@@ -412,12 +423,13 @@ bool validstatus(FrameStatus status) {
 
 std::string reasontext(Reasons reasons) {
     static constexpr std::pair<Reason, const char*> words[] = {
-        {Reason::shared_mode, "shared_mode"},     {Reason::competitor_close, "competitor_close"},
-        {Reason::residual_high, "residual_high"}, {Reason::many_left_out, "many_left_out"},
-        {Reason::few_peaks, "few_peaks"},         {Reason::no_margin, "no_margin"},
-        {Reason::not_converged, "not_converged"}, {Reason::not_finite, "not_finite"},
-        {Reason::singular, "singular"},           {Reason::outside_ranges, "outside_ranges"},
-        {Reason::too_few_peaks, "too_few_peaks"}, {Reason::no_assignment, "no_assignment"},
+        {Reason::shared_mode, "shared_mode"},       {Reason::competitor_close, "competitor_close"},
+        {Reason::residual_high, "residual_high"},   {Reason::width_mismatch, "width_mismatch"},
+        {Reason::many_left_out, "many_left_out"},   {Reason::few_peaks, "few_peaks"},
+        {Reason::no_margin, "no_margin"},           {Reason::not_converged, "not_converged"},
+        {Reason::not_finite, "not_finite"},         {Reason::singular, "singular"},
+        {Reason::outside_ranges, "outside_ranges"}, {Reason::too_few_peaks, "too_few_peaks"},
+        {Reason::no_assignment, "no_assignment"},
     };
     std::string text;
     for (const auto& [word, name] : words) {
@@ -515,6 +527,9 @@ FrameResult analyseframe(const SearchPlan& plan, const ModeTable& modetable, con
         if (plan.strategy != Strategy::gridonly && residualhigh(result, peaks, parameters))
             add(Reason::residual_high);
         if (result.peaksleftout > std::max(2, cmodes / 10)) add(Reason::many_left_out);
+        const WidthJudge widths(plan, fitted.vexp, fitted.wavelength, fitted.widths(), fitted.modes,
+                                result.p);
+        if (widths.mismatch(fitted.modes)) add(Reason::width_mismatch);
     }
     if (outsidewidened(result.p[0], plan.radius) || outsidewidened(result.p[1], plan.ri))
         add(Reason::outside_ranges);

@@ -45,6 +45,7 @@ enum class FrameStatus {
 //                     fits as well
 //   competitor_close  a competing assignment fits within the noise (margin below 1)
 //   residual_high     the frame's residuals lie far above its noise
+//   width_mismatch    a peak's measured width disagrees with its mode's (analysis/widths.hpp)
 //   many_left_out     more peaks are left out (no mode, or outliers) than max(2, a tenth of the
 //                     frame's peaks): the assignment explains too little of the frame
 //   few_peaks         no more fitted peaks than the RI function has parameters: nothing to judge by
@@ -59,15 +60,16 @@ enum class Reason : unsigned {
     shared_mode = 1u << 0,
     competitor_close = 1u << 1,
     residual_high = 1u << 2,
-    many_left_out = 1u << 3,
-    few_peaks = 1u << 4,
-    no_margin = 1u << 5,
-    not_converged = 1u << 6,
-    not_finite = 1u << 7,
-    singular = 1u << 8,
-    outside_ranges = 1u << 9,
-    too_few_peaks = 1u << 10,
-    no_assignment = 1u << 11,
+    width_mismatch = 1u << 3,
+    many_left_out = 1u << 4,
+    few_peaks = 1u << 5,
+    no_margin = 1u << 6,
+    not_converged = 1u << 7,
+    not_finite = 1u << 8,
+    singular = 1u << 9,
+    outside_ranges = 1u << 10,
+    too_few_peaks = 1u << 11,
+    no_assignment = 1u << 12,
 };
 using Reasons = unsigned;
 

@@ -32,6 +32,9 @@ struct FramePeaks {
     // Each peak's stated standard deviation, carried to the medium-scale wavenumber (empty when the
     // peak list states none): the fit weighs each peak by its inverse variance.
     std::span<const wp> sigma;
+    // Each peak's measured FWHM, its standard deviation and the instrument's Gaussian FWHM, in
+    // wavelength (empty when the peak list does not give all three): the widths judge the modes.
+    std::span<const wp> fwhm, fwhmsigma, instrument;
 };
 
 // Where the peaks of a frame that has peaks lie among all peaks: the frame, the count, and the
@@ -52,6 +55,7 @@ struct RunPeaks {
     std::vector<FrameIndex> index;
     std::vector<ModeAssignment> known;
     std::vector<wp> sigma; // stated standard deviations in medium-scale wavenumber, or empty
+    std::vector<wp> fwhm, fwhmsigma, instrument; // measured widths in wavelength, or empty
 
     // The peaks of frame `frame` (none for a frame number without a peak line), found by a binary
     // search among the frames that have peaks.

@@ -365,6 +365,11 @@ FramePeaks RunPeaks::of(int frame) const {
     if (!wavelengths.empty()) peaks.wavelength = std::span<const wp>(wavelengths).subspan(first, count);
     if (!known.empty()) peaks.known = std::span<const ModeAssignment>(known).subspan(first, count);
     if (!sigma.empty()) peaks.sigma = std::span<const wp>(sigma).subspan(first, count);
+    if (!fwhm.empty()) {
+        peaks.fwhm = std::span<const wp>(fwhm).subspan(first, count);
+        peaks.fwhmsigma = std::span<const wp>(fwhmsigma).subspan(first, count);
+        peaks.instrument = std::span<const wp>(instrument).subspan(first, count);
+    }
     return peaks;
 }
 
@@ -480,6 +485,14 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
                 derivative = derivative * w + (j + 1) * settings.medri[static_cast<std::size_t>(j)];
             runpeaks.sigma[i] = peaks.sigma[i] * w * w * std::fabs(derivative);
         }
+    }
+    // The measured widths, where the list gives them with the instrument's and the uncertainties
+    // that weigh the peaks.
+    if (!runpeaks.sigma.empty() && peaks.fwhm.size() == count && peaks.fwhm_sigma.size() == count &&
+        peaks.instrumentfwhm.size() == count) {
+        runpeaks.fwhm = peaks.fwhm;
+        runpeaks.fwhmsigma = peaks.fwhm_sigma;
+        runpeaks.instrument = peaks.instrumentfwhm;
     }
     if (r.fknown == 1) runpeaks.known = peaks.known;
     // The index is searched by frame number (frames start at 1 and never decrease, see checkpeaks).

@@ -132,6 +132,9 @@ struct PeakList {
     // deviation (all in the wavelengths' unit), its amplitude (height above the baseline) and its
     // signal-to-noise ratio. Empty when the list has none.
     std::vector<wp> sigma, fwhm, fwhm_sigma, amplitude, snr;
+    // The FWHM of the Gaussian instrument function each peak was fitted with (given, or fitted with
+    // the peak), in the wavelengths' unit; empty when the list does not say.
+    std::vector<wp> instrumentfwhm;
 
     // The last frame of the source when it may hold frames past the last peak's, frames without a
     // peak (spectra: the last frame recorded); 0 when the last peak's frame ends the source.

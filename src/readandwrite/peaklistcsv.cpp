@@ -50,7 +50,7 @@ PeakList readcsvpeaklist(const std::string& filename, bool withknown) {
     PeakList list;
     list.source = filename;
     std::string_view rest(text);
-    std::size_t width = 0;
+    std::size_t width = 0, instrument = 0; // the instrument_fwhm column, where the header has one
     int previous = 1;
     for (int line = 1; !rest.empty(); ++line) {
         const std::size_t end = rest.find('\n');
@@ -58,7 +58,10 @@ PeakList readcsvpeaklist(const std::string& filename, bool withknown) {
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
         if (line == 1) {
-            width = fields(row).size();
+            const std::vector<std::string_view> names = fields(row);
+            width = names.size();
+            for (std::size_t c = 7; c < names.size(); ++c)
+                if (names[c] == "instrument_fwhm") instrument = c;
             continue;
         }
         if (row.find_first_not_of(" \t") == std::string_view::npos) continue;
@@ -102,6 +105,16 @@ PeakList readcsvpeaklist(const std::string& filename, bool withknown) {
         list.fwhm_sigma.push_back(values[4]);
         list.amplitude.push_back(values[5]);
         list.snr.push_back(values[6]);
+        if (instrument == 0) continue;
+        const std::string_view cell = cells[instrument];
+        wp fwhm = 0;
+        const auto [stop, error] = std::from_chars(cell.data(), cell.data() + cell.size(), fwhm);
+        if (cell.empty() || error != std::errc() || stop != cell.data() + cell.size() || !(fwhm > 0) ||
+            !std::isfinite(fwhm))
+            throw InputOutputError(filename, where + ", column " + std::to_string(instrument + 1) +
+                                                 " (instrument_fwhm): \"" + std::string(cell) +
+                                                 "\" is not a positive finite number");
+        list.instrumentfwhm.push_back(fwhm);
     }
     if (list.frame.empty()) throw InputOutputError(filename, "the peak list holds no peak");
     return list;
@@ -119,7 +132,9 @@ PeakList readpeaklist(const std::string& filename, bool withknown, std::ostream&
 }
 
 std::string csvpeaklist(const PeakList& list) {
+    const bool instrument = list.instrumentfwhm.size() == list.frame.size() && !list.frame.empty();
     std::string text(csvpeaklistheader);
+    if (instrument) text += ",instrument_fwhm";
     text.push_back('\n');
     for (std::size_t i = 0; i < list.frame.size(); ++i) {
         text += std::to_string(list.frame[i]);
@@ -127,6 +142,10 @@ std::string csvpeaklist(const PeakList& list) {
                          list.amplitude[i], list.snr[i]}) {
             text.push_back(',');
             text += shown(value);
+        }
+        if (instrument) {
+            text.push_back(',');
+            text += shown(list.instrumentfwhm[i]);
         }
         text.push_back('\n');
     }

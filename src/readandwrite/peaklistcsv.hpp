@@ -5,8 +5,10 @@
 // follow it; they are read past), then one row per peak: the frame number (a whole number from 1,
 // never decreasing), the wavelength, its standard deviation sigma, the FWHM of the fitted profile
 // and its standard deviation (all in the wavelength's unit), the amplitude (height above the
-// baseline) and the signal-to-noise ratio. Fields separated by commas, numbers in their shortest text
-// that reads back as the same double, LF line ends (CR LF is read too).
+// baseline) and the signal-to-noise ratio. A column instrument_fwhm after them, when the header
+// has one, gives each peak's Gaussian instrument FWHM (given to the line fit, or fitted with the
+// peak): with it the widths of the peaks can judge their modes. Fields separated by commas, numbers
+// in their shortest text that reads back as the same double, LF line ends (CR LF is read too).
 #pragma once
 
 #include "core/inputs.hpp"
@@ -34,7 +36,8 @@ PeakList readcsvpeaklist(const std::string& filename, bool withknown);
 // legacy peak list (formatinput, with its notice on `notices`).
 PeakList readpeaklist(const std::string& filename, bool withknown, std::ostream& notices);
 
-// The CSV text of a peak list that carries the line-shape columns, header row first.
+// The CSV text of a peak list that carries the line-shape columns, header row first; the column
+// instrument_fwhm follows them when the list has one value of it per peak.
 std::string csvpeaklist(const PeakList& list);
 
 // Writes csvpeaklist(list) to the file `filename`, created afresh; failures throw InputOutputError

@@ -103,7 +103,7 @@ void fitgroup(std::span<const wp> x, const std::vector<wp>& r, std::size_t first
         if (least >= options.minsnr) {
             for (const FittedLine& line : lines)
                 out.push_back({line.centre, line.centresd, line.fwhm, line.fwhmsd, line.amplitude,
-                               line.amplitude / noise});
+                               line.amplitude / noise, line.gaussian});
             return;
         }
         starts.erase(starts.begin() + static_cast<std::ptrdiff_t>(weakest));
@@ -193,6 +193,7 @@ PeakList findpeaks(const Spectra& spectra, const PeakOptions& options, int threa
             list.fwhm_sigma.push_back(peak.fwhm_sigma);
             list.amplitude.push_back(peak.amplitude);
             list.snr.push_back(peak.snr);
+            list.instrumentfwhm.push_back(peak.instrumentfwhm);
         }
     }
     return list;

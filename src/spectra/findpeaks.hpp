@@ -45,6 +45,7 @@ struct PeakOptions {
 // deviation).
 struct FoundPeak {
     wp wavelength = 0, sigma = 0, fwhm = 0, fwhm_sigma = 0, amplitude = 0, snr = 0;
+    wp instrumentfwhm = 0; // the FWHM of the Gaussian part of its profile, given or fitted
 };
 
 // The peaks of one spectrum, in increasing wavelength. The pixels may come in increasing or
@@ -54,7 +55,7 @@ std::vector<FoundPeak> findpeaks(std::span<const wp> wavelength, std::span<const
 
 // The peaks of every frame of `spectra`, frames analysed on `threads` threads (at least 1), as a
 // peak list in frame order, each frame's peaks in increasing wavelength, with the per-peak columns
-// sigma, fwhm, fwhm_sigma, amplitude and snr; `source` names the spectra.
+// sigma, fwhm, fwhm_sigma, amplitude, snr and instrumentfwhm; `source` names the spectra.
 PeakList findpeaks(const Spectra& spectra, const PeakOptions& options, int threads);
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include "analysis/frame.hpp"
 #include "analysis/matching.hpp"
 #include "analysis/outliers.hpp"
+#include "analysis/widths.hpp"
 
 #include "core/numbers.hpp"
 #include "resonances/spheremodel.hpp"
@@ -247,6 +248,57 @@ TEST(FrameJudgement, PeaksWeighedByTheirStatedUncertainties) {
     const FrameResult judged = stated.analyse();
     EXPECT_EQ(judged.peaks[0].flag, PeakFlag::outlier);
     EXPECT_EQ(judged.peaksleftout, 1);
+}
+
+// Measured widths judge the modes: the droplet's peaks with the widths their modes give (radiative,
+// plus an absorption loss of 1/2e4, convolved with a 0.03 nm instrument), known to 2 %. A peak
+// whose line is a hundred times its mode's is said (width_mismatch); of two close peaks of
+// different orders, the swap of their modes costs the widths what it does not cost the positions.
+TEST(FrameJudgement, WidthsJudgeTheModes) {
+    Droplet droplet;
+    const DielectricSphere sphere;
+    for (std::size_t i = 0; i < droplet.modes.size(); ++i) {
+        const wp lambda = droplet.peaks.wavelength[i];
+        const wp radiative =
+            lambda * sphere.linewidth(droplet.modes[i], 1.33) / sphere.peak(droplet.modes[i], 1.33);
+        const wp fwhm = voigtwidth(radiative + lambda / 2e4, 0.03);
+        droplet.peaks.sigma.push_back(0.001);
+        droplet.peaks.fwhm.push_back(fwhm);
+        droplet.peaks.fwhm_sigma.push_back(0.02 * fwhm);
+        droplet.peaks.instrumentfwhm.push_back(0.03);
+    }
+    const FrameResult clean = droplet.analyse();
+    EXPECT_EQ(clean.status, FrameStatus::ok) << reasontext(clean.reasons);
+
+    // The two neighbouring peaks of different orders closest in wavelength.
+    std::size_t a = 0, b = 0;
+    wp closest = 1e9;
+    for (std::size_t i = 0; i < droplet.modes.size(); ++i)
+        for (std::size_t j = 0; j < droplet.modes.size(); ++j)
+            if (droplet.modes[i][1] < droplet.modes[j][1] &&
+                std::fabs(droplet.peaks.wavelength[i] - droplet.peaks.wavelength[j]) < closest) {
+                closest = std::fabs(droplet.peaks.wavelength[i] - droplet.peaks.wavelength[j]);
+                a = i, b = j;
+            }
+    const Plans plans = resolveplans(droplet.settings, droplet.peaks);
+    const FramePeaks peaks = plans.search.peaks.of(1);
+    const std::vector<wp> vexp(peaks.vexp.begin(), peaks.vexp.end());
+    const std::vector<wp> wavelengths(peaks.wavelength.begin(), peaks.wavelength.end());
+    const WidthJudge widths(plans.search, vexp, wavelengths, {peaks.fwhm, peaks.fwhmsigma, peaks.instrument},
+                            droplet.modes, clean.p);
+    std::vector<ModeAssignment> swapped = droplet.modes;
+    std::swap(swapped[a], swapped[b]);
+    EXPECT_EQ(widths.cost(droplet.modes), 0);
+    EXPECT_FALSE(widths.mismatch(droplet.modes));
+    EXPECT_GT(widths.cost(swapped), 100);
+    EXPECT_TRUE(widths.mismatch(swapped));
+
+    Droplet broadened = droplet;
+    broadened.peaks.fwhm[a] *= 100;
+    broadened.peaks.fwhm_sigma[a] *= 100;
+    const FrameResult judged = broadened.analyse();
+    EXPECT_EQ(judged.status, FrameStatus::ambiguous);
+    EXPECT_TRUE(judged.reasons & static_cast<Reasons>(Reason::width_mismatch)) << reasontext(judged.reasons);
 }
 
 } // namespace

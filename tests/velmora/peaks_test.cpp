@@ -37,7 +37,7 @@ TEST(VelmoraPeaks, WritesTheCsvPeakList) {
     const Outcome out = peaks("'" + data + "small.txt'", work.path().string());
     ASSERT_EQ(out.status, 0) << out.err;
     EXPECT_EQ(out.err, "");
-    EXPECT_EQ(out.out.rfind("frame,wavelength,sigma,fwhm,fwhm_sigma,amplitude,snr\n", 0), 0u);
+    EXPECT_EQ(out.out.rfind("frame,wavelength,sigma,fwhm,fwhm_sigma,amplitude,snr,instrument_fwhm\n", 0), 0u);
     EXPECT_EQ(out.out.find('\r'), std::string::npos);
     // Two lines in each of the frames 4, 7 and 9 (the fixture's truth: 620.7 + 0.01 k and 621.4).
     const std::vector<std::pair<int, double>> rows = centres(out.out);
