@@ -1,10 +1,9 @@
 #include "spectra/voigt.hpp"
 
-#include <cerf.h>
+#include "spectra/faddeeva.hpp"
 
 #include <cmath>
 #include <complex>
-#include <cstring>
 
 namespace velmora {
 
@@ -13,17 +12,6 @@ namespace {
 constexpr wp sqrt2 = 1.4142135623730951;
 constexpr wp sqrtpi = 1.7724538509055160;
 constexpr wp sqrt2pi = 2.5066282746310002;
-
-// w(z) through libcerf's C interface, whose complex type is laid out as two doubles, real first.
-std::complex<wp> faddeeva(std::complex<wp> z) {
-    const double parts[2] = {z.real(), z.imag()};
-    double _Complex in;
-    std::memcpy(&in, parts, sizeof in);
-    const double _Complex out = w_of_z(in);
-    double w[2];
-    std::memcpy(w, &out, sizeof w);
-    return {w[0], w[1]};
-}
 
 } // namespace
 
