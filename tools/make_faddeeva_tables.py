@@ -18,7 +18,7 @@ with mpmath at 40 digits, then rounded to double:
         (DLMF 7.7.2), summed over the pairs of nodes +-t_k:
             w(z) ~ i z P(z^2) / Q(z^2),   Q(s) = prod_k (s - t_k^2),
             P(s) = (2 / pi) sum_k w_k prod_{j != k} (s - t_j^2),
-        for n = 16, 12, 10 and 8 (the same rational function as the n-th convergent of Laplace's
+        for n = 16, 12, 10, 8, 6 and 4 (the same rational function as the n-th convergent of Laplace's
         continued fraction). Q is monic; both are listed from the highest power down.
 
 The script checks itself: the nodes are the zeros of H_n to 35 digits and the weights sum to
@@ -36,7 +36,7 @@ mp.mp.dps = 40
 
 WEIDEMAN_TERMS = 36
 # Gauss-Hermite points and the least |z| each serves (the program's thresholds).
-FAR = ((16, 6.5), (12, 8.0), (10, 10.0), (8, 15.0))
+FAR = ((16, 6.5), (12, 8.0), (10, 10.0), (8, 15.0), (6, 30.0), (4, 100.0))
 
 
 def w_reference(z):
@@ -108,7 +108,11 @@ def weideman_double(length, a, z):
 
 def relative_error(value, reference):
     reference = complex(reference)
-    return max(abs(value - reference) / abs(reference), abs(value.real - reference.real) / abs(reference.real))
+    error = abs(value - reference) / abs(reference)
+    # Re w on the real axis far out is below the range of double, in the reference and in the value.
+    if reference.real != 0:
+        error = max(error, abs(value.real - reference.real) / abs(reference.real))
+    return error
 
 
 def doubles(values):

@@ -20,15 +20,15 @@ inline Complex operator+(Complex a, Complex b) { return {a.re + b.re, a.im + b.i
 inline Complex operator+(Complex a, double b) { return {a.re + b, a.im}; }
 inline Complex operator*(Complex a, double b) { return {a.re * b, a.im * b}; }
 inline Complex reciprocal(Complex a) {
-    const double norm = a.re * a.re + a.im * a.im;
-    return {a.re / norm, -a.im / norm};
+    const double scale = 1 / (a.re * a.re + a.im * a.im);
+    return {a.re * scale, -a.im * scale};
 }
 
 // The polynomial with coefficients c (highest power first) at x, as `Ways` interleaved Horner sums
 // in x^Ways, so that the multiplications of one sum need not wait for each other's results.
 template <std::size_t Ways, std::size_t N>
     requires(N >= Ways)
-Complex polynomial(const double (&c)[N], Complex x) {
+[[gnu::always_inline]] inline Complex polynomial(const double (&c)[N], Complex x) {
     Complex stride = x;
     for (std::size_t k = 1; k < Ways; ++k) stride = stride * x;
     // Power k of x has the coefficient c[N - 1 - k]; sum j holds the powers j, j + Ways, ... up to
@@ -46,7 +46,7 @@ Complex polynomial(const double (&c)[N], Complex x) {
 
 // The Gauss-Hermite quadrature i z P(s) / Q(s), s = z^2.
 template <std::size_t NP, std::size_t NQ>
-Complex hermite(const double (&p)[NP], const double (&q)[NQ], Complex z, Complex s) {
+[[gnu::always_inline]] inline Complex hermite(const double (&p)[NP], const double (&q)[NQ], Complex z, Complex s) {
     const Complex iz{-z.im, z.re};
     return iz * polynomial<2>(p, s) * reciprocal(polynomial<2>(q, s));
 }
@@ -72,8 +72,12 @@ Complex faddeevaupper(double x, double y) {
         w = hermite(faddeevatables::hermite12p, faddeevatables::hermite12q, z, s);
     else if (r2 < 15.0 * 15.0)
         w = hermite(faddeevatables::hermite10p, faddeevatables::hermite10q, z, s);
-    else if (r2 < 1e8)
+    else if (r2 < 30.0 * 30.0)
         w = hermite(faddeevatables::hermite8p, faddeevatables::hermite8q, z, s);
+    else if (r2 < 100.0 * 100.0)
+        w = hermite(faddeevatables::hermite6p, faddeevatables::hermite6q, z, s);
+    else if (r2 < 1e8)
+        w = hermite(faddeevatables::hermite4p, faddeevatables::hermite4q, z, s);
     else
         // The two-point rule, with a relative error of 3 / (4 |z|^4).
         w = Complex{-y, x} * rsqrtpi * reciprocal(s + -0.5);

@@ -58,4 +58,20 @@ inline constexpr double hermite8q[5] = {
     6.5625
 };
 
+// 6-point Gauss-Hermite quadrature: P and Q (monic) in s = z^2, highest power first.
+inline constexpr double hermite6p[3] = {
+    0.5641895835477563, -3.949327084834294, 4.654564064268989
+};
+inline constexpr double hermite6q[4] = {
+    1.0, -7.5, 11.25, -1.875
+};
+
+// 4-point Gauss-Hermite quadrature: P and Q (monic) in s = z^2, highest power first.
+inline constexpr double hermite4p[2] = {
+    0.5641895835477563, -1.4104739588693906
+};
+inline constexpr double hermite4q[3] = {
+    1.0, -3.0, 0.75
+};
+
 } // namespace velmora::faddeevatables
