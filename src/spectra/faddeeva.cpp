@@ -15,10 +15,18 @@ struct Complex {
     double re, im;
 };
 
-inline Complex operator*(Complex a, Complex b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
-inline Complex operator+(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
-inline Complex operator+(Complex a, double b) { return {a.re + b, a.im}; }
-inline Complex operator*(Complex a, double b) { return {a.re * b, a.im * b}; }
+inline Complex operator*(Complex a, Complex b) {
+    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+inline Complex operator+(Complex a, Complex b) {
+    return {a.re + b.re, a.im + b.im};
+}
+inline Complex operator+(Complex a, double b) {
+    return {a.re + b, a.im};
+}
+inline Complex operator*(Complex a, double b) {
+    return {a.re * b, a.im * b};
+}
 inline Complex reciprocal(Complex a) {
     const double scale = 1 / (a.re * a.re + a.im * a.im);
     return {a.re * scale, -a.im * scale};
@@ -27,8 +35,7 @@ inline Complex reciprocal(Complex a) {
 // The polynomial with coefficients c (highest power first) at x, as `Ways` interleaved Horner sums
 // in x^Ways, so that the multiplications of one sum need not wait for each other's results.
 template <std::size_t Ways, std::size_t N>
-    requires(N >= Ways)
-[[gnu::always_inline]] inline Complex polynomial(const double (&c)[N], Complex x) {
+requires(N >= Ways) [[gnu::always_inline]] inline Complex polynomial(const double (&c)[N], Complex x) {
     Complex stride = x;
     for (std::size_t k = 1; k < Ways; ++k) stride = stride * x;
     // Power k of x has the coefficient c[N - 1 - k]; sum j holds the powers j, j + Ways, ... up to
@@ -46,7 +53,8 @@ template <std::size_t Ways, std::size_t N>
 
 // The Gauss-Hermite quadrature i z P(s) / Q(s), s = z^2.
 template <std::size_t NP, std::size_t NQ>
-[[gnu::always_inline]] inline Complex hermite(const double (&p)[NP], const double (&q)[NQ], Complex z, Complex s) {
+[[gnu::always_inline]] inline Complex hermite(const double (&p)[NP], const double (&q)[NQ], Complex z,
+                                              Complex s) {
     const Complex iz{-z.im, z.re};
     return iz * polynomial<2>(p, s) * reciprocal(polynomial<2>(q, s));
 }
@@ -81,9 +89,10 @@ Complex faddeevaupper(double x, double y) {
     else
         // The two-point rule, with a relative error of 3 / (4 |z|^4).
         w = Complex{-y, x} * rsqrtpi * reciprocal(s + -0.5);
-    // exp(-z^2) near the real axis, where it is not below the quadrature's error relative to Re w;
-    // beyond x^2 - y^2 = 708 it is below the range of double.
-    if (y < 1 && x * x - y * y < 708) {
+    // exp(-z^2) near the real axis, where it is not below 2^-55 of Re w. Re of the quadrature is at
+    // least y / (sqrt(pi) |z|^2) there, so for y >= 1e-6 (and |z|^2 < 708) the term is negligible
+    // beyond x^2 - y^2 = 59; closer to the axis it counts until it is below the range of double.
+    if (y < 1 && x * x - y * y < (y < 1e-6 ? 708 : 59)) {
         const double size = std::exp(y * y - x * x), angle = 2 * x * y;
         w = w + Complex{size * std::cos(angle), -size * std::sin(angle)};
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 namespace velmora {
 
@@ -21,30 +22,32 @@ namespace {
 class GroupModel {
   public:
     GroupModel(const std::vector<wp>& u, const std::vector<wp>& y, std::size_t lines, wp fixedsigma)
-        : u_(u), y_(y), lines_(lines), fixedsigma_(fixedsigma), profiles_(u.size() * lines) {}
+        : u_(u), y_(y), lines_(lines), fixedsigma_(fixedsigma), profiles_(u.size() * lines),
+          trial_(u.size() * lines) {}
 
     std::size_t pixels() const { return u_.size(); }
     std::size_t stride() const { return fixedsigma_ > 0 ? 3 : 4; }
     std::size_t parameters() const { return 2 + stride() * lines_; }
 
-    // The residuals at p; the profiles are kept for the Jacobian at the same point, so that each
-    // point costs one evaluation of w per pixel and line.
+    // The residuals at p. Their profiles are put aside: keep() makes p the point of the Jacobian, so
+    // that each point costs one evaluation of w per pixel and line, and a point not kept none more.
     void residuals(const double* p, double* r) {
         for (std::size_t k = 0; k < lines_; ++k) {
             const double* line = p + 2 + stride() * k;
             const wp sigma = fixedsigma_ > 0 ? fixedsigma_ : line[3];
             for (std::size_t i = 0; i < u_.size(); ++i)
-                profiles_[k * u_.size() + i] = voigt(u_[i] - line[0], sigma, line[2]);
+                trial_[k * u_.size() + i] = voigt(u_[i] - line[0], sigma, line[2]);
         }
         for (std::size_t i = 0; i < u_.size(); ++i) {
             wp model = p[0] + p[1] * u_[i];
             for (std::size_t k = 0; k < lines_; ++k)
-                model += p[3 + stride() * k] * profiles_[k * u_.size() + i].value;
+                model += p[3 + stride() * k] * trial_[k * u_.size() + i].value;
             r[i] = y_[i] - model;
         }
     }
+    void keep() { std::swap(profiles_, trial_); }
 
-    // The Jacobian of the residuals, row-major, at the p of the last call of residuals.
+    // The Jacobian of the residuals, row-major, at the point last kept.
     void jacobian(const double* p, double* jacobian) const {
         const std::size_t count = parameters();
         std::fill(jacobian, jacobian + u_.size() * count, 0.0);
@@ -69,7 +72,7 @@ class GroupModel {
     const std::vector<wp>& y_;
     std::size_t lines_;
     wp fixedsigma_;
-    std::vector<VoigtValue> profiles_;
+    std::vector<VoigtValue> profiles_, trial_;
 };
 
 using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
@@ -128,21 +131,26 @@ bool boxedstep(const Eigen::MatrixXd& a, const Eigen::VectorXd& g, wp lambda, co
 // projecting every full step onto the box (as Ceres Solver does) lets the steps shrink pass after
 // pass. Stops when a pass lowers the cost by less than 1e-12 of itself or moves the parameters by
 // less than 1e-10 of their norm, when the gradient along the free parameters vanishes, or after 200
-// passes. False when the residuals at the start are not finite.
+// passes. On return r holds the residuals at p, the point the model keeps. False when the
+// residuals at the start are not finite.
 bool levenbergmarquardt(GroupModel& model, std::vector<double>& p, const std::vector<double>& lower,
-                        const std::vector<double>& upper) {
+                        const std::vector<double>& upper, Eigen::VectorXd& r) {
     const auto n = static_cast<Eigen::Index>(model.pixels());
     const auto m = static_cast<Eigen::Index>(p.size());
-    Eigen::VectorXd r(n), trialr(n), g(m), trial(m), step(m);
+    r.resize(n);
+    Eigen::VectorXd trialr(n), g(m), trial(m), step(m);
     RowMatrix j(n, m);
     Eigen::MatrixXd a(m, m);
     Eigen::Map<Eigen::VectorXd> at(p.data(), m);
     model.residuals(p.data(), r.data());
+    model.keep();
     if (!r.allFinite()) return false;
     wp cost = r.squaredNorm() / 2;
     const auto linearise = [&] {
         model.jacobian(p.data(), j.data());
-        a.noalias() = j.transpose() * j;
+        a.setZero();
+        a.selfadjointView<Eigen::Lower>().rankUpdate(j.transpose());
+        a.triangularView<Eigen::StrictlyUpper>() = a.transpose();
         g.noalias() = j.transpose() * r;
     };
     linearise();
@@ -178,13 +186,12 @@ bool levenbergmarquardt(GroupModel& model, std::vector<double>& p, const std::ve
             at = trial;
             r = trialr;
             cost = trialcost;
+            model.keep();
             linearise();
             lambda *= std::max(1.0 / 3, 1 - std::pow(2 * rho - 1, 3));
             growth = 2;
             if (small) return true;
         } else {
-            // The profiles kept are those of the trial: back to the accepted point.
-            if (predicted > 0) model.residuals(p.data(), r.data());
             lambda *= growth;
             growth *= 2;
             if (lambda > 1e16) return true;
@@ -256,19 +263,17 @@ std::vector<FittedLine> fitlines(std::span<const wp> x, std::span<const wp> y,
         }
     }
     for (std::size_t i = 0; i < count; ++i) p[i] = std::clamp(p[i], lower[i], upper[i]);
-    if (!levenbergmarquardt(model, p, lower, upper)) return fitted;
+    Eigen::VectorXd residuals;
+    if (!levenbergmarquardt(model, p, lower, upper, residuals)) return fitted;
 
     // The covariance at the solution: the pseudo-inverse of J^T J (a Gaussian and a Lorentzian
     // width that trade against each other leave a direction along which nothing changes, and with
     // it nothing the lines' centres and FWHMs depend on), times the residual variance.
-    std::vector<double> residuals(n), jacobian(n * count);
-    model.residuals(p.data(), residuals.data());
+    std::vector<double> jacobian(n * count);
     model.jacobian(p.data(), jacobian.data());
     const Eigen::Map<const RowMatrix> j(jacobian.data(), static_cast<Eigen::Index>(n),
                                         static_cast<Eigen::Index>(count));
-    wp rss = 0;
-    for (double r : residuals) rss += r * r;
-    const wp variance = rss / static_cast<wp>(n - count);
+    const wp variance = residuals.squaredNorm() / static_cast<wp>(n - count);
     const Eigen::MatrixXd normal = j.transpose() * j;
     const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(normal);
     if (eigen.info() != Eigen::Success) return fitted;

@@ -20,7 +20,8 @@ VoigtValue voigt(wp x, wp sigma, wp gamma) {
     const wp zr = x * scale, zi = gamma * scale;
     const std::complex<wp> w = faddeeva({zr, zi});
     // w' = -2 z w + 2i / sqrt(pi), in real arithmetic.
-    const wp dwr = -2 * (zr * w.real() - zi * w.imag()), dwi = -2 * (zr * w.imag() + zi * w.real()) + 2 / sqrtpi;
+    const wp dwr = -2 * (zr * w.real() - zi * w.imag()),
+             dwi = -2 * (zr * w.imag() + zi * w.real()) + 2 / sqrtpi;
     const wp norm = scale / sqrtpi;
     VoigtValue v;
     v.value = w.real() * norm;
