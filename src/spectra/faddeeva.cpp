@@ -51,6 +51,30 @@ requires(N >= Ways) [[gnu::always_inline]] inline Complex polynomial(const doubl
     return value;
 }
 
+// The same for a long polynomial: each sum in X = x^Ways by the remainder of its division by
+// (t - X)(t - conj X) = t^2 - 2 Re X t + |X|^2, a recurrence in real arithmetic (Goertzel's, two
+// products and two sums a coefficient where Horner's complex one takes four and three); its errors
+// grow at most linearly with the degree, |X| being at most 1 here.
+template <std::size_t Ways, std::size_t N>
+requires(N >= Ways) [[gnu::always_inline]] inline Complex realpolynomial(const double (&c)[N], Complex x) {
+    Complex stride = x;
+    for (std::size_t k = 1; k < Ways; ++k) stride = stride * x;
+    const double trace = 2 * stride.re, norm = stride.re * stride.re + stride.im * stride.im;
+    Complex sums[Ways];
+    for (std::size_t j = 0; j < Ways; ++j) {
+        double b1 = 0, b2 = 0;
+        for (std::size_t power = j + Ways * ((N - 1 - j) / Ways); power > j; power -= Ways) {
+            const double b0 = c[N - 1 - power] + trace * b1 - norm * b2;
+            b2 = b1;
+            b1 = b0;
+        }
+        sums[j] = {c[N - 1 - j] - norm * b2 + stride.re * b1, stride.im * b1};
+    }
+    Complex value = sums[Ways - 1];
+    for (std::size_t j = Ways - 1; j-- > 0;) value = value * x + sums[j];
+    return value;
+}
+
 // The Gauss-Hermite quadrature i z P(s) / Q(s), s = z^2.
 template <std::size_t NP, std::size_t NQ>
 [[gnu::always_inline]] inline Complex hermite(const double (&p)[NP], const double (&q)[NQ], Complex z,
@@ -68,7 +92,7 @@ Complex faddeevaupper(double x, double y) {
         constexpr double length = faddeevatables::weidemanlength;
         const Complex inverse = reciprocal({length + y, -x});
         const Complex big = Complex{length - y, x} * inverse;
-        Complex w = (polynomial<4>(faddeevatables::weideman, big) * inverse * 2.0 + rsqrtpi) * inverse;
+        Complex w = (realpolynomial<4>(faddeevatables::weideman, big) * inverse * 2.0 + rsqrtpi) * inverse;
         if (y == 0) w.re = std::exp(-x * x);
         return w;
     }
