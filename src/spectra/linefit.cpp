@@ -124,13 +124,13 @@ bool boxedstep(const Eigen::MatrixXd& a, const Eigen::VectorXd& g, wp lambda, co
 }
 
 // Minimises half the sum of the squared residuals over p within lower <= p <= upper by Levenberg and
-// Marquardt's method (Marquardt's scaling by the diagonal of J^T J, Nielsen's update of the damping),
-// with the bounds as an active set (boxedstep): a parameter on a bound that the gradient pushes
-// outward is held there, and one whose step would cross a bound stops on it while the others solve
-// again. A width that the data push onto its bound then costs no more passes than a free one, where
-// projecting every full step onto the box (as Ceres Solver does) lets the steps shrink pass after
-// pass. Stops when a pass lowers the cost by less than 1e-12 of itself or moves the parameters by
-// less than 1e-10 of their norm, when the gradient along the free parameters vanishes, or after 200
+// Marquardt's method (Marquardt's scaling by the diagonal of J^T J, the damping updated after
+// Nielsen), with the bounds as an active set (boxedstep): a parameter on a bound that the gradient
+// pushes outward is held there, and one whose step would cross a bound stops on it while the others
+// solve again. A width that the data push onto its bound then costs no more passes than a free one,
+// where projecting every full step onto the box (as Ceres Solver does) lets the steps shrink pass
+// after pass. Stops when a pass lowers the cost by less than 1e-8 or moves the parameters by less
+// than 1e-10 of their norm, when the gradient along the free parameters vanishes, or after 200
 // passes. On return r holds the residuals at p, the point the model keeps. False when the
 // residuals at the start are not finite.
 bool levenbergmarquardt(GroupModel& model, std::vector<double>& p, const std::vector<double>& lower,
@@ -154,7 +154,10 @@ bool levenbergmarquardt(GroupModel& model, std::vector<double>& p, const std::ve
         g.noalias() = j.transpose() * r;
     };
     linearise();
-    constexpr wp functiontolerance = 1e-12, parametertolerance = 1e-10, gradienttolerance = 1e-12;
+    // The cost is half the chi-square in noise units, so that moving a parameter by k of its
+    // standard deviations raises it by k^2 / 2: a pass that lowers it by less than 1e-8 leaves the
+    // parameters within about 1e-4 of their standard deviations of the minimum.
+    constexpr wp functiontolerance = 1e-8, parametertolerance = 1e-10, gradienttolerance = 1e-12;
     // Damping of the order of the curvature at first: the starts are rough, and the first steps of an
     // undamped Gauss-Newton step from them can throw a line of a blend onto its bounds.
     wp lambda = 1, growth = 2;
@@ -181,14 +184,16 @@ bool levenbergmarquardt(GroupModel& model, std::vector<double>& p, const std::ve
         }
         if (predicted > 0 && trialcost < cost) {
             const wp rho = (cost - trialcost) / predicted;
-            const bool small = cost - trialcost <= functiontolerance * cost ||
+            const bool small = cost - trialcost <= functiontolerance ||
                                step.norm() <= parametertolerance * (at.norm() + parametertolerance);
             at = trial;
             r = trialr;
             cost = trialcost;
             model.keep();
             linearise();
-            lambda *= std::max(1.0 / 3, 1 - std::pow(2 * rho - 1, 3));
+            // Down by up to ten (Marquardt's factor) after a step the quadratic model foretold well,
+            // by less after a poorer one (Nielsen's 1 - (2 rho - 1)^3).
+            lambda *= std::max(0.1, 1 - std::pow(2 * rho - 1, 3));
             growth = 2;
             if (small) return true;
         } else {
