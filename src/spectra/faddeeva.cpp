@@ -32,47 +32,47 @@ inline Complex reciprocal(Complex a) {
     return {a.re * scale, -a.im * scale};
 }
 
-// The polynomial with coefficients c (highest power first) at x, as `Ways` interleaved Horner sums
-// in x^Ways, so that the multiplications of one sum need not wait for each other's results.
-template <std::size_t Ways, std::size_t N>
-requires(N >= Ways) [[gnu::always_inline]] inline Complex polynomial(const double (&c)[N], Complex x) {
+// The polynomial with coefficients c (highest power first: power k has c[N - 1 - k]) at x, as `Ways`
+// interleaved sums in X = x^Ways, so that the multiplications of one sum need not wait for another's
+// results: sum j, of the powers j, j + Ways, ... up to the highest below N, is part(j, top, X), top
+// that highest power.
+template <std::size_t Ways, std::size_t N, typename Part>
+requires(N >= Ways) [[gnu::always_inline]] inline Complex interleaved(Complex x, Part part) {
     Complex stride = x;
     for (std::size_t k = 1; k < Ways; ++k) stride = stride * x;
-    // Power k of x has the coefficient c[N - 1 - k]; sum j holds the powers j, j + Ways, ... up to
-    // the highest one below N, summed from there down.
     Complex sums[Ways];
-    for (std::size_t j = 0; j < Ways; ++j) {
-        std::size_t power = j + Ways * ((N - 1 - j) / Ways);
-        sums[j] = {c[N - 1 - power], 0.0};
-        for (; power >= Ways; power -= Ways) sums[j] = sums[j] * stride + c[N - 1 - (power - Ways)];
-    }
+    for (std::size_t j = 0; j < Ways; ++j) sums[j] = part(j, j + Ways * ((N - 1 - j) / Ways), stride);
     Complex value = sums[Ways - 1];
     for (std::size_t j = Ways - 1; j-- > 0;) value = value * x + sums[j];
     return value;
 }
 
-// The same for a long polynomial: each sum in X = x^Ways by the remainder of its division by
-// (t - X)(t - conj X) = t^2 - 2 Re X t + |X|^2, a recurrence in real arithmetic (Goertzel's, two
-// products and two sums a coefficient where Horner's complex one takes four and three); its errors
-// grow at most linearly with the degree, |X| being at most 1 here.
+// Each sum by Horner's scheme in complex arithmetic.
 template <std::size_t Ways, std::size_t N>
-requires(N >= Ways) [[gnu::always_inline]] inline Complex realpolynomial(const double (&c)[N], Complex x) {
-    Complex stride = x;
-    for (std::size_t k = 1; k < Ways; ++k) stride = stride * x;
-    const double trace = 2 * stride.re, norm = stride.re * stride.re + stride.im * stride.im;
-    Complex sums[Ways];
-    for (std::size_t j = 0; j < Ways; ++j) {
+[[gnu::always_inline]] inline Complex polynomial(const double (&c)[N], Complex x) {
+    return interleaved<Ways, N>(x, [&](std::size_t, std::size_t power, Complex stride) {
+        Complex sum{c[N - 1 - power], 0.0};
+        for (; power >= Ways; power -= Ways) sum = sum * stride + c[N - 1 - (power - Ways)];
+        return sum;
+    });
+}
+
+// Each sum by the remainder of its division by (t - X)(t - conj X) = t^2 - 2 Re X t + |X|^2, a
+// recurrence in real arithmetic (Goertzel's: two products and two sums a coefficient, where Horner's
+// complex one takes four and three), for a long polynomial; its errors grow at most linearly with
+// the degree, |X| being at most 1 here.
+template <std::size_t Ways, std::size_t N>
+[[gnu::always_inline]] inline Complex realpolynomial(const double (&c)[N], Complex x) {
+    return interleaved<Ways, N>(x, [&](std::size_t j, std::size_t power, Complex stride) {
+        const double trace = 2 * stride.re, norm = stride.re * stride.re + stride.im * stride.im;
         double b1 = 0, b2 = 0;
-        for (std::size_t power = j + Ways * ((N - 1 - j) / Ways); power > j; power -= Ways) {
+        for (; power > j; power -= Ways) {
             const double b0 = c[N - 1 - power] + trace * b1 - norm * b2;
             b2 = b1;
             b1 = b0;
         }
-        sums[j] = {c[N - 1 - j] - norm * b2 + stride.re * b1, stride.im * b1};
-    }
-    Complex value = sums[Ways - 1];
-    for (std::size_t j = Ways - 1; j-- > 0;) value = value * x + sums[j];
-    return value;
+        return Complex{c[N - 1 - j] - norm * b2 + stride.re * b1, stride.im * b1};
+    });
 }
 
 // The Gauss-Hermite quadrature i z P(s) / Q(s), s = z^2.
