@@ -12,8 +12,8 @@ packages=(
     libcli11-dev libtomlplusplus-dev      # command line and keyword configuration
     libboost-dev                          # Boost.Math: the quantiles of the assignment confidence
     libssl-dev                            # the digest of the stored mode table
-    pkg-config libhdf5-dev libcerf-dev    # spectra: HDF5 files, the Faddeeva function of the Voigt profile
-    libceres-dev libeigen3-dev            # spectra: the line-shape fits
+    pkg-config libhdf5-dev                # spectra: HDF5 files
+    libeigen3-dev                         # spectra: the linear algebra of the line-shape fits
     pybind11-dev python3-pybind11 python3-dev python3-venv python3-pip python3-setuptools python3-wheel
     python3-numpy python3-pandas python3-matplotlib python3-pytest  # the Python package and its tests
     python3-mpmath python3-scipy python3-h5py  # the reference-data generators in tools/, the peaks benchmark

@@ -65,8 +65,10 @@ class HelperPool {
         if (busy_) return false;
         busy_ = true;
         try {
+            // A helper started now serves the round about to open: it reads the round number only
+            // once it holds the lock, after this loop has already counted its round.
             while (started_ < helpers) {
-                std::thread(&HelperPool::serve, this).detach();
+                std::thread(&HelperPool::serve, this, round_).detach();
                 ++started_;
             }
         } catch (const std::system_error&) {
@@ -89,9 +91,9 @@ class HelperPool {
   private:
     HelperPool() { pthread_atfork(&HelperPool::prepare, &HelperPool::parent, &HelperPool::child); }
 
-    void serve() {
+    // `seen` is the last round the helper has no part in.
+    void serve(long long seen) {
         std::unique_lock<std::mutex> hold(lock_);
-        long long seen = round_;
         for (;;) {
             wake_.wait(hold, [&] { return round_ != seen && open_ > 0; });
             seen = round_;

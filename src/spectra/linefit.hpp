@@ -1,5 +1,6 @@
 // The least-squares fit of neighbouring lines of a spectrum together: a sum of Voigt profiles on a
-// straight local baseline, by Ceres Solver's Levenberg-Marquardt method with analytic derivatives.
+// straight local baseline, by a dense Levenberg-Marquardt method with analytic derivatives and
+// bounds on the parameters (Eigen for the linear algebra).
 #pragma once
 
 #include "working_precision/working_precision.hpp"

@@ -1,10 +1,9 @@
 #include "spectra/voigt.hpp"
 
-#include <cerf.h>
+#include "spectra/faddeeva.hpp"
 
 #include <cmath>
 #include <complex>
-#include <cstring>
 
 namespace velmora {
 
@@ -14,30 +13,22 @@ constexpr wp sqrt2 = 1.4142135623730951;
 constexpr wp sqrtpi = 1.7724538509055160;
 constexpr wp sqrt2pi = 2.5066282746310002;
 
-// w(z) through libcerf's C interface, whose complex type is laid out as two doubles, real first.
-std::complex<wp> faddeeva(std::complex<wp> z) {
-    const double parts[2] = {z.real(), z.imag()};
-    double _Complex in;
-    std::memcpy(&in, parts, sizeof in);
-    const double _Complex out = w_of_z(in);
-    double w[2];
-    std::memcpy(w, &out, sizeof w);
-    return {w[0], w[1]};
-}
-
 } // namespace
 
 VoigtValue voigt(wp x, wp sigma, wp gamma) {
-    const std::complex<wp> z(x / (sigma * sqrt2), gamma / (sigma * sqrt2));
-    const std::complex<wp> w = faddeeva(z);
-    const std::complex<wp> dw = -2.0 * z * w + std::complex<wp>(0, 2 / sqrtpi);
-    const wp norm = 1 / (sigma * sqrt2pi);
+    const wp scale = 1 / (sigma * sqrt2);
+    const wp zr = x * scale, zi = gamma * scale;
+    const std::complex<wp> w = faddeeva({zr, zi});
+    // w' = -2 z w + 2i / sqrt(pi), in real arithmetic.
+    const wp dwr = -2 * (zr * w.real() - zi * w.imag()),
+             dwi = -2 * (zr * w.imag() + zi * w.real()) + 2 / sqrtpi;
+    const wp norm = scale / sqrtpi;
     VoigtValue v;
     v.value = w.real() * norm;
     // dz/dx = 1/(sigma sqrt 2), dz/dgamma = i/(sigma sqrt 2), dz/dsigma = -z/sigma.
-    v.dx = dw.real() * norm / (sigma * sqrt2);
-    v.dgamma = -dw.imag() * norm / (sigma * sqrt2);
-    v.dsigma = -((z * dw).real() + w.real()) * norm / sigma;
+    v.dx = dwr * norm * scale;
+    v.dgamma = -dwi * norm * scale;
+    v.dsigma = -(zr * dwr - zi * dwi + w.real()) * norm * (sqrt2 * scale);
     return v;
 }
 

@@ -5,7 +5,7 @@
 // standard deviation sigma, of area 1, written through the Faddeeva function w(z) = exp(-z^2)
 // erfc(-iz) (DLMF 7.19):
 //     V = Re w(z) / (sigma sqrt(2 pi)),   z = (x + i gamma) / (sigma sqrt 2),
-// with w computed by libcerf (relative accuracy about 1e-13). Every derivative follows from
+// with w from faddeeva.hpp (relative error below 1e-14). Every derivative follows from
 // w'(z) = -2 z w(z) + 2i / sqrt(pi) (DLMF 7.10), so one evaluation of w gives the value and the
 // three derivatives.
 #pragma once

@@ -20,7 +20,7 @@ TEST(Voigt, ValueAndWidthAgreeWithMpmath) {
     while (in >> x >> sigma >> gamma >> value >> fwhm) {
         ++rows;
         const VoigtValue v = voigt(x, sigma, gamma);
-        // libcerf's w(z) is good to about 1e-13 relative; in the far tails (40 widths out) too.
+        // w(z) is good to 1e-14 relative here (faddeeva_test); in the far tails (40 widths out) too.
         const double error = std::abs(v.value - value) / value;
         worstvalue = std::max(worstvalue, error);
         EXPECT_LT(error, 1e-12) << "x " << x << " sigma " << sigma << " gamma " << gamma;
