@@ -14,7 +14,7 @@ packages=(
     libssl-dev                            # the digest of the stored mode table
     pybind11-dev python3-pybind11 python3-dev python3-venv python3-pip python3-setuptools python3-wheel
     python3-numpy python3-pandas python3-matplotlib python3-pytest  # the Python package and its tests
-    python3-mpmath                        # the reference-data generators in tools/
+    python3-mpmath python3-scipy          # the reference-data generators in tools/ (mie_series.py: scipy)
     slurmctld slurmd slurm-client munge   # the job-array test on a private Slurm cluster
     "$@"
 )
