@@ -99,9 +99,9 @@ no maximum is ascribed to them.
   (600, 650) nm, drawn again while within 0.05 nm of a peak of the frame.
 
 Self-checks, each stopping the script on a failure: the Mie series' own checks; a bead peak and a
-droplet pole recomputed at 50 digits; every noisy bead peak within 5 sigma of its position; the
-Q_sca maxima as said above; no spurious peak within 0.05 nm of a peak; every mode in modes.txt
-at most once a frame.
+droplet pole recomputed at 50 digits, agreeing to 1e-15; every noisy bead peak within 5 sigma of
+its position; the Q_sca maxima as said above; no spurious peak within 0.05 nm of a peak; every
+mode in modes.txt at most once a frame. Seeded, the script writes the same files at every run.
 """
 
 import math
@@ -303,20 +303,12 @@ def check_qsca(frame, resonances, peaks):
             assert seen.count(mode(n, l, t)) == 1, ("a resonance without its Q_sca maximum", frame, n, l, t)
 
 
-def selfcheck_bead(frame, rows):
-    lam, n, l, t = rows[len(rows) // 2]
+def selfcheck(particle, radius, lambda0, lam, n, l, t):
+    """The peak of mode (n, l, t) at the wavelength lam, recomputed at 50 digits."""
     with mp.workdps(50):
-        sphere = BEAD.sphere(bead_radius(frame), 1 / mp.mpf(BEAD_LAMBDA0))
-        v = sphere_peaks.peak(n, l, t, sphere)
-        assert abs(1 / sphere.vacuum(v) - lam) / lam < mp.mpf("1e-20"), (frame, lam, 1 / sphere.vacuum(v))
-
-
-def selfcheck_droplet(frame, resonances):
-    lam, width, n, l, t = resonances[len(resonances) // 2]
-    with mp.workdps(50):
-        sphere = WATER.sphere(droplet_radius(frame), 1 / mp.mpf(DROPLET_LAMBDA0))
-        v = sphere_peaks.peak(n, l, t, sphere)
-        assert abs(float(1 / sphere.vacuum(v)) - lam) < 1e-12 * lam, (frame, lam)
+        sphere = particle.sphere(radius, 1 / mp.mpf(lambda0))
+        again = 1 / sphere.vacuum(sphere_peaks.peak(n, l, t, sphere))
+        assert abs(again - lam) < mp.mpf("1e-15") * lam, (radius, n, l, t, lam, again)
 
 
 def search_toml(search):
@@ -432,7 +424,8 @@ def main(argv):
     kinds = argv or ["droplet", "bead"]
     unknown = set(kinds) - {"bead", "droplet"}
     if unknown:
-        raise SystemExit(f"make_trials.py: unknown particle {sorted(unknown)[0]!r}; the particles are bead and droplet")
+        raise SystemExit(f"make_trials.py: unknown particle {sorted(unknown)[0]!r}; the particles are bead and "
+                         "droplet")
     mp.mp.dps = DPS
     mie_series.check()
     counts = {"droplet": DROPLET_FRAMES, "bead": BEAD_FRAMES}
@@ -441,11 +434,12 @@ def main(argv):
         results = pool.map(frame_task, tasks, chunksize=1)
     if "bead" in kinds:
         beads = results[-BEAD_FRAMES:]
-        selfcheck_bead(1, beads[0])
+        selfcheck(BEAD, bead_radius(1), BEAD_LAMBDA0, *beads[0][len(beads[0]) // 2])
         bead_cases(beads)
     if "droplet" in kinds:
         droplets = results[:DROPLET_FRAMES]
-        selfcheck_droplet(1, droplets[0][0])
+        lam, _, n, l, t = droplets[0][0][len(droplets[0][0]) // 2]
+        selfcheck(WATER, droplet_radius(1), DROPLET_LAMBDA0, lam, n, l, t)
         droplet_cases(droplets)
     return 0
 

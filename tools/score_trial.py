@@ -53,7 +53,8 @@ def data_lines(path):
     """The fields of every line that is neither empty nor a comment."""
     try:
         with open(path) as f:
-            return [(i, line.split()) for i, line in enumerate(f, start=1) if line.strip() and not line.lstrip().startswith("#")]
+            return [(i, line.split()) for i, line in enumerate(f, start=1)
+                    if line.strip() and not line.lstrip().startswith("#")]
     except OSError as e:
         raise ScoreError(f"{path}: {e.strerror}")
 
@@ -101,9 +102,9 @@ def read_exact_modes(case, truth):
     for line, fields in data_lines(exact_path):
         if len(fields) < 5:
             raise ScoreError(f"{exact_path}: line {line}: frame, wavelength, n, l and t are needed")
-        t = number(exact_path, line, fields[4], int)
-        key = (number(exact_path, line, fields[2], int), number(exact_path, line, fields[3], int), ("TE", "TM")[t != 0])
-        exact.setdefault(number(exact_path, line, fields[0], int), []).append((number(exact_path, line, fields[1]), key))
+        frame, lam, n, l, t = (number(exact_path, line, text, kind)
+                               for text, kind in zip(fields, (int, float, int, int, int)))
+        exact.setdefault(frame, []).append((lam, (n, l, ("TE", "TM")[t != 0])))
     for line, fields in data_lines(listed_path):
         frame = int(number(listed_path, line, fields[0]))
         listed.setdefault(frame, []).append(number(listed_path, line, fields[1]))
@@ -112,14 +113,16 @@ def read_exact_modes(case, truth):
         if frame in exact:
             source = frame
         elif source is None or frame not in truth or truth[frame][1] != truth[source][1]:
-            raise ScoreError(f"{exact_path}: frame {frame} has no exact peaks and is not the sphere of an earlier frame")
+            raise ScoreError(f"{exact_path}: frame {frame} has no exact peaks and is not the sphere of an "
+                             "earlier frame")
         rows = exact[source]
         if len(rows) != len(listed[frame]):
-            raise ScoreError(f"{listed_path}: frame {frame} has {len(listed[frame])} peaks, its exact peaks {len(rows)}")
+            raise ScoreError(f"{listed_path}: frame {frame} has {len(listed[frame])} peaks, its exact peaks "
+                             f"{len(rows)}")
         for lam, (exact_lam, _) in zip(listed[frame], rows):
             if abs(lam - exact_lam) > 0.2:
-                raise ScoreError(f"{listed_path}: frame {frame}: the peak {lam} lies {lam - exact_lam:+.3f} nm from its "
-                                 "exact position: the lists are not in the same order")
+                raise ScoreError(f"{listed_path}: frame {frame}: the peak {lam} lies {lam - exact_lam:+.3f} nm "
+                                 "from its exact position: the lists are not in the same order")
         modes[frame] = [(lam, key) for lam, (_, key) in zip(listed[frame], rows)]
     return modes
 
@@ -224,13 +227,17 @@ def frame_line(v):
         details.append(f"{v['left_out']} peak{'s' if v['left_out'] > 1 else ''} left out")
     if v["verdict"] != "no_result" and math.isfinite(v.get("radius_error", math.nan)):
         sd = v["radius_sd"]
-        details.append(f"radius error {v['radius_error']:+.4g} nm" + (f" = {v['radius_error'] / sd:+.3g} sd" if sd > 0 else ""))
+        in_sd = f" = {v['radius_error'] / sd:+.3g} sd" if sd > 0 else ""
+        details.append(f"radius error {v['radius_error']:+.4g} nm{in_sd}")
     return text + ("\t" + "; ".join(details) if details else "")
 
 
 def summary_text(s):
-    share = "" if s["false_alarm_share"] is None else f" ({100 * s['false_alarm_share']:.1f} % of the right frames)"
-    worst = "none" if s["worst_ok_error_sd"] is None else f"{s['worst_ok_error_sd']:.3g} (frame {s['worst_ok_frame']})"
+    share, worst = "", "none"
+    if s["false_alarm_share"] is not None:
+        share = f" ({100 * s['false_alarm_share']:.1f} % of the right frames)"
+    if s["worst_ok_error_sd"] is not None:
+        worst = f"{s['worst_ok_error_sd']:.3g} (frame {s['worst_ok_frame']})"
     lines = [
         f"frames: {s['frames']} ({', '.join(f'{k} {n}' for k, n in sorted(s['statuses'].items()))})",
         f"wrong frames: {s['wrong']}, of them ok: {s['wrong_ok']}",
@@ -243,7 +250,8 @@ def summary_text(s):
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description="Score a velmora run of a case whose truth is known.")
-    parser.add_argument("case", help="the case folder: modes.txt and truth.txt, or peaks-exact.txt, peaks.txt and truth.txt")
+    parser.add_argument("case", help="the case folder: modes.txt and truth.txt, or peaks-exact.txt, peaks.txt "
+                        "and truth.txt")
     parser.add_argument("base", help="the base name of the run's results: BASE-frames.csv and BASE-peaks.csv")
     parser.add_argument("--verbose", action="store_true", help="a line per frame")
     parser.add_argument("--json", action="store_true", help="the summary as one JSON object")
@@ -256,8 +264,9 @@ def main(argv=None):
     s = summary(verdicts)
     if args.json:
         if args.verbose:
-            s["frame_verdicts"] = [{k: None if isinstance(x, float) and not math.isfinite(x) else x for k, x in v.items()}
-                                   for v in verdicts]
+            # JSON has no NaN: a value that is not available is null.
+            s["frame_verdicts"] = [{k: None if isinstance(x, float) and not math.isfinite(x) else x
+                                    for k, x in v.items()} for v in verdicts]
         print(json.dumps(s, allow_nan=False))
     else:
         if args.verbose:
