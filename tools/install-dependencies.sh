@@ -16,7 +16,7 @@ packages=(
     libeigen3-dev                         # spectra: the linear algebra of the line-shape fits
     pybind11-dev python3-pybind11 python3-dev python3-venv python3-pip python3-setuptools python3-wheel
     python3-numpy python3-pandas python3-matplotlib python3-pytest  # the Python package and its tests
-    python3-mpmath python3-scipy python3-h5py  # the reference-data generators in tools/, the peaks benchmark
+    python3-mpmath python3-scipy python3-h5py  # the reference-data generators in tools/ (mie_series.py: scipy), the peaks benchmark
     slurmctld slurmd slurm-client munge   # the job-array test on a private Slurm cluster
     "$@"
 )
