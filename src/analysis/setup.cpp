@@ -350,11 +350,46 @@ Settings selected(const Settings& settings) {
 
 } // namespace
 
-ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
+RunPeaks mediumpeaks(const Settings& settings, const PeakList& peaks, bool known) {
+    RunPeaks runpeaks;
+    const std::size_t count = peaks.wavelength.size();
+    runpeaks.vexp.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const wp w = 1 / peaks.wavelength[i];
+        runpeaks.vexp[i] =
+            w * mediumri(settings, w, [&] { return settings.peaklistname + " " + peakat(peaks, i); });
+    }
+    runpeaks.wavelengths = peaks.wavelength;
+    if (known) runpeaks.known = peaks.known;
+    // The index is searched by frame number (frames start at 1 and never decrease, see checkpeaks).
+    for (std::size_t i = 0; i < count; ++i) {
+        if (runpeaks.index.empty() || runpeaks.index.back().frame != peaks.frame[i])
+            runpeaks.index.push_back({peaks.frame[i], 0, static_cast<int>(i) + 1});
+        ++runpeaks.index.back().count;
+    }
+    return runpeaks;
+}
+
+namespace {
+
+// The resolve of a run with its peak list, or, without one (null), of a live run, whose peaks are
+// not known in advance: the stored table's range then stands in for the peak list's.
+ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
     Settings settings = asread.frames ? selected(asread) : asread;
     validatesettings(settings);
     Reconciled r = reconcile(settings);
-    checkpeaks(peaks, r.fknown == 1 ? settings.label("fknown") : "");
+    const bool live = given == nullptr;
+    const PeakList none;
+    const PeakList& peaks = live ? none : *given;
+    if (live) {
+        const Checker check(settings);
+        check.positive("shorter wavelength of the stored table", settings.tableshort, "a wavelength");
+        check.positive("longer wavelength of the stored table", settings.tablelong, "a wavelength");
+        if (settings.iframe < 0)
+            settings.reject("iframe", shown(settings.iframe), "a live run follows the frames upwards");
+    } else {
+        checkpeaks(peaks, r.fknown == 1 ? settings.label("fknown") : "");
+    }
 
     ResolvedSearch resolved;
     SearchPlan& plan = resolved.plan;
@@ -369,8 +404,12 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
     plan.radfact = settings.radfact;
     const Medium& medium = plan.medium();
 
-    // The frame loop, before anything is sized by it.
+    // The frame loop, before anything is sized by it; a live run's has no end.
     FrameLoop& frames = resolved.frames;
+    if (live) {
+        frames.first = settings.sframe;
+        frames.step = settings.iframe;
+    } else {
     frames.last = peaks.frame.back();
     checkframes(settings, peaks, settings.peaklistname, frames.last);
     frames.first = settings.sframe;
@@ -379,13 +418,17 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
     frames.passes = framepasses(frames.first, frames.figure, frames.step);
     if (asread.frames)
         frames.figure = asread.fframe != -1 && asread.fframe <= frames.last ? asread.fframe : frames.last;
+    }
 
     // The peaks of one run come from one band of wavelengths: a peak far from the median was written
-    // in another unit or mistyped.
+    // in another unit or mistyped. A live run's band is the stored table's range, and its peaks are
+    // checked against it as they come (checkfollowedpeaks).
     const std::size_t count = peaks.wavelength.size();
     std::vector<wp> sorted = peaks.wavelength;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(count / 2), sorted.end());
-    const wp medianwavelength = sorted[count / 2];
+    if (live) sorted = {settings.tableshort, settings.tablelong};
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
+                     sorted.end());
+    const wp medianwavelength = sorted[sorted.size() / 2];
     const auto inband = [&](wp wavelength) {
         return wavelength >= medianwavelength / WorkLimits::referencefactor &&
                wavelength <= medianwavelength * WorkLimits::referencefactor;
@@ -402,50 +445,45 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
             throw InputOutputError(
                 peaks.source, peakat(peaks, i) + ": wavelength " + shown(peaks.wavelength[i]) +
                                   " is far from the other peaks: " + band + bandhint(peaks.wavelength[i]));
-    if (r.jsw == 1 || r.jsw == 2)
+    if (!live && (r.jsw == 1 || r.jsw == 2))
         for (const auto& [name, wavelength] :
              {std::pair<std::string, wp>{"shorter wavelength of the stored table", settings.tableshort},
               {"longer wavelength of the stored table", settings.tablelong}})
             if (!inband(wavelength)) settings.reject(name, shown(wavelength), band + bandhint(wavelength));
 
     // The peaks on the medium scale, grouped by frame; the extremes with their peaks.
-    const auto peakline = [&](std::size_t i) { return settings.peaklistname + " " + peakat(peaks, i); };
-    RunPeaks& runpeaks = plan.peaks;
-    std::vector<wp>& vexp = runpeaks.vexp;
-    vexp.resize(count);
+    plan.peaks = mediumpeaks(settings, peaks, r.fknown == 1);
+    const std::vector<wp>& vexp = plan.peaks.vexp;
     std::size_t lowest = 0, highest = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const wp w = 1 / peaks.wavelength[i];
-        vexp[i] = w * mediumri(settings, w, [&] { return peakline(i); });
         if (vexp[i] < vexp[lowest]) lowest = i;
         if (vexp[i] > vexp[highest]) highest = i;
     }
-    runpeaks.wavelengths = peaks.wavelength;
-    if (r.fknown == 1) runpeaks.known = peaks.known;
-    // The index is searched by frame number (frames start at 1 and never decrease, see checkpeaks).
     int largestframe = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (runpeaks.index.empty() || runpeaks.index.back().frame != peaks.frame[i])
-            runpeaks.index.push_back({peaks.frame[i], 0, static_cast<int>(i) + 1});
-        largestframe = std::max(largestframe, ++runpeaks.index.back().count);
-    }
+    for (const FrameIndex& frame : plan.peaks.index) largestframe = std::max(largestframe, frame.count);
 
     // The stored table's range as medium-scale wavenumbers: the medium RI at the vacuum wavenumber
     // divides, so that the runs that write and read a stored table agree.
-    const bool stored = r.jsw == 1 || r.jsw == 2;
-    wp tablehigh = 0, tablelow = 0;
+    // A live run builds its table for that range whatever the table mode, and takes the range for
+    // the band of its peaks: the wavenumbers that peaks at the range's ends would have.
+    const bool stored = live || r.jsw == 1 || r.jsw == 2;
+    wp tablehigh = 0, tablelow = 0, bandlow = 0, bandhigh = 0;
     if (stored) {
         const auto at = [] { return std::string("the stored table's range"); };
-        tablehigh = 1 / settings.tableshort;
-        tablehigh = tablehigh / mediumri(settings, tablehigh, at);
-        tablelow = 1 / settings.tablelong;
-        tablelow = tablelow / mediumri(settings, tablelow, at);
+        const wp wshort = 1 / settings.tableshort, wlong = 1 / settings.tablelong;
+        const wp rishort = mediumri(settings, wshort, at), rilong = mediumri(settings, wlong, at);
+        tablehigh = wshort / rishort;
+        tablelow = wlong / rilong;
+        bandhigh = wshort * rishort;
+        bandlow = wlong * rilong;
     }
 
     // The RI range relative to the medium, with as many grid points as the absolute one.
     wp minri = settings.minri, maxri = settings.maxri;
-    const wp v1 = vexp[lowest], v2 = vexp[highest];
+    const wp v1 = live ? std::min(bandlow, bandhigh) : vexp[lowest];
+    const wp v2 = live ? std::max(bandlow, bandhigh) : vexp[highest];
     const wp ri1 = medium.ri(v1), ri2 = medium.ri(v2);
+    const std::string over = live ? " over the stored table's range" : " over the peak list";
     if (ri2 > ri1) {
         minri = minri / ri2;
         maxri = maxri / ri1;
@@ -460,7 +498,7 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
     if (!(maxri <= WorkLimits::relativeri))
         settings.reject("maxri", shown(settings.maxri),
                         "relative to the medium's RI (" + approx(std::min(ri1, ri2), 6) +
-                            " over the peak list) the sphere's RI reaches " + approx(maxri) +
+                            over + ") the sphere's RI reaches " + approx(maxri) +
                             ", beyond the 10 the resonance model is made for; check the medium's RI "
                             "coefficients");
     const wp lowestresonance = 2.5 / maxri;
@@ -494,8 +532,9 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
         if (setting.empty()) throw InputOutputError(peaks.source, where + reason);
         settings.refuse(setting, reason);
     };
-    for (std::size_t i : {highest, lowest})
-        sizeparameter(vexp[i], peaks.wavelength[i], peakat(peaks, i) + ": ", "");
+    if (!live)
+        for (std::size_t i : {highest, lowest})
+            sizeparameter(vexp[i], peaks.wavelength[i], peakat(peaks, i) + ": ", "");
     if (stored) {
         sizeparameter(tablehigh, settings.tableshort, "", "shorter wavelength of the stored table");
         sizeparameter(tablelow, settings.tablelong, "", "longer wavelength of the stored table");
@@ -506,8 +545,7 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
     if (!(maxri > 1))
         settings.reject("maxri", shown(settings.maxri),
                         "the sphere's RI range lies wholly at or below the medium's RI (" +
-                            approx(std::min(ri1, ri2), 6) +
-                            " over the peak list): no mode is confined in the sphere");
+                            approx(std::min(ri1, ri2), 6) + over + "): no mode is confined in the sphere");
     if (!(minri > 1))
         resolved.notices.push_back("The sphere's RI range " + shown(settings.minri) + " .. " +
                                    shown(settings.maxri) + " reaches down to the medium's RI (" +
@@ -517,15 +555,14 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
     // A reference wavelength far from every peak makes the powers of (v - v0) of the RI function
     // huge or infinite.
     if (r.v0 > 0) {
-        const auto [shortest, longest] =
-            std::minmax_element(peaks.wavelength.begin(), peaks.wavelength.end());
+        const auto [shortest, longest] = std::minmax_element(sorted.begin(), sorted.end());
         if (!(settings.lambda0 >= *shortest / WorkLimits::referencefactor &&
               settings.lambda0 <= *longest * WorkLimits::referencefactor))
             settings.reject("lambda0", shown(settings.lambda0),
-                            "the reference wavelength must lie within a factor of 10 of the peak list's "
-                            "wavelengths (" +
-                                shown(*shortest) + " .. " + shown(*longest) + " in " + settings.peaklistname +
-                                ")");
+                            "the reference wavelength must lie within a factor of 10 of the " +
+                                std::string(live ? "stored table's range (" : "peak list's wavelengths (") +
+                                shown(*shortest) + " .. " + shown(*longest) +
+                                (live ? "" : " in " + settings.peaklistname) + ")");
     }
 
     // Steps given as "auto" are chosen to fit the particle, and the settings checked again with them.
@@ -565,8 +602,9 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
         if (plan.dispersion.count > 1) coarse("idis", r.idis, grid.perdispersion, 1);
     }
 
-    // The search of one frame scores every grid point against every peak.
-    if (r.fknown != 1) {
+    // The search of one frame scores every grid point against every peak (a live run's frames are
+    // checked as they come, see checkfollowedpeaks).
+    if (r.fknown != 1 && !live) {
         const wp points = static_cast<wp>(plan.radius.count) * plan.ri.count * plan.dispersion.count;
         const wp work = points * largestframe;
         if (!(work <= WorkLimits::search)) {
@@ -640,6 +678,50 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
                     "radius, RI or wavelength range, or the mode orders");
     }
     return resolved;
+}
+
+} // namespace
+
+ResolvedSearch resolvesearch(const Settings& settings, const PeakList& peaks) {
+    return resolve(settings, &peaks);
+}
+
+ResolvedSearch resolvelivesearch(const Settings& settings) {
+    return resolve(settings, nullptr);
+}
+
+void checkfollowedpeaks(const Settings& settings, const SearchPlan& plan, const PeakList& peaks) {
+    const wp shortest = std::min(settings.tableshort, settings.tablelong),
+             longest = std::max(settings.tableshort, settings.tablelong);
+    const std::size_t count = peaks.wavelength.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const wp wavelength = peaks.wavelength[i];
+        if (wavelength >= shortest / WorkLimits::referencefactor &&
+            wavelength <= longest * WorkLimits::referencefactor)
+            continue;
+        const int k = unitpower((shortest + longest) / 2 / wavelength);
+        throw InputOutputError(peaks.source, peakat(peaks, i) + ": wavelength " + shown(wavelength) +
+                                                 " lies more than a factor of 10 outside the stored table's "
+                                                 "range (" +
+                                                 shown(shortest) + " .. " + shown(longest) +
+                                                 "), which a live run analyses" +
+                                                 (k == 0 ? std::string() : "; " + unithint(wavelength, k)));
+    }
+    if (plan.strategy == Strategy::known) return;
+    const wp points = static_cast<wp>(plan.radius.count) * plan.ri.count * plan.dispersion.count;
+    for (std::size_t first = 0; first < count;) {
+        std::size_t last = first;
+        while (last < count && peaks.frame[last] == peaks.frame[first]) ++last;
+        const wp work = points * static_cast<wp>(last - first);
+        if (!(work <= WorkLimits::search))
+            throw InputOutputError(peaks.source,
+                                   peakat(peaks, first) + ": frame " + shown(peaks.frame[first]) + " holds " +
+                                       shown(static_cast<int>(last - first)) + " peaks: its search over " +
+                                       shown(points) + " grid points needs " + shown(work) +
+                                       " evaluations, more than the 1e+09 (a few seconds) a frame may take; "
+                                       "use coarser steps or narrower ranges");
+        first = last;
+    }
 }
 
 } // namespace velmora

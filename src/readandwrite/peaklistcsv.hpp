@@ -11,6 +11,7 @@
 
 #include "core/inputs.hpp"
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -29,6 +30,15 @@ bool iscsvpeaklist(std::string_view text);
 // number, a fwhm_sigma that is negative or not finite, an amplitude or snr that is not finite, and a
 // list without any peak. The list carries no mode assignments: with `withknown` it is refused.
 PeakList readcsvpeaklist(const std::string& filename, bool withknown);
+
+// The number of fields of the CSV peak list's header row `header` (without its line end).
+std::size_t csvwidth(std::string_view header);
+
+// Reads the row `row` (line `line` of `filename`, without its line end; not blank) of a CSV peak list
+// whose header has `width` fields, as one more peak of `list`; `previous` is the frame of the peak
+// before, and becomes this one's. The refusals are readcsvpeaklist's.
+void readcsvrow(const std::string& filename, std::string_view row, int line, std::size_t width, int& previous,
+                PeakList& list);
 
 // The peak list of a run: the CSV peak list when the file starts with its header, otherwise the
 // legacy peak list (formatinput, with its notice on `notices`).
