@@ -109,27 +109,22 @@ void GrowingPeakList::line(std::string_view text) {
 }
 
 void GrowingPeakList::legacyline(std::string_view text) {
-    if (group_.empty()) {
-        if (blank(text)) return;
-        groupline_ = lines_;
-    }
-    group_.append(text);
-    group_.push_back('\n');
-    if (group_.size() > maxline)
-        throw InputOutputError(filename_, "line " + std::to_string(groupline_) +
-                                              ": the peak that starts here lacks values after " +
-                                              std::to_string(maxline) + " bytes");
-    // The group is read once all its values are there: the frame number (refused at once when it
-    // is not a number), the wavelength and, with the modes, three more.
-    ValueReader probe(filename_, group_, groupline_);
+    if (blank(text)) return;
+    // A peak's values stand on its line: the batch reader, which counts one peak per line that holds
+    // a value, refuses a file whose groups continue on the next line, at its end.
+    ValueReader probe(filename_, std::string(text), lines_);
     probe.begingroup();
     probe.readreal("the frame number");
     for (int more = withknown_ ? 4 : 1; more > 0; --more) {
-        if (!probe.valueahead()) return;
+        if (!probe.valueahead())
+            throw InputOutputError(filename_, "line " + std::to_string(lines_) +
+                                                  ": too few values; a peak line holds the frame number, the "
+                                                  "wavelength" +
+                                                  (withknown_ ? " and the mode number, mode order and polarization"
+                                                              : ""));
         probe.readtext("a value");
     }
-    ValueReader values(filename_, std::move(group_), groupline_);
-    group_.clear();
+    ValueReader values(filename_, std::string(text), lines_);
     values.begingroup();
     readpeakgroup(values, withknown_, previous_, peaks_, peaks_.frame.size());
 }

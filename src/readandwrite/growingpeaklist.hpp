@@ -5,8 +5,7 @@
 //
 // A line is complete once its line end has arrived (LF, CR LF or a lone CR; CSV rows end with LF).
 // The bytes after the last line end, a line still being written, are held back and never read as a
-// value; so are the lines of a legacy group that still lacks values (a frame number whose wavelength
-// is on a line not yet complete).
+// value. Each legacy peak stands on one line, as the batch reader requires.
 #pragma once
 
 #include "core/inputs.hpp"
@@ -23,15 +22,15 @@ class GrowingPeakList {
     GrowingPeakList(std::string filename, bool withknown);
 
     // Reads the bytes that follow those handed in before. Throws InputOutputError naming the file
-    // and the line for what the batch readers refuse, for a line of a frame already taken (see
-    // take), and for a line longer than maxline bytes.
+    // and the line for what the batch readers refuse (a legacy line with too few values among it),
+    // for a line of a frame already taken (see take), and for a line longer than maxline bytes.
     void append(std::string_view bytes);
 
     // The frame of the last peak read; 0 before the first.
     int lastframe() const { return previous_; }
 
-    // Whether bytes are held back: a line not yet ended, or a legacy group not yet complete.
-    bool pending() const { return !partial_.empty() || !group_.empty(); }
+    // Whether bytes are held back: a line not yet ended.
+    bool pending() const { return !partial_.empty(); }
 
     // The peaks read of the frames up to `frame`, in file order, removed from those held; from now on a
     // line of one of these frames is refused, since they were analysed.
@@ -53,8 +52,6 @@ class GrowingPeakList {
     std::size_t width_ = 0;   // the CSV header's fields
     std::string partial_;     // the line not yet ended
     bool afterreturn_ = false; // the last line ended with CR: an LF right after it belongs to it
-    std::string group_;       // the legacy group still lacking values: its lines, each LF-ended
-    int groupline_ = 0;       // the group's first line
     int lines_ = 0;           // the complete lines read
     int previous_ = 0;        // the frame of the last peak
     int taken_ = 0;           // frames up to this one were taken

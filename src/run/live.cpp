@@ -95,7 +95,8 @@ FrameSource::Complete FollowedPeakList::look() {
 }
 
 double FollowedPeakList::quietleft() const {
-    if (ending_ || list_.lastframe() <= upto_ || list_.pending()) return -1;
+    if (ending_) return 0; // the next look ends the run
+    if (list_.lastframe() <= upto_ || list_.pending()) return -1;
     return quietleftof(changed_, quiettime_);
 }
 
