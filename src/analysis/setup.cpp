@@ -189,8 +189,8 @@ std::string unithint(wp wavelength, int k) {
 // The steps given as "auto": for each, the largest step that moves no predicted mode by more than
 // half the typical gap between neighbouring modes (gridfit.hpp) divided among the axes searched
 // (the grid point nearest the truth may be half a step off on every axis at once), rounded down to
-// two significant digits, from the settings and the whole peak list's range of medium-scale wavenumbers
-// vlow .. vhigh alone; the RI step for the sphere's absolute RI, by the medium's lowest RI there. A
+// two significant digits, from the settings and the range of medium-scale wavenumbers vlow .. vhigh
+// alone (the whole peak list's, or a stored table's); the RI step for the sphere's absolute RI, by the medium's lowest RI there. A
 // range narrower than its step is searched in one step over its width. Each choice is said in a
 // notice, and the setting is named as "auto" in messages about it.
 void autosteps(Settings& settings, const Reconciled& r, const SphereModel& model, const RIFunction& rif,
@@ -565,9 +565,14 @@ ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
                                 (live ? "" : " in " + settings.peaklistname) + ")");
     }
 
+    // The grid is fitted to the wavenumbers its mode table covers: a stored table's range, so that a
+    // table stored for one peak list serves every other within that range, else the peak list's.
+    const wp gridlow = stored ? std::min(bandlow, bandhigh) : v1, gridhigh = stored ? std::max(bandlow, bandhigh) : v2;
+    const wp gridmedium = std::min(medium.ri(gridlow), medium.ri(gridhigh));
+
     // Steps given as "auto" are chosen to fit the particle, and the settings checked again with them.
     if (settings.autoirad || settings.autoiri || settings.autoidis) {
-        autosteps(settings, r, *plan.model, plan.rif, minri, maxri, v1, v2, std::min(ri1, ri2),
+        autosteps(settings, r, *plan.model, plan.rif, minri, maxri, gridlow, gridhigh, gridmedium,
                   resolved.notices);
         validatesettings(settings);
         r = reconcile(settings);
@@ -583,8 +588,8 @@ ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
     // given modes are not searched for.
     if (plan.strategy != Strategy::known) {
         const GridFit grid = gridfit(*plan.model, plan.rif, settings.minrad, settings.maxrad, minri, maxri,
-                                     settings.minl, settings.maxl, v1, v2);
-        const wp medium = std::min(ri1, ri2);
+                                     settings.minl, settings.maxl, gridlow, gridhigh);
+        const wp medium = gridmedium;
         const auto coarse = [&](const char* name, wp given, wp per, wp unit) {
             const wp moved = per * given / unit;
             if (!(grid.gap > 0) || !(moved > grid.gap / 2)) return;

@@ -167,6 +167,25 @@ TEST(Resolvesetup, StoredTableRangeOnTheMediumScale) {
     EXPECT_EQ(setup.search.vlow, longer / (1.33 + 1e-3 * longer));
 }
 
+// A stored table's grid belongs to its wavelength range, not to the peak list it was stored with:
+// steps given as "auto" are chosen over that range, so that the table serves every peak list
+// within it.
+TEST(Resolvesetup, AutomaticStepsOfAStoredTableComeFromItsRange) {
+    Settings settings = validsettings();
+    settings.autoirad = settings.autoiri = settings.autoidis = true;
+    settings.tableshort = 595;
+    settings.tablelong = 655;
+    const PeakList wide = peaklist({1, 1, 1}, {600, 620, 650}), narrow = peaklist({1, 1}, {630, 640});
+    const auto axes = [](const Plans& plans) {
+        const SearchPlan& plan = plans.search;
+        return std::vector<wp>{plan.radius.step, plan.radius.count, plan.ri.min, plan.ri.step, plan.ri.count,
+                               plan.dispersion.step, plan.dispersion.count};
+    };
+    EXPECT_NE(axes(resolved(settings, wide)), axes(resolved(settings, narrow)));
+    settings.jsw = 1;
+    EXPECT_EQ(axes(resolved(settings, wide)), axes(resolved(settings, narrow)));
+}
+
 TEST(Resolvesetup, ResultsFileNamesCutTo100And115Characters) {
     Settings settings = validsettings();
     settings.basename = std::string(96, 'a');
