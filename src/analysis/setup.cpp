@@ -190,9 +190,9 @@ std::string unithint(wp wavelength, int k) {
 // half the typical gap between neighbouring modes (gridfit.hpp) divided among the axes searched
 // (the grid point nearest the truth may be half a step off on every axis at once), rounded down to
 // two significant digits, from the settings and the range of medium-scale wavenumbers vlow .. vhigh
-// alone (the whole peak list's, or a stored table's); the RI step for the sphere's absolute RI, by the medium's lowest RI there. A
-// range narrower than its step is searched in one step over its width. Each choice is said in a
-// notice, and the setting is named as "auto" in messages about it.
+// alone (the whole peak list's, or a stored table's); the RI step for the sphere's absolute RI, by the
+// medium's lowest RI there. A range narrower than its step is searched in one step over its width. Each
+// choice is said in a notice, and the setting is named as "auto" in messages about it.
 void autosteps(Settings& settings, const Reconciled& r, const SphereModel& model, const RIFunction& rif,
                wp minri, wp maxri, wp vlow, wp vhigh, wp medium, std::vector<std::string>& notices) {
     const GridFit grid = gridfit(model, rif, settings.minrad, settings.maxrad, minri, maxri, settings.minl,
@@ -410,14 +410,14 @@ ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
         frames.first = settings.sframe;
         frames.step = settings.iframe;
     } else {
-    frames.last = peaks.frame.back();
-    checkframes(settings, peaks, settings.peaklistname, frames.last);
-    frames.first = settings.sframe;
-    frames.step = settings.iframe;
-    frames.figure = settings.fframe != -1 ? settings.fframe : frames.last;
-    frames.passes = framepasses(frames.first, frames.figure, frames.step);
-    if (asread.frames)
-        frames.figure = asread.fframe != -1 && asread.fframe <= frames.last ? asread.fframe : frames.last;
+        frames.last = peaks.frame.back();
+        checkframes(settings, peaks, settings.peaklistname, frames.last);
+        frames.first = settings.sframe;
+        frames.step = settings.iframe;
+        frames.figure = settings.fframe != -1 ? settings.fframe : frames.last;
+        frames.passes = framepasses(frames.first, frames.figure, frames.step);
+        if (asread.frames)
+            frames.figure = asread.fframe != -1 && asread.fframe <= frames.last ? asread.fframe : frames.last;
     }
 
     // The peaks of one run come from one band of wavelengths: a peak far from the median was written
@@ -497,8 +497,8 @@ ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
     // hint aims at the peaks' median size parameter when that one is comfortable, else at 100.
     if (!(maxri <= WorkLimits::relativeri))
         settings.reject("maxri", shown(settings.maxri),
-                        "relative to the medium's RI (" + approx(std::min(ri1, ri2), 6) +
-                            over + ") the sphere's RI reaches " + approx(maxri) +
+                        "relative to the medium's RI (" + approx(std::min(ri1, ri2), 6) + over +
+                            ") the sphere's RI reaches " + approx(maxri) +
                             ", beyond the 10 the resonance model is made for; check the medium's RI "
                             "coefficients");
     const wp lowestresonance = 2.5 / maxri;
@@ -565,9 +565,11 @@ ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
                                 (live ? "" : " in " + settings.peaklistname) + ")");
     }
 
-    // The grid is fitted to the wavenumbers its mode table covers: a stored table's range, so that a
-    // table stored for one peak list serves every other within that range, else the peak list's.
-    const wp gridlow = stored ? std::min(bandlow, bandhigh) : v1, gridhigh = stored ? std::max(bandlow, bandhigh) : v2;
+    // Steps given as "auto" fit the grid to the wavenumbers its mode table covers: a stored table's
+    // range, so that a table stored for one peak list serves every other within that range, else the
+    // peak list's. A step given is judged against the peaks' own window (in a live run the table's).
+    const wp gridlow = stored ? std::min(bandlow, bandhigh) : v1,
+             gridhigh = stored ? std::max(bandlow, bandhigh) : v2;
     const wp gridmedium = std::min(medium.ri(gridlow), medium.ri(gridhigh));
 
     // Steps given as "auto" are chosen to fit the particle, and the settings checked again with them.
@@ -588,8 +590,8 @@ ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
     // given modes are not searched for.
     if (plan.strategy != Strategy::known) {
         const GridFit grid = gridfit(*plan.model, plan.rif, settings.minrad, settings.maxrad, minri, maxri,
-                                     settings.minl, settings.maxl, gridlow, gridhigh);
-        const wp medium = gridmedium;
+                                     settings.minl, settings.maxl, v1, v2);
+        const wp medium = std::min(ri1, ri2);
         const auto coarse = [&](const char* name, wp given, wp per, wp unit) {
             const wp moved = per * given / unit;
             if (!(grid.gap > 0) || !(moved > grid.gap / 2)) return;
