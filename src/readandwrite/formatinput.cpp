@@ -23,9 +23,11 @@ void readpeakgroup(ValueReader& values, bool withknown, int& previous, PeakList&
     const int numberline = values.linenumber();
     const wp whole = std::trunc(number);
     if (!(whole >= 1))
-        reject(values, numberline, "frame number " + shown(number) + " is below 1; frames are numbered from 1");
+        reject(values, numberline,
+               "frame number " + shown(number) + " is below 1; frames are numbered from 1");
     if (whole > std::numeric_limits<int>::max())
-        reject(values, numberline, "frame number " + shown(number) + " lies beyond the range of frame numbers");
+        reject(values, numberline,
+               "frame number " + shown(number) + " lies beyond the range of frame numbers");
     const int frame = static_cast<int>(whole);
     if (frame < previous)
         reject(values, numberline,
@@ -43,15 +45,18 @@ void readpeakgroup(ValueReader& values, bool withknown, int& previous, PeakList&
 
     const wp wavelength = values.readreal("the wavelength");
     if (!(wavelength > 0) || !std::isfinite(wavelength))
-        reject(values, values.linenumber(), "wavelength " + shown(wavelength) + " is not a positive finite number");
+        reject(values, values.linenumber(),
+               "wavelength " + shown(wavelength) + " is not a positive finite number");
     list.wavelength[i] = wavelength;
     if (withknown) {
         ModeAssignment& mode = list.known[i];
         mode[0] = values.readinteger("the mode number");
-        if (mode[0] < 1) reject(values, values.linenumber(), "mode number " + std::to_string(mode[0]) + " is below 1");
+        if (mode[0] < 1)
+            reject(values, values.linenumber(), "mode number " + std::to_string(mode[0]) + " is below 1");
         mode[1] = values.readinteger("the mode order");
         if (mode[1] < 1 || mode[1] > 100)
-            reject(values, values.linenumber(), "mode order " + std::to_string(mode[1]) + " lies outside 1..100");
+            reject(values, values.linenumber(),
+                   "mode order " + std::to_string(mode[1]) + " lies outside 1..100");
         mode[2] = values.readinteger("the polarization code");
     }
 }

@@ -17,41 +17,17 @@ bool blank(std::string_view text) {
     return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// Moves peaks [first, last) of `from` to the end of `to`.
-void movepeaks(PeakList& from, std::size_t first, std::size_t last, PeakList& to) {
-    const auto part = [&](auto member) {
-        auto& source = from.*member;
-        auto& target = to.*member;
-        if (source.size() < last) return;
-        target.insert(target.end(), source.begin() + static_cast<std::ptrdiff_t>(first),
-                      source.begin() + static_cast<std::ptrdiff_t>(last));
-    };
-    part(&PeakList::frame);
-    part(&PeakList::wavelength);
-    part(&PeakList::line);
-    part(&PeakList::known);
-    part(&PeakList::sigma);
-    part(&PeakList::fwhm);
-    part(&PeakList::fwhm_sigma);
-    part(&PeakList::amplitude);
-    part(&PeakList::snr);
-}
-
-// Drops the first `count` peaks of `list`.
-void droppeaks(PeakList& list, std::size_t count) {
-    const auto part = [&](auto member) {
-        auto& values = list.*member;
-        values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(std::min(count, values.size())));
-    };
-    part(&PeakList::frame);
-    part(&PeakList::wavelength);
-    part(&PeakList::line);
-    part(&PeakList::known);
-    part(&PeakList::sigma);
-    part(&PeakList::fwhm);
-    part(&PeakList::fwhm_sigma);
-    part(&PeakList::amplitude);
-    part(&PeakList::snr);
+// Calls f(one, other) for each column of the two peak lists, the same column of both.
+template <typename F> void eachcolumn(PeakList& one, PeakList& other, F f) {
+    f(one.frame, other.frame);
+    f(one.wavelength, other.wavelength);
+    f(one.line, other.line);
+    f(one.known, other.known);
+    f(one.sigma, other.sigma);
+    f(one.fwhm, other.fwhm);
+    f(one.fwhm_sigma, other.fwhm_sigma);
+    f(one.amplitude, other.amplitude);
+    f(one.snr, other.snr);
 }
 
 } // namespace
@@ -117,11 +93,11 @@ void GrowingPeakList::legacyline(std::string_view text) {
     probe.readreal("the frame number");
     for (int more = withknown_ ? 4 : 1; more > 0; --more) {
         if (!probe.valueahead())
-            throw InputOutputError(filename_, "line " + std::to_string(lines_) +
-                                                  ": too few values; a peak line holds the frame number, the "
-                                                  "wavelength" +
-                                                  (withknown_ ? " and the mode number, mode order and polarization"
-                                                              : ""));
+            throw InputOutputError(
+                filename_, "line " + std::to_string(lines_) +
+                               ": too few values; a peak line holds the frame number, the "
+                               "wavelength" +
+                               (withknown_ ? " and the mode number, mode order and polarization" : ""));
         probe.readtext("a value");
     }
     ValueReader values(filename_, std::string(text), lines_);
@@ -134,8 +110,12 @@ PeakList GrowingPeakList::take(int frame) {
     taken.source = filename_;
     const auto end = std::upper_bound(peaks_.frame.begin(), peaks_.frame.end(), frame);
     const auto count = static_cast<std::size_t>(std::distance(peaks_.frame.begin(), end));
-    movepeaks(peaks_, 0, count, taken);
-    droppeaks(peaks_, count);
+    // The columns a list does not carry stay empty.
+    eachcolumn(peaks_, taken, [count](auto& from, auto& to) {
+        const auto cut = from.begin() + static_cast<std::ptrdiff_t>(std::min(count, from.size()));
+        to.assign(from.begin(), cut);
+        from.erase(from.begin(), cut);
+    });
     taken_ = std::max(taken_, frame);
     return taken;
 }

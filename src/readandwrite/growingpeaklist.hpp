@@ -49,13 +49,13 @@ class GrowingPeakList {
     std::string filename_;
     bool withknown_;
     Format format_ = Format::unknown;
-    std::size_t width_ = 0;   // the CSV header's fields
-    std::string partial_;     // the line not yet ended
+    std::size_t width_ = 0;    // the CSV header's fields
+    std::string partial_;      // the line not yet ended
     bool afterreturn_ = false; // the last line ended with CR: an LF right after it belongs to it
-    int lines_ = 0;           // the complete lines read
-    int previous_ = 0;        // the frame of the last peak
-    int taken_ = 0;           // frames up to this one were taken
-    PeakList peaks_;          // the peaks read and not yet taken
+    int lines_ = 0;            // the complete lines read
+    int previous_ = 0;         // the frame of the last peak
+    int taken_ = 0;            // frames up to this one were taken
+    PeakList peaks_;           // the peaks read and not yet taken
 };
 
 } // namespace velmora

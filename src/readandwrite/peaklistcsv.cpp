@@ -56,9 +56,8 @@ void readcsvrow(const std::string& filename, std::string_view row, int line, std
         const std::string_view cell = cells[c];
         const auto [stop, error] = std::from_chars(cell.data(), cell.data() + cell.size(), values[c]);
         if (cell.empty() || error != std::errc() || stop != cell.data() + cell.size())
-            throw InputOutputError(filename, where + ", column " + std::to_string(c + 1) + " (" +
-                                                 columns[c] + "): \"" + std::string(cell) +
-                                                 "\" is not a number");
+            throw InputOutputError(filename, where + ", column " + std::to_string(c + 1) + " (" + columns[c] +
+                                                 "): \"" + std::string(cell) + "\" is not a number");
     }
     const auto refuse = [&](std::size_t c, const std::string& reason) {
         throw InputOutputError(filename, where + ", column " + std::to_string(c + 1) + " (" + columns[c] +

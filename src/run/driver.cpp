@@ -3,6 +3,7 @@
 #include "analysis/setup.hpp"
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
+#include "core/threads.hpp"
 #include "readandwrite/freeform.hpp"
 #include "readandwrite/keywordfile.hpp"
 #include "readandwrite/modetablefile.hpp"
@@ -13,7 +14,6 @@
 #include "run/buildmodetable.hpp"
 #include "run/progress.hpp"
 #include "run/signals.hpp"
-#include "core/threads.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -64,9 +64,10 @@ void requiretablerange(const Settings& settings, const std::string& need, bool k
                                "table's wavelength range)");
     if (settings.tableshort > 0 && settings.tablelong > 0) return;
     if (keywords)
-        throw InputOutputError(settings.source, need + " the wavelength range of the stored table: set "
-                                                       "mode_table_wavelength_min and mode_table_wavelength_max "
-                                                       "in [mode_table]");
+        throw InputOutputError(settings.source, need +
+                                                    " the wavelength range of the stored table: set "
+                                                    "mode_table_wavelength_min and mode_table_wavelength_max "
+                                                    "in [mode_table]");
     const auto found = settings.origin.find("shorter wavelength of the stored table");
     const std::string where = found == settings.origin.end()
                                   ? infolder(settings.folder, "advanced.in")
@@ -145,8 +146,9 @@ wp FrameClock::elapsed() const {
 
 void runframes(const SearchPlan& plan, const FrameLoop& frames, const ModeTable& modetable, int threads,
                const FrameHandler& handle) {
-    analyseframes(plan, modetable, threads, frames.passes,
-                  [&](int pass) { return plan.peaks.of(frames.frame(pass)); }, handle);
+    analyseframes(
+        plan, modetable, threads, frames.passes, [&](int pass) { return plan.peaks.of(frames.frame(pass)); },
+        handle);
 }
 
 void analyseframes(const SearchPlan& plan, const ModeTable& modetable, int threads, int count,

@@ -110,8 +110,10 @@ FrameSource::Complete FollowedSpectraFolder::look() {
     for (const FrameFile& file : framefiles(folder_)) {
         struct stat status {};
         if (stat(file.path.c_str(), &status) != 0) continue; // removed since it was listed
-        const long long mtime = static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec;
-        auto found = std::find_if(seen_.begin(), seen_.end(), [&](const auto& entry) { return entry.first == file.path; });
+        const long long mtime =
+            static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec;
+        auto found = std::find_if(seen_.begin(), seen_.end(),
+                                  [&](const auto& entry) { return entry.first == file.path; });
         if (found == seen_.end()) {
             if (file.frame <= upto_)
                 throw InputOutputError(file.path, "holds frame " + std::to_string(file.frame) +
@@ -138,8 +140,8 @@ FrameSource::Complete FollowedSpectraFolder::look() {
 }
 
 double FollowedSpectraFolder::quietleft() const {
-    const bool waiting =
-        std::any_of(seen_.begin(), seen_.end(), [&](const auto& entry) { return entry.second.frame > upto_; });
+    const bool waiting = std::any_of(seen_.begin(), seen_.end(),
+                                     [&](const auto& entry) { return entry.second.frame > upto_; });
     return waiting ? quietleftof(changed_, quiettime_) : -1;
 }
 

@@ -35,9 +35,9 @@ namespace velmora {
 
 // How a live run follows its source.
 struct FollowOptions {
-    double quiettime = 2;      // seconds without a change after which the last frame is complete
-    double pollinterval = 0;   // above 0: look every this many seconds (network file systems); else inotify
-    std::optional<int> until;  // end after this frame (else the configuration's last frame, if any)
+    double quiettime = 2;     // seconds without a change after which the last frame is complete
+    double pollinterval = 0;  // above 0: look every this many seconds (network file systems); else inotify
+    std::optional<int> until; // end after this frame (else the configuration's last frame, if any)
 };
 
 // Where a live run's frames come from.

@@ -64,7 +64,8 @@ bool Watch::relevant() {
         for (ssize_t at = 0; at < size;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             // An overflowed queue or a change of the folder itself may concern anything in it.
-            if (name_.empty() || (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) ||
+            if (name_.empty() ||
+                (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) ||
                 (event->len > 0 && name_ == event->name))
                 found = true;
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -87,7 +88,8 @@ void Watch::wait(double timeout) {
         timespec limit{};
         timespec* until = nullptr;
         if (timeout >= 0) {
-            const double left = std::max(0.0, timeout - std::chrono::duration<double>(clock::now() - start).count());
+            const double left =
+                std::max(0.0, timeout - std::chrono::duration<double>(clock::now() - start).count());
             limit.tv_sec = static_cast<time_t>(left);
             limit.tv_nsec = static_cast<long>((left - std::floor(left)) * 1e9);
             until = &limit;

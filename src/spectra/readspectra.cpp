@@ -303,7 +303,8 @@ std::vector<FrameFile> framefiles(const std::string& folder) {
     for (const fs::path& path : spectrumfiles(folder)) {
         const std::optional<wp> digits = namedframe(path.filename().string());
         if (!digits)
-            throw InputOutputError(path.string(), "its name holds no digits, which would give its frame number");
+            throw InputOutputError(path.string(),
+                                   "its name holds no digits, which would give its frame number");
         found.push_back({path.string(), framenumber(path.string(), *digits, "the last digits of its name")});
     }
     return found;

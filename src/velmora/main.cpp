@@ -160,7 +160,8 @@ std::optional<velmora::LiveOptions> liveoptions(const RunArguments& arguments, i
     if (!arguments.until.empty()) {
         const std::optional<int> until = positive(arguments.until);
         if (!until) {
-            status = usage(command, "--until is " + shellword(arguments.until) + ", but it must be a frame number, at least 1");
+            status = usage(command, "--until is " + shellword(arguments.until) +
+                                        ", but it must be a frame number, at least 1");
             return std::nullopt;
         }
         live.follow.until = *until;

@@ -178,8 +178,13 @@ TEST(Resolvesetup, AutomaticStepsOfAStoredTableComeFromItsRange) {
     const PeakList wide = peaklist({1, 1, 1}, {600, 620, 650}), narrow = peaklist({1, 1}, {630, 640});
     const auto axes = [](const Plans& plans) {
         const SearchPlan& plan = plans.search;
-        return std::vector<wp>{plan.radius.step, plan.radius.count, plan.ri.min, plan.ri.step, plan.ri.count,
-                               plan.dispersion.step, plan.dispersion.count};
+        return std::vector<wp>{plan.radius.step,
+                               static_cast<wp>(plan.radius.count),
+                               plan.ri.min,
+                               plan.ri.step,
+                               static_cast<wp>(plan.ri.count),
+                               plan.dispersion.step,
+                               static_cast<wp>(plan.dispersion.count)};
     };
     EXPECT_NE(axes(resolved(settings, wide)), axes(resolved(settings, narrow)));
     settings.jsw = 1;

@@ -46,8 +46,9 @@ TEST(GrowingPeakList, EverySplitReadsAsTheBatchReader) {
         {"legacy, LF", "1 604.0272\n1\t604.8736 7.5\n\n2, 607.9266\n4 608.7510\n", false},
         {"legacy, CR LF and lone CR", "1 604.0272\r\n1 604.8736\r\r2 607.9266\r", false},
         {"legacy with modes", "1 604.0272 60 1 0\n1 604.8736 60 1 1\n3 607.9266 58 2 0 extra\n", true},
-        {"CSV with CR LF", std::string(csvpeaklistheader) +
-                               "\r\n1,604.0272,0.001,0.02,0.002,10,50\r\n\r\n3,607.9266,0.001,0.02,0.002,9,40\r\n",
+        {"CSV with CR LF",
+         std::string(csvpeaklistheader) +
+             "\r\n1,604.0272,0.001,0.02,0.002,10,50\r\n\r\n3,607.9266,0.001,0.02,0.002,9,40\r\n",
          false},
     };
     for (const Case& c : cases) {
@@ -81,7 +82,7 @@ TEST(GrowingPeakList, ALineStillBeingWrittenIsHeldBack) {
 TEST(GrowingPeakList, Refusals) {
     struct Case {
         const char* name;
-        std::string before;   // taken up to frame 2 after these bytes
+        std::string before; // taken up to frame 2 after these bytes
         std::string after;
         bool withknown;
         const char* message;
@@ -93,8 +94,10 @@ TEST(GrowingPeakList, Refusals) {
         {"a header line, refused before the next line comes", "", "frame wavelength\n", false,
          "peaks.txt: line 1: the frame number: 'frame' is not a real number"},
         {"a line with too few values", "", "1 604 60\n", true,
-         "peaks.txt: line 1: too few values; a peak line holds the frame number, the wavelength and the mode"},
-        {"a mode order out of range", "", "1 604 60 101 0\n", true, "peaks.txt: line 1: mode order 101 lies outside 1..100"},
+         "peaks.txt: line 1: too few values; a peak line holds the frame number, the wavelength and the "
+         "mode"},
+        {"a mode order out of range", "", "1 604 60 101 0\n", true,
+         "peaks.txt: line 1: mode order 101 lies outside 1..100"},
         {"a CSV field", std::string(csvpeaklistheader) + "\n", "1,604,x,0.02,0.002,10,50\n", false,
          "peaks.txt: line 2, column 3 (sigma): \"x\" is not a number"},
         {"a CSV list with modes", "", std::string(csvpeaklistheader) + "\n", true,

@@ -39,7 +39,8 @@ using testing::split;
 // The velmora binary running in the background, its output streams in files.
 class Process {
   public:
-    Process(const std::vector<std::string>& arguments, const testing::TempDir& captures) : captures_(captures) {
+    Process(const std::vector<std::string>& arguments, const testing::TempDir& captures)
+        : captures_(captures) {
         std::vector<char*> argv;
         std::vector<std::string> words = {VELMORA_BINARY};
         words.insert(words.end(), arguments.begin(), arguments.end());
@@ -47,8 +48,10 @@ class Process {
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, captures.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, captures.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, captures.file("out").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, captures.file("err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -80,8 +83,10 @@ class Process {
     // The exit status, 128 + N after the signal N.
     int wait() {
         int status = 0;
-        if (pid_ > 0) waitpid(pid_, &status, 0);
-        else status = -pid_ - 1;
+        if (pid_ > 0)
+            waitpid(pid_, &status, 0);
+        else
+            status = -pid_ - 1;
         pid_ = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
@@ -166,7 +171,8 @@ TEST_F(Follow, ResultsEqualTheStoredTableRunOfTheFinishedPeakList) {
 // The sizes at which the batch run's file `text` ends a frame, in frame order from no frame on: with
 // `start`, the offsets of the lines that start with it (a frame's block begins with one) and the
 // file's end; without it, the end of every line (the header's, then one row per frame).
-std::vector<std::size_t> frameends(const std::string& text, const std::string& start, const std::string& lineend) {
+std::vector<std::size_t> frameends(const std::string& text, const std::string& start,
+                                   const std::string& lineend) {
     std::vector<std::size_t> ends;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t next = text.find(lineend, at) + lineend.size();
@@ -219,7 +225,8 @@ TEST_F(Follow, AnInterruptAtAnyMomentLeavesWholeFrames) {
         if (frames.empty()) continue;
         std::string peakrows;
         for (const std::string& row : split(batchfile("droplet-peaks.csv"), "\n"))
-            if (!row.empty() && (peakrows.empty() || std::stoi(row) <= frames.front())) peakrows += row + "\n";
+            if (!row.empty() && (peakrows.empty() || std::stoi(row) <= frames.front()))
+                peakrows += row + "\n";
         EXPECT_TRUE(live.read("droplet-peaks.csv") == peakrows);
     }
 }
@@ -236,14 +243,18 @@ TEST_F(Follow, WhatALiveRunCannotGoOnWithEndsIt) {
         void (*act)(const testing::TempDir& live);
         std::string message;
     } cases[] = {
-        {"a line of a frame analysed", [](const testing::TempDir& live) {
+        {"a line of a frame analysed",
+         [](const testing::TempDir& live) {
              std::ofstream(live.file("peaks.txt"), std::ios::app) << "3 640.5\n";
          },
          "peaks.txt: line " + std::to_string(count + 1) + ": frame 3 was already analysed"},
-        {"a truncated peak list", [](const testing::TempDir& live) { fs::resize_file(live.file("peaks.txt"), 10); },
+        {"a truncated peak list",
+         [](const testing::TempDir& live) { fs::resize_file(live.file("peaks.txt"), 10); },
          "peaks.txt: was truncated from " + std::to_string(three.size()) +
-             " to 10 bytes while the live run followed it; the results files hold every frame analysed before"},
-        {"a replaced peak list", [](const testing::TempDir& live) {
+             " to 10 bytes while the live run followed it; the results files hold every frame analysed "
+             "before"},
+        {"a replaced peak list",
+         [](const testing::TempDir& live) {
              live.write("next.txt", "4 620.0\n");
              fs::rename(live.file("next.txt"), live.file("peaks.txt"));
          },
@@ -269,18 +280,20 @@ TEST_F(Follow, WhatALiveRunCannotGoOnWithEndsIt) {
 
     // Without the table's wavelength range a live run is refused, naming the settings to give.
     testing::TempDir keywords;
-    for (const char* name : {"parameters.in", "advanced.in"}) fs::copy_file(example / name, keywords.path() / name);
+    for (const char* name : {"parameters.in", "advanced.in"})
+        fs::copy_file(example / name, keywords.path() / name);
     ASSERT_EQ(testing::runcommand("'" VELMORA_BINARY "' convert", keywords.path().string()).status, 0);
     std::string toml;
     for (const std::string& line : split(keywords.read("velmora.toml"), "\n"))
         if (line.rfind("mode_table_wavelength_", 0) != 0) toml += line + "\n";
     keywords.write("velmora.toml", toml);
-    const testing::Outcome refused =
-        testing::runcommand("'" VELMORA_BINARY "' run --config velmora.toml --follow", keywords.path().string());
+    const testing::Outcome refused = testing::runcommand(
+        "'" VELMORA_BINARY "' run --config velmora.toml --follow", keywords.path().string());
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err, "velmora.toml: a live run builds its mode table before the peaks arrive and needs the "
-                           "wavelength range of the stored table: set mode_table_wavelength_min and "
-                           "mode_table_wavelength_max in [mode_table]\n");
+    EXPECT_EQ(refused.err,
+              "velmora.toml: a live run builds its mode table before the peaks arrive and needs the "
+              "wavelength range of the stored table: set mode_table_wavelength_min and "
+              "mode_table_wavelength_max in [mode_table]\n");
 }
 
 } // namespace
