@@ -327,7 +327,11 @@ Reconciled checkedsettings(const Settings& settings, std::ostream& out) {
 // live run.
 Plans resolvedplans(const Settings& settings, const Reconciled& rules, const PeakList* peaks, bool live,
                     std::ostream& out) {
-    if (live) return resolveliveplans(settings);
+    if (live) {
+        // As the peak list's reader says it, before the peaks it will read.
+        if (rules.fknown == 1) out << "The mode assignments are being read from the input file.\r\n";
+        return resolveliveplans(settings);
+    }
     if (peaks != nullptr) return resolveplans(settings, *peaks);
     const PeakList read = readpeaklist(settings.path(settings.peaklistname), rules.fknown == 1, out);
     checkconsole(out);

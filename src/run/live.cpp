@@ -164,7 +164,8 @@ LiveRun::LiveRun(const Settings& settings, const LiveOptions& options, std::ostr
       known_(run_.plans.search.strategy == Strategy::known), source_(std::move(source)) {
     if (interruption() != 0) return; // the table build was interrupted: nothing is followed
     const std::string peaklist = settings.path(settings.peaklistname);
-    if (!source_) source_ = std::make_unique<FollowedPeakList>(peaklist, known_, options.follow);
+    const bool peaklistsource = !source_;
+    if (peaklistsource) source_ = std::make_unique<FollowedPeakList>(peaklist, known_, options.follow);
     const FrameLoop& frames = run_.plans.run.frames;
     next_ = frames.first;
     step_ = frames.step;
@@ -181,9 +182,11 @@ LiveRun::LiveRun(const Settings& settings, const LiveOptions& options, std::ostr
     output.collect = &collected_;
     output.poll = options.poll;
     sink_ = std::make_unique<FrameSink>(run_.plans, output, 0, out);
+    if (struct stat status{}; peaklistsource && stat(peaklist.c_str(), &status) != 0 && errno == ENOENT)
+        notice(out, "Waiting for " + peaklist + ", which is not there yet.");
     const Watch& watch = source_->watch();
     if (!watch.fallback().empty())
-        notice(out, "inotify cannot watch " + peaklist + " (" + watch.fallback() + "): looking every " +
+        notice(out, "inotify cannot watch the run's source (" + watch.fallback() + "): looking every " +
                         shown(watch.interval()) + " s instead.");
     checkconsole(out);
 }
