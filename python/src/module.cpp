@@ -13,6 +13,7 @@
 #include "readandwrite/legacyresults.hpp"
 #include "readandwrite/tables.hpp"
 #include "resonances/spheremodel.hpp"
+#include "run/live.hpp"
 #include "run/session.hpp"
 #include "spectra/findpeaks.hpp"
 #include "spectra/readers.hpp"
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <stdexcept>
@@ -380,6 +382,61 @@ std::string resultsbase(const std::string& folder, const std::string& config) {
     return settings.path(settings.basename);
 }
 
+// A live run in the Python process, for velmora.follow: the run's own LiveRun, its waits and its
+// frames with the interpreter lock released, its console on Python's stdout (or silent), Ctrl-C
+// ending it between frames.
+class Live {
+  public:
+    Live(const std::string& folder, const std::string& config, int threads, bool write, bool quiet,
+         double quiettime, double pollinterval, int until)
+        : out_(quiet ? static_cast<std::streambuf*>(&silence_) : &console_) {
+        RunOptions options;
+        options.folder = folder;
+        options.config = config;
+        options.follow = true;
+        const Settings settings = readconfiguration(options);
+        LiveOptions live;
+        live.threads = threads;
+        live.quiet = quiet;
+        live.write = write;
+        live.follow.quiettime = quiettime;
+        live.follow.pollinterval = pollinterval;
+        if (until > 0) live.follow.until = until;
+        live.poll = interruption;
+        py::gil_scoped_release release;
+        run_ = std::make_unique<LiveRun>(settings, live, out_);
+        out_.flush();
+    }
+
+    // The tables of the frames that completed within `timeout` seconds.
+    py::dict next(double timeout) {
+        std::vector<FrameResult> frames;
+        if (run_) {
+            py::gil_scoped_release release;
+            frames = run_->next(timeout);
+            out_.flush();
+        }
+        return resultstables(frames);
+    }
+
+    bool ended() const { return !run_ || run_->ended(); }
+
+    // The closing lines of the run; the results files closed. Nothing more is analysed.
+    void finish() {
+        if (!run_) return;
+        py::gil_scoped_release release;
+        run_->finish();
+        out_.flush();
+        run_.reset();
+    }
+
+  private:
+    PythonConsole console_;
+    Silence silence_;
+    std::ostream out_;
+    std::unique_ptr<LiveRun> run_;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Spectra and their peaks: velmora.read_spectra and velmora.find_peaks, on the code of velmora peaks.
 
@@ -545,6 +602,13 @@ PYBIND11_MODULE(_core, module) {
     module.def("analyse", &analyse, py::arg("frame"), py::arg("wavelength"), py::arg("known"),
                py::arg("measured"), py::arg("settings"), py::arg("threads"), py::arg("quiet"));
     module.def("readtables", &readtables, py::arg("frames"), py::arg("peaks"));
+    py::class_<Live>(module, "LiveRun")
+        .def(py::init<const std::string&, const std::string&, int, bool, bool, double, double, int>(),
+             py::arg("folder"), py::arg("config"), py::arg("threads"), py::arg("write"), py::arg("quiet"),
+             py::arg("quiettime"), py::arg("pollinterval"), py::arg("until"))
+        .def("next", &Live::next, py::arg("timeout"))
+        .def("ended", &Live::ended)
+        .def("finish", &Live::finish);
     module.def("readlegacy", &readlegacy, py::arg("filename"));
     module.def("columns", [] {
         py::dict tables;

@@ -13,6 +13,7 @@ The analysis, as tidy tables:
     analyse(peaks, **settings)       the same from peaks in memory, the settings under the keyword
                                      file's key names (keywords() lists them) -> Results
     read_results(path)               the files of a command-line run -> Results
+    follow(path)                     a live run: each frame as the experiment records it -> LiveFrame, ...
 
 Spectra and their peaks, as the command `velmora peaks` finds them:
     read_spectra(path)               a text matrix, a folder of per-frame files or an HDF5 file -> Spectra
@@ -44,6 +45,8 @@ __all__ = [
     "analyse",
     "keywords",
     "read_results",
+    "LiveFrame",
+    "follow",
     "Spectra",
     "read_spectra",
     "find_peaks",
@@ -318,6 +321,54 @@ def run(path=".", threads=None, write=False, quiet=True):
     folder, config = _configuration(path)
     tables = _core.run(folder, config, _threads(threads), bool(write), bool(quiet))
     return _results(tables, os.fspath(path))
+
+
+LiveFrame = collections.namedtuple("LiveFrame", ["frame", "peaks"])
+LiveFrame.__doc__ = """A frame of a live run as follow() yields it: frame, its row of the frames table (a pandas
+Series of FRAME_COLUMNS), and peaks, its rows of the peaks table (a DataFrame of PEAK_COLUMNS)."""
+
+
+def follow(path=".", threads=None, write=False, quiet=True, quiet_time=2.0, poll_interval=None, until=None):
+    """A live run of the configuration of a folder (or of the configuration file `path`), as the
+    command `velmora run DIR --follow` makes it, in this process: yields a LiveFrame for each frame
+    as soon as it is complete and analysed, in frame order, so that a notebook can plot the radius
+    while the experiment runs.
+
+    The peak list is read as the experiment appends to it; a frame is complete once a line of a later
+    frame arrives, or once the file has not grown for quiet_time seconds (and holds no half-written
+    line). The mode table is built for the configuration's mode-table wavelength range
+    (mode_table_wavelength_min and _max), which a live run needs. poll_interval: look at the file
+    every that many seconds instead of waiting for the kernel's notice (files on network file
+    systems); None: inotify. until: end after this frame (None: the configuration's last frame, or
+    never). threads, write and quiet as for run(): with write the results files are written as the
+    command writes them. A frame whose status is not ok is yielded like any other. Ctrl-C, or
+    leaving the loop, ends the run with the results files on a frame boundary; a peak list that is
+    replaced or truncated, or a line of a frame already analysed, raises ValueError.
+    """
+    folder, config = _configuration(path)
+    def seconds(value, name):
+        if not isinstance(value, Real) or isinstance(value, bool) or not 0 < value <= 86400:
+            raise ValueError(f"velmora.follow: {name} is {value!r}, but it must be a number of seconds "
+                             "above 0 (at most a day)")
+        return float(value)
+
+    quiet_time = seconds(quiet_time, "quiet_time")
+    poll = 0.0 if poll_interval is None else seconds(poll_interval, "poll_interval")
+    if until is not None and (not isinstance(until, Integral) or until < 1):
+        raise ValueError(f"velmora.follow: until is {until!r}, but it must be a frame number, at least 1 "
+                         "(None: no end)")
+    live = _core.LiveRun(folder, config, _threads(threads), bool(write), bool(quiet), quiet_time, poll,
+                         0 if until is None else int(until))
+    try:
+        while not live.ended():
+            # Short waits in the core, so that Ctrl-C reaches Python between them.
+            results = _results(live.next(0.2), os.fspath(path))
+            for index in range(len(results.frames)):
+                row = results.frames.iloc[index]
+                yield LiveFrame(row, results.frame(row["frame"]))
+        live.finish()
+    finally:
+        live.finish()
 
 
 def _setting(name, value):

@@ -7,6 +7,8 @@ or the axes to draw in, and returns the axes it drew in.
 From a shell, for a run's results (a folder, a configuration file, a results file or base name):
 
     python3 -m velmora.plot RESULTS_PATH      writes BASE-summary.png beside the results
+    python3 -m velmora.plot --follow DIR      the summary of a run still writing its results, redrawn
+                                              as they grow: in a window, or (headless) BASE-summary.png
 """
 
 import os
@@ -14,7 +16,7 @@ import sys
 
 import numpy as np
 
-__all__ = ["summary", "residuals", "main"]
+__all__ = ["summary", "residuals", "follow", "main"]
 
 _OK = "ok"
 
@@ -158,15 +160,95 @@ def residuals(results, frame, ax=None, filename=None):
     return ax
 
 
+def _stamp(base):
+    """What shows that a run's results have grown: the size and time of its frames table (or of its
+    main legacy file), None while neither is there."""
+    for name in (base + "-frames.csv", base + ".txt"):
+        try:
+            status = os.stat(name)
+        except OSError:
+            continue
+        return name, status.st_size, status.st_mtime_ns
+    return None
+
+
+def _headless():
+    """Whether no window can be shown: no display, or a backend that only writes files."""
+    import matplotlib
+
+    if not (os.environ.get("DISPLAY") or os.environ.get("WAYLAND_DISPLAY")):
+        return True
+    return matplotlib.get_backend().lower() in ("agg", "pdf", "ps", "svg", "pgf", "cairo", "template")
+
+
+def follow(path, interval=1.0, filename=None, window=None, stop=None):
+    """Watches the results files that a run (velmora run --follow, or any run) writes, and redraws
+    the summary plot of every frame so far whenever they grow: in a window, or, headless, by
+    rewriting the PNG `filename` (default BASE-summary.png beside the results; each version
+    replaces the last one whole). path: the run's folder, its configuration file, a results file
+    or the base name. The files are looked at every `interval` seconds; the results need not exist
+    yet. window: True, False, or None to show one wherever a display is. stop: a function called
+    after each look that ends the watch by returning true (a closed window ends it too). Returns
+    the number of times the plot was drawn; Ctrl-C ends the watch."""
+    import warnings
+
+    import velmora
+
+    plt = _pyplot()
+    base = velmora._resultsbase(path)
+    show = not _headless() if window is None else bool(window)
+    target = filename or f"{base}-summary.png"
+    figure = None
+    drawn, last = 0, None
+    while True:
+        stamp = _stamp(base)
+        if stamp is not None and stamp != last:
+            with warnings.catch_warnings():
+                # The last row of a run in progress may be half written: it is left out until whole.
+                warnings.simplefilter("ignore")
+                try:
+                    results = velmora.read_results(base)
+                except (OSError, ValueError):
+                    results = None
+            if results is not None and len(results.frames):
+                last = stamp
+                if figure is None:
+                    figure = plt.figure(figsize=(7, 7.5), constrained_layout=True)
+                figure.clf()
+                summary(results, ax=figure.subplots(3, 1, sharex=True))
+                if show:
+                    figure.canvas.draw_idle()
+                else:
+                    partial = f"{target}.part{os.getpid()}"
+                    figure.savefig(partial, dpi=120, format="png")
+                    os.replace(partial, target)
+                drawn += 1
+        if stop is not None and stop():
+            break
+        if show:
+            if figure is not None and not plt.fignum_exists(figure.number):
+                break
+            plt.pause(interval)
+        else:
+            import time
+
+            time.sleep(interval)
+    if figure is not None:
+        plt.close(figure)
+    return drawn
+
+
 def main(argv=None):
     """python3 -m velmora.plot RESULTS_PATH: the summary plot of a run's results as
     BASE-summary.png beside them."""
+    argv = sys.argv[1:] if argv is None else argv
+    if argv and argv[0] == "--follow":
+        return _followmain(argv[1:])
     import matplotlib
 
     matplotlib.use("Agg")
     import velmora
 
-    argv = sys.argv[1:] if argv is None else argv
     if len(argv) != 1 or argv[0] in ("-h", "--help"):
         print("usage: python3 -m velmora.plot RESULTS_PATH\n"
               "  RESULTS_PATH: a run's folder, its configuration file, a results file or the base name;\n"
@@ -184,6 +266,38 @@ def main(argv=None):
         print(f"velmora.plot: {target}: {error}", file=sys.stderr)
         return 2
     print(target)
+    return 0
+
+
+def _followmain(argv):
+    """python3 -m velmora.plot --follow DIR [--interval SECONDS]: the summary of a run in progress."""
+    usage = ("usage: python3 -m velmora.plot --follow RESULTS_PATH [--interval SECONDS]\n"
+             "  redraws the summary of a run's results as they grow, in a window where a display is,\n"
+             "  else in BASE-summary.png beside them; Ctrl-C ends it.")
+    interval = 1.0
+    if len(argv) == 3 and argv[1] == "--interval":
+        try:
+            interval = float(argv[2])
+        except ValueError:
+            interval = -1.0
+        argv = argv[:1]
+        if not 0 < interval <= 3600:
+            print(f"velmora.plot: --interval must be a number of seconds above 0\n{usage}", file=sys.stderr)
+            return 2
+    if len(argv) != 1 or argv[0] in ("-h", "--help"):
+        print(usage, file=sys.stderr if len(argv) != 1 else sys.stdout)
+        return 0 if argv and argv[0] in ("-h", "--help") else 2
+    if _headless():
+        import matplotlib
+
+        matplotlib.use("Agg")
+    try:
+        follow(argv[0], interval=interval)
+    except KeyboardInterrupt:
+        pass
+    except (OSError, ValueError) as error:
+        print(f"velmora.plot: {error}", file=sys.stderr)
+        return 2
     return 0
 
 

@@ -223,10 +223,10 @@ std::string unithint(wp wavelength, int k) {
 // The steps given as "auto": for each, the largest step that moves no predicted mode by more than
 // half the typical gap between neighbouring modes (gridfit.hpp) divided among the axes searched
 // (the grid point nearest the truth may be half a step off on every axis at once), rounded down to
-// two significant digits, from the settings and the whole peak list's range of medium-scale wavenumbers
-// vlow .. vhigh alone; the RI step for the sphere's absolute RI, by the medium's lowest RI there. A
-// range narrower than its step is searched in one step over its width. Each choice is said in a
-// notice, and the setting is named as "auto" in messages about it.
+// two significant digits, from the settings and the range of medium-scale wavenumbers vlow .. vhigh
+// alone (the whole peak list's, or a stored table's); the RI step for the sphere's absolute RI, by the
+// medium's lowest RI there. A range narrower than its step is searched in one step over its width. Each
+// choice is said in a notice, and the setting is named as "auto" in messages about it.
 void autosteps(Settings& settings, const Reconciled& r, const SphereModel& model, const RIFunction& rif,
                wp minri, wp maxri, wp vlow, wp vhigh, wp medium, std::vector<std::string>& notices) {
     const GridFit grid = gridfit(model, rif, settings.minrad, settings.maxrad, minri, maxri, settings.minl,
@@ -408,72 +408,18 @@ FrameLoop frameloop(const Settings& asread, const PeakList& peaks) {
     return frames;
 }
 
-ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
-    Settings settings = asread.frames ? selected(asread) : asread;
-    validatesettings(settings);
-    Reconciled r = reconcile(settings);
-    checkpeaks(peaks, r.fknown == 1 ? settings.label("fknown") : "");
-
-    ResolvedSearch resolved;
-    SearchPlan& plan = resolved.plan;
-    plan.model = spheremodel(
-        Medium{std::vector<wp>(settings.medri.begin(), settings.medri.begin() + settings.ks + 1)});
-    plan.rif = RIFunction{r.k, r.fcau == 1 ? RIForm::cauchy : RIForm::series, r.v0};
-    plan.strategy = r.grdsearch == 1 ? Strategy::gridonly
-                    : r.fknown == 1  ? Strategy::known
-                    : r.fred == 1    ? Strategy::reduced
-                                     : Strategy::grid;
-    plan.rifact = settings.rifact;
-    plan.radfact = settings.radfact;
-    const Medium& medium = plan.medium();
-
-    // The frame loop, before anything is sized by it.
-    resolved.frames = frameloop(asread, peaks);
-
+RunPeaks mediumpeaks(const Settings& settings, const PeakList& peaks, bool known) {
+    RunPeaks runpeaks;
+    const std::size_t count = peaks.wavelength.size();
     // The file the peaks' messages name: the peak list, or the peaks found in the run's spectra.
     const std::string& listname = settings.spectraname.empty() ? settings.peaklistname : peaks.source;
-
-    // The peaks of one run come from one band of wavelengths: a peak far from the median was written
-    // in another unit or mistyped.
-    const std::size_t count = peaks.wavelength.size();
-    std::vector<wp> sorted = peaks.wavelength;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(count / 2), sorted.end());
-    const wp medianwavelength = sorted[count / 2];
-    const auto inband = [&](wp wavelength) {
-        return wavelength >= medianwavelength / WorkLimits::referencefactor &&
-               wavelength <= medianwavelength * WorkLimits::referencefactor;
-    };
-    const auto bandhint = [&](wp wavelength) {
-        const int k = unitpower(medianwavelength / wavelength);
-        return k == 0 ? std::string() : "; " + unithint(wavelength, k);
-    };
-    const std::string band =
-        "it lies more than a factor of 10 from the median wavelength of the peak list (" +
-        shown(medianwavelength) + " in " + listname + ")";
-    for (std::size_t i = 0; i < count; ++i)
-        if (!inband(peaks.wavelength[i]))
-            throw InputOutputError(
-                peaks.source, peakat(peaks, i) + ": wavelength " + shown(peaks.wavelength[i]) +
-                                  " is far from the other peaks: " + band + bandhint(peaks.wavelength[i]));
-    if (r.jsw == 1 || r.jsw == 2)
-        for (const auto& [name, wavelength] :
-             {std::pair<std::string, wp>{"shorter wavelength of the stored table", settings.tableshort},
-              {"longer wavelength of the stored table", settings.tablelong}})
-            if (!inband(wavelength)) settings.reject(name, shown(wavelength), band + bandhint(wavelength));
-
-    // The peaks on the medium scale, grouped by frame; the extremes with their peaks.
-    const auto peakline = [&](std::size_t i) { return listname + " " + peakat(peaks, i); };
-    RunPeaks& runpeaks = plan.peaks;
-    std::vector<wp>& vexp = runpeaks.vexp;
-    vexp.resize(count);
-    std::size_t lowest = 0, highest = 0;
+    runpeaks.vexp.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         const wp w = 1 / peaks.wavelength[i];
-        vexp[i] = w * mediumri(settings, w, [&] { return peakline(i); });
-        if (vexp[i] < vexp[lowest]) lowest = i;
-        if (vexp[i] > vexp[highest]) highest = i;
+        runpeaks.vexp[i] = w * mediumri(settings, w, [&] { return listname + " " + peakat(peaks, i); });
     }
     runpeaks.wavelengths = peaks.wavelength;
+    if (known) runpeaks.known = peaks.known;
     // A wavelength's standard deviation carried to the medium-scale wavenumber u = w n(w), w = 1 /
     // lambda: |du/dlambda| = w^2 (n(w) + w n'(w)), the sum of (j + 1) ms_j w^j.
     if (peaks.sigma.size() == count) {
@@ -494,38 +440,131 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
         runpeaks.fwhmsigma = peaks.fwhm_sigma;
         runpeaks.instrument = peaks.instrumentfwhm;
     }
-    if (r.fknown == 1) runpeaks.known = peaks.known;
     // The index is searched by frame number (frames start at 1 and never decrease, see checkpeaks).
-    int largestframe = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (runpeaks.index.empty() || runpeaks.index.back().frame != peaks.frame[i])
             runpeaks.index.push_back({peaks.frame[i], 0, static_cast<int>(i) + 1});
-        largestframe = std::max(largestframe, ++runpeaks.index.back().count);
+        ++runpeaks.index.back().count;
     }
+    return runpeaks;
+}
+
+namespace {
+
+// The resolve of a run with its peak list, or, without one (null), of a live run, whose peaks are
+// not known in advance: the stored table's range then stands in for the peak list's.
+ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
+    Settings settings = asread.frames ? selected(asread) : asread;
+    validatesettings(settings);
+    Reconciled r = reconcile(settings);
+    const bool live = given == nullptr;
+    const PeakList none;
+    const PeakList& peaks = live ? none : *given;
+    if (live) {
+        const Checker check(settings);
+        check.positive("shorter wavelength of the stored table", settings.tableshort, "a wavelength");
+        check.positive("longer wavelength of the stored table", settings.tablelong, "a wavelength");
+        if (settings.iframe < 0)
+            settings.reject("iframe", shown(settings.iframe), "a live run follows the frames upwards");
+    } else {
+        checkpeaks(peaks, r.fknown == 1 ? settings.label("fknown") : "");
+    }
+
+    ResolvedSearch resolved;
+    SearchPlan& plan = resolved.plan;
+    plan.model = spheremodel(
+        Medium{std::vector<wp>(settings.medri.begin(), settings.medri.begin() + settings.ks + 1)});
+    plan.rif = RIFunction{r.k, r.fcau == 1 ? RIForm::cauchy : RIForm::series, r.v0};
+    plan.strategy = r.grdsearch == 1 ? Strategy::gridonly
+                    : r.fknown == 1  ? Strategy::known
+                    : r.fred == 1    ? Strategy::reduced
+                                     : Strategy::grid;
+    plan.rifact = settings.rifact;
+    plan.radfact = settings.radfact;
+    const Medium& medium = plan.medium();
+
+    // The frame loop, before anything is sized by it; a live run's has no end.
+    if (live) {
+        resolved.frames.first = settings.sframe;
+        resolved.frames.step = settings.iframe;
+    } else {
+        resolved.frames = frameloop(asread, peaks);
+    }
+
+    // The file the peaks' messages name: the peak list, or the peaks found in the run's spectra.
+    const std::string& listname = settings.spectraname.empty() ? settings.peaklistname : peaks.source;
+
+    // The peaks of one run come from one band of wavelengths: a peak far from the median was written
+    // in another unit or mistyped. A live run's band is the stored table's range, and its peaks are
+    // checked against it as they come (checkfollowedpeaks).
+    const std::size_t count = peaks.wavelength.size();
+    std::vector<wp> sorted = peaks.wavelength;
+    if (live) sorted = {settings.tableshort, settings.tablelong};
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
+                     sorted.end());
+    const wp medianwavelength = sorted[sorted.size() / 2];
+    const auto inband = [&](wp wavelength) {
+        return wavelength >= medianwavelength / WorkLimits::referencefactor &&
+               wavelength <= medianwavelength * WorkLimits::referencefactor;
+    };
+    const auto bandhint = [&](wp wavelength) {
+        const int k = unitpower(medianwavelength / wavelength);
+        return k == 0 ? std::string() : "; " + unithint(wavelength, k);
+    };
+    const std::string band =
+        "it lies more than a factor of 10 from the median wavelength of the peak list (" +
+        shown(medianwavelength) + " in " + listname + ")";
+    for (std::size_t i = 0; i < count; ++i)
+        if (!inband(peaks.wavelength[i]))
+            throw InputOutputError(
+                peaks.source, peakat(peaks, i) + ": wavelength " + shown(peaks.wavelength[i]) +
+                                  " is far from the other peaks: " + band + bandhint(peaks.wavelength[i]));
+    if (!live && (r.jsw == 1 || r.jsw == 2))
+        for (const auto& [name, wavelength] :
+             {std::pair<std::string, wp>{"shorter wavelength of the stored table", settings.tableshort},
+              {"longer wavelength of the stored table", settings.tablelong}})
+            if (!inband(wavelength)) settings.reject(name, shown(wavelength), band + bandhint(wavelength));
+
+    // The peaks on the medium scale, grouped by frame; the extremes with their peaks.
+    plan.peaks = mediumpeaks(settings, peaks, r.fknown == 1);
+    const std::vector<wp>& vexp = plan.peaks.vexp;
+    std::size_t lowest = 0, highest = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (vexp[i] < vexp[lowest]) lowest = i;
+        if (vexp[i] > vexp[highest]) highest = i;
+    }
+    int largestframe = 0;
+    for (const FrameIndex& frame : plan.peaks.index) largestframe = std::max(largestframe, frame.count);
 
     // The stored table's range as medium-scale wavenumbers: the medium RI at the vacuum wavenumber
     // divides, so that the runs that write and read a stored table agree.
-    const bool stored = r.jsw == 1 || r.jsw == 2;
-    wp tablehigh = 0, tablelow = 0;
+    // A live run builds its table for that range whatever the table mode, and takes the range for
+    // the band of its peaks: the wavenumbers that peaks at the range's ends would have.
+    const bool stored = live || r.jsw == 1 || r.jsw == 2;
+    wp tablehigh = 0, tablelow = 0, bandlow = 0, bandhigh = 0;
     if (stored) {
         const auto at = [] { return std::string("the stored table's range"); };
-        tablehigh = 1 / settings.tableshort;
-        tablehigh = tablehigh / mediumri(settings, tablehigh, at);
-        tablelow = 1 / settings.tablelong;
-        tablelow = tablelow / mediumri(settings, tablelow, at);
+        const wp wshort = 1 / settings.tableshort, wlong = 1 / settings.tablelong;
+        const wp rishort = mediumri(settings, wshort, at), rilong = mediumri(settings, wlong, at);
+        tablehigh = wshort / rishort;
+        tablelow = wlong / rilong;
+        bandhigh = wshort * rishort;
+        bandlow = wlong * rilong;
     }
 
     // The RI range relative to the medium, with as many grid points as the absolute one.
     wp minri = settings.minri, maxri = settings.maxri;
-    // The extremes of the peaks, or of the range the source may hold peaks in (see PeakList).
+    // The extremes of the peaks, or of the range the source may hold peaks in (see PeakList), or in
+    // a live run the band of the stored table's range.
     const bool spanned = peaks.shortest > 0 && peaks.longest >= peaks.shortest;
     const auto spanend = [&](wp wavelength) {
         const wp w = 1 / wavelength;
         return w * mediumri(settings, w, [&] { return peaks.source + "'s wavelength range"; });
     };
-    const wp v1 = spanned ? spanend(peaks.longest) : vexp[lowest];
-    const wp v2 = spanned ? spanend(peaks.shortest) : vexp[highest];
+    const wp v1 = live ? std::min(bandlow, bandhigh) : spanned ? spanend(peaks.longest) : vexp[lowest];
+    const wp v2 = live ? std::max(bandlow, bandhigh) : spanned ? spanend(peaks.shortest) : vexp[highest];
     const wp ri1 = medium.ri(v1), ri2 = medium.ri(v2);
+    const std::string over = live ? " over the stored table's range" : " over the peak list";
     if (ri2 > ri1) {
         minri = minri / ri2;
         maxri = maxri / ri1;
@@ -539,8 +578,8 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
     // hint aims at the peaks' median size parameter when that one is comfortable, else at 100.
     if (!(maxri <= WorkLimits::relativeri))
         settings.reject("maxri", shown(settings.maxri),
-                        "relative to the medium's RI (" + approx(std::min(ri1, ri2), 6) +
-                            " over the peak list) the sphere's RI reaches " + approx(maxri) +
+                        "relative to the medium's RI (" + approx(std::min(ri1, ri2), 6) + over +
+                            ") the sphere's RI reaches " + approx(maxri) +
                             ", beyond the 10 the resonance model is made for; check the medium's RI "
                             "coefficients");
     const wp lowestresonance = 2.5 / maxri;
@@ -574,8 +613,9 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
         if (setting.empty()) throw InputOutputError(peaks.source, where + reason);
         settings.refuse(setting, reason);
     };
-    for (std::size_t i : {highest, lowest})
-        sizeparameter(vexp[i], peaks.wavelength[i], peakat(peaks, i) + ": ", "");
+    if (!live)
+        for (std::size_t i : {highest, lowest})
+            sizeparameter(vexp[i], peaks.wavelength[i], peakat(peaks, i) + ": ", "");
     if (stored) {
         sizeparameter(tablehigh, settings.tableshort, "", "shorter wavelength of the stored table");
         sizeparameter(tablelow, settings.tablelong, "", "longer wavelength of the stored table");
@@ -586,8 +626,7 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
     if (!(maxri > 1))
         settings.reject("maxri", shown(settings.maxri),
                         "the sphere's RI range lies wholly at or below the medium's RI (" +
-                            approx(std::min(ri1, ri2), 6) +
-                            " over the peak list): no mode is confined in the sphere");
+                            approx(std::min(ri1, ri2), 6) + over + "): no mode is confined in the sphere");
     if (!(minri > 1))
         resolved.notices.push_back("The sphere's RI range " + shown(settings.minri) + " .. " +
                                    shown(settings.maxri) + " reaches down to the medium's RI (" +
@@ -597,19 +636,26 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
     // A reference wavelength far from every peak makes the powers of (v - v0) of the RI function
     // huge or infinite.
     if (r.v0 > 0) {
-        const auto [shortest, longest] =
-            std::minmax_element(peaks.wavelength.begin(), peaks.wavelength.end());
+        const auto [shortest, longest] = std::minmax_element(sorted.begin(), sorted.end());
         if (!(settings.lambda0 >= *shortest / WorkLimits::referencefactor &&
               settings.lambda0 <= *longest * WorkLimits::referencefactor))
             settings.reject("lambda0", shown(settings.lambda0),
-                            "the reference wavelength must lie within a factor of 10 of the peak list's "
-                            "wavelengths (" +
-                                shown(*shortest) + " .. " + shown(*longest) + " in " + listname + ")");
+                            "the reference wavelength must lie within a factor of 10 of the " +
+                                std::string(live ? "stored table's range (" : "peak list's wavelengths (") +
+                                shown(*shortest) + " .. " + shown(*longest) +
+                                (live ? "" : " in " + listname) + ")");
     }
+
+    // Steps given as "auto" fit the grid to the wavenumbers its mode table covers: a stored table's
+    // range, so that a table stored for one peak list serves every other within that range, else the
+    // peak list's. A step given is judged against the peaks' own window (in a live run the table's).
+    const wp gridlow = stored ? std::min(bandlow, bandhigh) : v1,
+             gridhigh = stored ? std::max(bandlow, bandhigh) : v2;
+    const wp gridmedium = std::min(medium.ri(gridlow), medium.ri(gridhigh));
 
     // Steps given as "auto" are chosen to fit the particle, and the settings checked again with them.
     if (settings.autoirad || settings.autoiri || settings.autoidis) {
-        autosteps(settings, r, *plan.model, plan.rif, minri, maxri, v1, v2, std::min(ri1, ri2),
+        autosteps(settings, r, *plan.model, plan.rif, minri, maxri, gridlow, gridhigh, gridmedium,
                   resolved.notices);
         validatesettings(settings);
         r = reconcile(settings);
@@ -644,8 +690,9 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
         if (plan.dispersion.count > 1) coarse("idis", r.idis, grid.perdispersion, 1);
     }
 
-    // The search of one frame scores every grid point against every peak.
-    if (r.fknown != 1) {
+    // The search of one frame scores every grid point against every peak (a live run's frames are
+    // checked as they come, see checkfollowedpeaks).
+    if (r.fknown != 1 && !live) {
         const wp points = static_cast<wp>(plan.radius.count) * plan.ri.count * plan.dispersion.count;
         const wp work = points * largestframe;
         if (!(work <= WorkLimits::search)) {
@@ -725,6 +772,50 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
                     "radius, RI or wavelength range, or the mode orders");
     }
     return resolved;
+}
+
+} // namespace
+
+ResolvedSearch resolvesearch(const Settings& settings, const PeakList& peaks) {
+    return resolve(settings, &peaks);
+}
+
+ResolvedSearch resolvelivesearch(const Settings& settings) {
+    return resolve(settings, nullptr);
+}
+
+void checkfollowedpeaks(const Settings& settings, const SearchPlan& plan, const PeakList& peaks) {
+    const wp shortest = std::min(settings.tableshort, settings.tablelong),
+             longest = std::max(settings.tableshort, settings.tablelong);
+    const std::size_t count = peaks.wavelength.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const wp wavelength = peaks.wavelength[i];
+        if (wavelength >= shortest / WorkLimits::referencefactor &&
+            wavelength <= longest * WorkLimits::referencefactor)
+            continue;
+        const int k = unitpower((shortest + longest) / 2 / wavelength);
+        throw InputOutputError(peaks.source, peakat(peaks, i) + ": wavelength " + shown(wavelength) +
+                                                 " lies more than a factor of 10 outside the stored table's "
+                                                 "range (" +
+                                                 shown(shortest) + " .. " + shown(longest) +
+                                                 "), which a live run analyses" +
+                                                 (k == 0 ? std::string() : "; " + unithint(wavelength, k)));
+    }
+    if (plan.strategy == Strategy::known) return;
+    const wp points = static_cast<wp>(plan.radius.count) * plan.ri.count * plan.dispersion.count;
+    for (std::size_t first = 0; first < count;) {
+        std::size_t last = first;
+        while (last < count && peaks.frame[last] == peaks.frame[first]) ++last;
+        const wp work = points * static_cast<wp>(last - first);
+        if (!(work <= WorkLimits::search))
+            throw InputOutputError(peaks.source,
+                                   peakat(peaks, first) + ": frame " + shown(peaks.frame[first]) + " holds " +
+                                       shown(static_cast<int>(last - first)) + " peaks: its search over " +
+                                       shown(points) + " grid points needs " + shown(work) +
+                                       " evaluations, more than the 1e+09 (a few seconds) a frame may take; "
+                                       "use coarser steps or narrower ranges");
+        first = last;
+    }
 }
 
 } // namespace velmora

@@ -105,4 +105,22 @@ struct ResolvedSearch {
 };
 ResolvedSearch resolvesearch(const Settings& settings, const PeakList& peaks);
 
+// The resolve of a live run, which analyses frames as they are written and so cannot know its peak
+// list in advance: as resolvesearch, with the stored table's wavelength range (tableshort ..
+// tablelong, finite and above 0, or refused) in the place of the peak list's range wherever that
+// one decides (the relative RI range, the steps given as "auto", the reference wavelength's check,
+// the mode-number ranges, whatever the table mode). The plan holds no peaks, and the frame loop
+// only its first frame and its step (a negative step is refused); the peaks of each frame are
+// checked as they come by checkfollowedpeaks.
+ResolvedSearch resolvelivesearch(const Settings& settings);
+
+// Refuses, by an InputOutputError naming the peak's line, peaks of a live run that its plan cannot
+// analyse: a wavelength more than WorkLimits::referencefactor outside the stored table's range, or
+// a frame whose search would exceed WorkLimits::search.
+void checkfollowedpeaks(const Settings& settings, const SearchPlan& plan, const PeakList& peaks);
+
+// The peaks on the medium scale, grouped by frame, as a plan holds them, with their given modes when
+// `known`; a medium RI that is not above 0 at a peak is refused naming its line.
+RunPeaks mediumpeaks(const Settings& settings, const PeakList& peaks, bool known);
+
 } // namespace velmora

@@ -18,6 +18,49 @@ namespace {
 
 } // namespace
 
+void readpeakgroup(ValueReader& values, bool withknown, int& previous, PeakList& list, std::size_t i) {
+    const wp number = values.readreal("the frame number");
+    const int numberline = values.linenumber();
+    const wp whole = std::trunc(number);
+    if (!(whole >= 1))
+        reject(values, numberline,
+               "frame number " + shown(number) + " is below 1; frames are numbered from 1");
+    if (whole > std::numeric_limits<int>::max())
+        reject(values, numberline,
+               "frame number " + shown(number) + " lies beyond the range of frame numbers");
+    const int frame = static_cast<int>(whole);
+    if (frame < previous)
+        reject(values, numberline,
+               "frame " + std::to_string(frame) + " follows frame " + std::to_string(previous) +
+                   ", but frame numbers must not decrease");
+    previous = frame;
+    if (list.frame.size() <= i) {
+        list.frame.resize(i + 1);
+        list.wavelength.resize(i + 1);
+        list.line.resize(i + 1);
+        if (withknown) list.known.resize(i + 1);
+    }
+    list.frame[i] = frame;
+    list.line[i] = numberline;
+
+    const wp wavelength = values.readreal("the wavelength");
+    if (!(wavelength > 0) || !std::isfinite(wavelength))
+        reject(values, values.linenumber(),
+               "wavelength " + shown(wavelength) + " is not a positive finite number");
+    list.wavelength[i] = wavelength;
+    if (withknown) {
+        ModeAssignment& mode = list.known[i];
+        mode[0] = values.readinteger("the mode number");
+        if (mode[0] < 1)
+            reject(values, values.linenumber(), "mode number " + std::to_string(mode[0]) + " is below 1");
+        mode[1] = values.readinteger("the mode order");
+        if (mode[1] < 1 || mode[1] > 100)
+            reject(values, values.linenumber(),
+                   "mode order " + std::to_string(mode[1]) + " lies outside 1..100");
+        mode[2] = values.readinteger("the polarization code");
+    }
+}
+
 PeakList formatinput(const std::string& peaklistname, bool withknown, std::ostream& notices) {
     ValueReader in(peaklistname);
     PeakList list;
@@ -47,40 +90,7 @@ PeakList formatinput(const std::string& peaklistname, bool withknown, std::ostre
     int previous = 1;
     for (std::size_t i = 0; i < nmax; ++i) {
         values.begingroup();
-        const wp number = values.readreal("the frame number");
-        const int numberline = values.linenumber();
-        const wp whole = std::trunc(number);
-        if (!(whole >= 1))
-            reject(values, numberline,
-                   "frame number " + shown(number) + " is below 1; frames are numbered from 1");
-        if (whole > std::numeric_limits<int>::max())
-            reject(values, numberline,
-                   "frame number " + shown(number) + " lies beyond the range of frame numbers");
-        const int frame = static_cast<int>(whole);
-        if (frame < previous)
-            reject(values, numberline,
-                   "frame " + std::to_string(frame) + " follows frame " + std::to_string(previous) +
-                       ", but frame numbers must not decrease");
-        previous = frame;
-        list.frame[i] = frame;
-        list.line[i] = numberline;
-
-        const wp wavelength = values.readreal("the wavelength");
-        if (!(wavelength > 0) || !std::isfinite(wavelength))
-            reject(values, values.linenumber(),
-                   "wavelength " + shown(wavelength) + " is not a positive finite number");
-        list.wavelength[i] = wavelength;
-        if (withknown) {
-            ModeAssignment& mode = list.known[i];
-            mode[0] = values.readinteger("the mode number");
-            if (mode[0] < 1)
-                reject(values, values.linenumber(), "mode number " + std::to_string(mode[0]) + " is below 1");
-            mode[1] = values.readinteger("the mode order");
-            if (mode[1] < 1 || mode[1] > 100)
-                reject(values, values.linenumber(),
-                       "mode order " + std::to_string(mode[1]) + " lies outside 1..100");
-            mode[2] = values.readinteger("the polarization code");
-        }
+        readpeakgroup(values, withknown, previous, list, i);
     }
     return list;
 }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "core/inputs.hpp"
+#include "readandwrite/valuereader.hpp"
+
+#include <cstddef>
 
 #include <ostream>
 #include <string>
@@ -20,5 +23,10 @@ namespace velmora {
 // below that of an earlier line, a wavelength that is not a positive finite number, and with
 // withknown a mode order outside 1..100 or a mode number below 1.
 PeakList formatinput(const std::string& peaklistname, bool withknown, std::ostream& notices);
+
+// Reads one peak's group of values at the position of `values` (after begingroup) into peak `i` of
+// `list`, which grows to hold it: the frame number, the wavelength and, with withknown, the mode;
+// `previous` is the frame of the peak before, and becomes this one's. The refusals are formatinput's.
+void readpeakgroup(ValueReader& values, bool withknown, int& previous, PeakList& list, std::size_t i);
 
 } // namespace velmora

@@ -38,6 +38,69 @@ bool iscsvpeaklist(std::string_view text) {
     return after.empty() || after.front() == ',' || after.front() == '\n' || after.front() == '\r';
 }
 
+CsvLayout csvlayout(std::string_view header) {
+    const std::vector<std::string_view> names = fields(header);
+    CsvLayout layout;
+    layout.width = names.size();
+    for (std::size_t c = 7; c < names.size(); ++c)
+        if (names[c] == "instrument_fwhm") layout.instrument = c;
+    return layout;
+}
+
+void readcsvrow(const std::string& filename, std::string_view row, int line, const CsvLayout& layout,
+                int& previous, PeakList& list) {
+    const std::size_t width = layout.width;
+    const std::vector<std::string_view> cells = fields(row);
+    const std::string where = "line " + std::to_string(line);
+    if (cells.size() != width)
+        throw InputOutputError(filename, where + ": " + std::to_string(cells.size()) +
+                                             " fields, but the header "
+                                             "row has " +
+                                             std::to_string(width));
+    wp values[7];
+    for (std::size_t c = 0; c < 7; ++c) {
+        const std::string_view cell = cells[c];
+        const auto [stop, error] = std::from_chars(cell.data(), cell.data() + cell.size(), values[c]);
+        if (cell.empty() || error != std::errc() || stop != cell.data() + cell.size())
+            throw InputOutputError(filename, where + ", column " + std::to_string(c + 1) + " (" + columns[c] +
+                                                 "): \"" + std::string(cell) + "\" is not a number");
+    }
+    const auto refuse = [&](std::size_t c, const std::string& reason) {
+        throw InputOutputError(filename, where + ", column " + std::to_string(c + 1) + " (" + columns[c] +
+                                             "): " + shown(values[c]) + " " + reason);
+    };
+    if (!(values[0] >= 1) || values[0] != std::trunc(values[0]) ||
+        values[0] > std::numeric_limits<int>::max())
+        refuse(0, "is not a whole number from 1");
+    const int frame = static_cast<int>(values[0]);
+    if (frame < previous)
+        refuse(0, "follows frame " + std::to_string(previous) + ", but frame numbers must not decrease");
+    previous = frame;
+    for (std::size_t c : {1, 2, 3})
+        if (!(values[c] > 0) || !std::isfinite(values[c])) refuse(c, "is not a positive finite number");
+    if (!(values[4] >= 0) || !std::isfinite(values[4])) refuse(4, "is not a finite number of at least 0");
+    for (std::size_t c : {5, 6})
+        if (!std::isfinite(values[c])) refuse(c, "is not a finite number");
+    list.frame.push_back(frame);
+    list.wavelength.push_back(values[1]);
+    list.line.push_back(line);
+    list.sigma.push_back(values[2]);
+    list.fwhm.push_back(values[3]);
+    list.fwhm_sigma.push_back(values[4]);
+    list.amplitude.push_back(values[5]);
+    list.snr.push_back(values[6]);
+    if (layout.instrument == 0) return;
+    const std::string_view cell = cells[layout.instrument];
+    wp fwhm = 0;
+    const auto [stop, error] = std::from_chars(cell.data(), cell.data() + cell.size(), fwhm);
+    if (cell.empty() || error != std::errc() || stop != cell.data() + cell.size() || !(fwhm > 0) ||
+        !std::isfinite(fwhm))
+        throw InputOutputError(filename, where + ", column " + std::to_string(layout.instrument + 1) +
+                                             " (instrument_fwhm): \"" + std::string(cell) +
+                                             "\" is not a positive finite number");
+    list.instrumentfwhm.push_back(fwhm);
+}
+
 PeakList readcsvpeaklist(const std::string& filename, bool withknown) {
     const std::string text = readwholefile(filename);
     if (!iscsvpeaklist(text))
@@ -50,7 +113,7 @@ PeakList readcsvpeaklist(const std::string& filename, bool withknown) {
     PeakList list;
     list.source = filename;
     std::string_view rest(text);
-    std::size_t width = 0, instrument = 0; // the instrument_fwhm column, where the header has one
+    CsvLayout layout;
     int previous = 1;
     for (int line = 1; !rest.empty(); ++line) {
         const std::size_t end = rest.find('\n');
@@ -58,63 +121,11 @@ PeakList readcsvpeaklist(const std::string& filename, bool withknown) {
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
         if (line == 1) {
-            const std::vector<std::string_view> names = fields(row);
-            width = names.size();
-            for (std::size_t c = 7; c < names.size(); ++c)
-                if (names[c] == "instrument_fwhm") instrument = c;
+            layout = csvlayout(row);
             continue;
         }
         if (row.find_first_not_of(" \t") == std::string_view::npos) continue;
-        const std::vector<std::string_view> cells = fields(row);
-        const std::string where = "line " + std::to_string(line);
-        if (cells.size() != width)
-            throw InputOutputError(filename, where + ": " + std::to_string(cells.size()) +
-                                                 " fields, but the header "
-                                                 "row has " +
-                                                 std::to_string(width));
-        wp values[7];
-        for (std::size_t c = 0; c < 7; ++c) {
-            const std::string_view cell = cells[c];
-            const auto [stop, error] = std::from_chars(cell.data(), cell.data() + cell.size(), values[c]);
-            if (cell.empty() || error != std::errc() || stop != cell.data() + cell.size())
-                throw InputOutputError(filename, where + ", column " + std::to_string(c + 1) + " (" +
-                                                     columns[c] + "): \"" + std::string(cell) +
-                                                     "\" is not a number");
-        }
-        const auto refuse = [&](std::size_t c, const std::string& reason) {
-            throw InputOutputError(filename, where + ", column " + std::to_string(c + 1) + " (" + columns[c] +
-                                                 "): " + shown(values[c]) + " " + reason);
-        };
-        if (!(values[0] >= 1) || values[0] != std::trunc(values[0]) ||
-            values[0] > std::numeric_limits<int>::max())
-            refuse(0, "is not a whole number from 1");
-        const int frame = static_cast<int>(values[0]);
-        if (frame < previous)
-            refuse(0, "follows frame " + std::to_string(previous) + ", but frame numbers must not decrease");
-        previous = frame;
-        for (std::size_t c : {1, 2, 3})
-            if (!(values[c] > 0) || !std::isfinite(values[c])) refuse(c, "is not a positive finite number");
-        if (!(values[4] >= 0) || !std::isfinite(values[4])) refuse(4, "is not a finite number of at least 0");
-        for (std::size_t c : {5, 6})
-            if (!std::isfinite(values[c])) refuse(c, "is not a finite number");
-        list.frame.push_back(frame);
-        list.wavelength.push_back(values[1]);
-        list.line.push_back(line);
-        list.sigma.push_back(values[2]);
-        list.fwhm.push_back(values[3]);
-        list.fwhm_sigma.push_back(values[4]);
-        list.amplitude.push_back(values[5]);
-        list.snr.push_back(values[6]);
-        if (instrument == 0) continue;
-        const std::string_view cell = cells[instrument];
-        wp fwhm = 0;
-        const auto [stop, error] = std::from_chars(cell.data(), cell.data() + cell.size(), fwhm);
-        if (cell.empty() || error != std::errc() || stop != cell.data() + cell.size() || !(fwhm > 0) ||
-            !std::isfinite(fwhm))
-            throw InputOutputError(filename, where + ", column " + std::to_string(instrument + 1) +
-                                                 " (instrument_fwhm): \"" + std::string(cell) +
-                                                 "\" is not a positive finite number");
-        list.instrumentfwhm.push_back(fwhm);
+        readcsvrow(filename, row, line, layout, previous, list);
     }
     if (list.frame.empty()) throw InputOutputError(filename, "the peak list holds no peak");
     return list;

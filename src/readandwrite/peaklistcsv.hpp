@@ -13,6 +13,7 @@
 
 #include "core/inputs.hpp"
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -31,6 +32,19 @@ bool iscsvpeaklist(std::string_view text);
 // number, a fwhm_sigma that is negative or not finite, an amplitude or snr that is not finite, and a
 // list without any peak. The list carries no mode assignments: with `withknown` it is refused.
 PeakList readcsvpeaklist(const std::string& filename, bool withknown);
+
+// What the CSV peak list's header row `header` (without its line end) says of its rows: the number
+// of fields, and the place of the column instrument_fwhm (0 when there is none).
+struct CsvLayout {
+    std::size_t width = 0, instrument = 0;
+};
+CsvLayout csvlayout(std::string_view header);
+
+// Reads the row `row` (line `line` of `filename`, without its line end; not blank) of a CSV peak list
+// of that layout, as one more peak of `list`; `previous` is the frame of the peak before, and becomes
+// this one's. The refusals are readcsvpeaklist's.
+void readcsvrow(const std::string& filename, std::string_view row, int line, const CsvLayout& layout,
+                int& previous, PeakList& list);
 
 // The peak list of a run: the CSV peak list when the file starts with its header, otherwise the
 // legacy peak list (formatinput, with its notice on `notices`).

@@ -49,7 +49,9 @@ void writeheaders(const std::string& outputname, const std::string& altoutputnam
 }
 
 std::string frameline(const FrameResult& result, int nframes, wp seconds) {
-    const std::string frame = "Frame: " + freeformtext(result.frame) + " of " + freeformtext(nframes);
+    // A live run has no frame count to give.
+    const std::string frame =
+        "Frame: " + freeformtext(result.frame) + (nframes > 0 ? " of " + freeformtext(nframes) : "");
     switch (result.status) {
     case FrameStatus::too_few_peaks:
         return frame + " had too few modes for the chosen RI function.\r\n";

@@ -42,6 +42,8 @@ LegacyRecords legacyrecords(const FrameResult& result);
 // that did not converge." (fit_failed with finite values from a fit that stopped at its limit of
 // passes), and "gave a radius or RI outside the search ranges." (out_of_range; the rows of these
 // two are in the results files).
+// With `nframes` 0 (a live run, which has no frame count) the lines start "Frame: F " without
+// "of N".
 std::string frameline(const FrameResult& result, int nframes, wp seconds);
 
 // The line after the last frame of a run in which not every frame is ok: the count of every status

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace velmora {
 
@@ -102,6 +103,9 @@ std::string readwholefile(const std::string& filename) {
 
 ValueReader::ValueReader(const std::string& filename)
     : filename_(filename), content_(readwholefile(filename)) {}
+
+ValueReader::ValueReader(const std::string& filename, std::string content, int firstline)
+    : filename_(filename), content_(std::move(content)), linenumber_(firstline - 1) {}
 
 // A line ends at LF, at CR LF or at a lone CR (as some older spectrometer software writes its
 // files); a CR LF pair is one line end, so that messages count lines as the user sees them.

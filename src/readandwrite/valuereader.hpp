@@ -38,6 +38,10 @@ class ValueReader {
     // Reads the whole file; a file that cannot be opened or read throws with the system's reason.
     explicit ValueReader(const std::string& filename);
 
+    // Reads `content`, the text of the file `filename` from its line `firstline` on (a part of a
+    // file that is still growing), counting lines from there.
+    ValueReader(const std::string& filename, std::string content, int firstline);
+
     // Consumes the next line as a label line. At the end of the file it throws, naming `item`.
     void skiplabel(std::string_view item = "a label line");
 

@@ -22,11 +22,13 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace velmora {
 
@@ -54,29 +56,34 @@ std::string infolder(const std::string& folder, const std::string& name) {
 
 namespace {
 
-// The table mode given on the command line in place of the configuration's. Storing or loading the
-// table needs the wavelength range it covers, which the mode-number ranges then come from.
-void overridetablemode(Settings& settings, int jsw, bool keywords) {
-    const char* const name = jsw == 0 ? "build" : jsw == 1 ? "store" : "load";
-    const std::string option = std::string("--mode-table ") + name;
-    if (jsw != 0 && !keywords && settings.adv != 1)
+// Refuses settings that give no wavelength range for the mode table, which `need` ("--mode-table
+// store needs") needs; in the legacy format the range is in advanced.in, read only with adv 1.
+void requiretablerange(const Settings& settings, const std::string& need, bool keywords) {
+    if (!keywords && settings.adv != 1)
         settings.reject("adv", std::to_string(settings.adv),
-                        option + " needs advanced.in, which is read only with adv 1 (its line 14 "
-                                 "holds the stored table's wavelength range)");
-    settings.jsw = jsw;
-    settings.origin["jsw"] = {"velmora run", 0, "--mode-table"};
-    if (jsw == 0 || (settings.tableshort > 0 && settings.tablelong > 0)) return;
+                        need + " advanced.in, which is read only with adv 1 (its line 14 holds the stored "
+                               "table's wavelength range)");
+    if (settings.tableshort > 0 && settings.tablelong > 0) return;
     if (keywords)
-        throw InputOutputError(settings.source,
-                               option + " needs the wavelength range of the stored table: set "
-                                        "mode_table_wavelength_min and mode_table_wavelength_max in "
-                                        "[mode_table]");
+        throw InputOutputError(settings.source, need +
+                                                    " the wavelength range of the stored table: set "
+                                                    "mode_table_wavelength_min and mode_table_wavelength_max "
+                                                    "in [mode_table]");
     const auto found = settings.origin.find("shorter wavelength of the stored table");
     const std::string where = found == settings.origin.end()
                                   ? infolder(settings.folder, "advanced.in")
                                   : found->second.file + ": line " + std::to_string(found->second.line);
-    throw InputOutputError(where, option + " needs the wavelength range of the stored table: set the "
-                                           "shorter and the longer wavelength after jsw");
+    throw InputOutputError(where, need + " the wavelength range of the stored table: set the shorter and the "
+                                         "longer wavelength after jsw");
+}
+
+// The table mode given on the command line in place of the configuration's. Storing or loading the
+// table needs the wavelength range it covers, which the mode-number ranges then come from.
+void overridetablemode(Settings& settings, int jsw, bool keywords) {
+    const char* const name = jsw == 0 ? "build" : jsw == 1 ? "store" : "load";
+    if (jsw != 0) requiretablerange(settings, std::string("--mode-table ") + name + " needs", keywords);
+    settings.jsw = jsw;
+    settings.origin["jsw"] = {"velmora run", 0, "--mode-table"};
 }
 
 } // namespace
@@ -99,6 +106,11 @@ Settings readconfiguration(const RunOptions& options) {
         keywordformat = haskeywords;
     }
     if (options.jsw) overridetablemode(settings, *options.jsw, keywordformat);
+    // The peak list of a live run is still being written, so its table is built for a range given
+    // in advance.
+    if (options.follow)
+        requiretablerange(settings, "a live run builds its mode table before the peaks arrive and needs",
+                          keywordformat);
     if (options.frames) settings.frames = options.frames;
     if (options.output) {
         // A base name given on the command line is a path from the working directory, whatever the
@@ -135,6 +147,13 @@ wp FrameClock::elapsed() const {
 
 void runframes(const SearchPlan& plan, const FrameLoop& frames, const ModeTable& modetable, int threads,
                const FrameHandler& handle) {
+    analyseframes(
+        plan, modetable, threads, frames.passes, [&](int pass) { return plan.peaks.of(frames.frame(pass)); },
+        handle);
+}
+
+void analyseframes(const SearchPlan& plan, const ModeTable& modetable, int threads, int count,
+                   const std::function<FramePeaks(int)>& peaks, const FrameHandler& handle) {
     // Frames are analysed in any order on the threads; a finished frame waits among the pending ones
     // until every frame before it is handled, and whichever thread holds the lock hands the next ones on
     // in loop order, one at a time. After a failure or an interrupt the remaining passes do nothing,
@@ -149,13 +168,13 @@ void runframes(const SearchPlan& plan, const FrameLoop& frames, const ModeTable&
     int next = 0;
     std::exception_ptr failure;
     std::atomic<bool> stop{false};
-    parallelfor(threads, frames.passes, [&](long long index) {
+    parallelfor(threads, count, [&](long long index) {
         const int pass = static_cast<int>(index);
         if (stop.load() || interruption() != 0) return;
         Pending frame;
         try {
             const wp start = threadtime();
-            frame.result = analyseframe(plan, modetable, plan.peaks.of(frames.frame(pass)));
+            frame.result = analyseframe(plan, modetable, peaks(pass));
             frame.analysis = threadtime() - start;
         } catch (...) {
             frame.error = std::current_exception();
@@ -202,10 +221,12 @@ void sayline(std::ostream& out, const std::string& line) {
     checkconsole(out);
 }
 
+} // namespace
+
 // The results files of a run (the two legacy files and the two tables), open for appending once their
 // headers are written. Each frame's records reach them whole: a failed write cuts every file back to
 // where the frame began.
-class ResultsFiles {
+class FrameSink::ResultsFiles {
   public:
     explicit ResultsFiles(const ResultsNames& names)
         : main_(names.main, RecordFile::Mode::append), index_(names.index, RecordFile::Mode::append),
@@ -238,7 +259,6 @@ class ResultsFiles {
     RecordFile main_, index_, frames_, peaks_;
 };
 
-// The exit status and message of a run ended by an interrupt, or 0.
 int interrupted(std::ostream& err) {
     const int signal = interruption();
     if (signal == 0) return 0;
@@ -246,41 +266,51 @@ int interrupted(std::ostream& err) {
     return 128 + signal;
 }
 
-} // namespace
-
-int writeframes(const Plans& plans, const ModeTable& table, int threads, const FrameOutput& output,
-                std::ostream& out) {
-    const SearchPlan& plan = plans.search;
-    const FrameLoop& frames = plans.run.frames;
-    const ResultsNames& names = plans.run.results;
+FrameSink::FrameSink(const Plans& plans, const FrameOutput& output, int figure, std::ostream& out)
+    : output_(output), figure_(figure), out_(out), starter_(std::this_thread::get_id()),
+      statuses_(static_cast<std::size_t>(FrameStatus::out_of_range) + 1, 0) {
     // The headers replace the previous run's results only once the table is there, so that a refused
     // stored table leaves them as they were. Each frame's block and row then reach the files whole, in
     // frame order, and so do its rows of the two tables.
-    std::optional<ResultsFiles> files;
     if (output.write) {
+        const SearchPlan& plan = plans.search;
+        const ResultsNames& names = plans.run.results;
         writeheaders(names.main, names.index, plan.rif.degree, plan.modes, plan.medium());
         writetableheaders(names.frames, names.peaks);
-        files.emplace(names);
+        files_ = std::make_unique<ResultsFiles>(names);
     }
-    int invalid = 0;
-    std::vector<int> statuses(static_cast<std::size_t>(FrameStatus::out_of_range) + 1, 0);
-    const std::thread::id starter = std::this_thread::get_id();
-    runframes(plan, frames, table, threads, [&](const FrameResult& result, const FrameClock& clock) {
-        if (output.poll && std::this_thread::get_id() == starter) output.poll();
-        if (files) files->write(result);
-        if (output.collect) output.collect->push_back(result);
-        if (!validstatus(result.status)) ++invalid;
-        ++statuses[static_cast<std::size_t>(result.status)];
-        if (!output.quiet) sayline(out, frameline(result, frames.figure, clock.elapsed()));
-    });
-    if (files) files->close();
-    if (interruption() != 0) return invalid;
-    if (frames.passes == 0) notice(out, noframenotice);
-    if (statuses[static_cast<std::size_t>(FrameStatus::ok)] < frames.passes) out << statusesline(statuses);
-    if (invalid > 0) out << summaryline(invalid, frames.passes);
-    out.flush();
-    checkconsole(out);
-    return invalid;
+}
+
+FrameSink::~FrameSink() = default;
+
+void FrameSink::take(const FrameResult& result, const FrameClock& clock) {
+    if (output_.poll && std::this_thread::get_id() == starter_) output_.poll();
+    if (files_) files_->write(result);
+    if (output_.collect) output_.collect->push_back(result);
+    if (!validstatus(result.status)) ++invalid_;
+    ++statuses_[static_cast<std::size_t>(result.status)];
+    ++taken_;
+    if (!output_.quiet) sayline(out_, frameline(result, figure_, clock.elapsed()));
+}
+
+int FrameSink::finish() {
+    if (files_) files_->close();
+    files_.reset();
+    if (interruption() != 0) return invalid_;
+    if (taken_ == 0) notice(out_, noframenotice);
+    if (statuses_[static_cast<std::size_t>(FrameStatus::ok)] < taken_) out_ << statusesline(statuses_);
+    if (invalid_ > 0) out_ << summaryline(invalid_, taken_);
+    out_.flush();
+    checkconsole(out_);
+    return invalid_;
+}
+
+int writeframes(const Plans& plans, const ModeTable& table, int threads, const FrameOutput& output,
+                std::ostream& out) {
+    FrameSink sink(plans, output, plans.run.frames.figure, out);
+    runframes(plans.search, plans.run.frames, table, threads,
+              [&](const FrameResult& result, const FrameClock& clock) { sink.take(result, clock); });
+    return sink.finish();
 }
 
 namespace {
@@ -295,9 +325,14 @@ Reconciled checkedsettings(const Settings& settings, std::ostream& out) {
 }
 
 // The plans of checked settings with their peaks: those given, the peaks found in their spectra (on
-// `threads` threads), or their peak list read.
-Plans resolvedplans(const Settings& settings, const Reconciled& rules, const PeakList* peaks, int threads,
-                    std::ostream& out) {
+// `threads` threads), or their peak list read; none for a live run.
+Plans resolvedplans(const Settings& settings, const Reconciled& rules, const PeakList* peaks, bool live,
+                    int threads, std::ostream& out) {
+    if (live) {
+        // As the peak list's reader says it, before the peaks it will read.
+        if (rules.fknown == 1) out << "The mode assignments are being read from the input file.\r\n";
+        return resolveliveplans(settings);
+    }
     if (peaks != nullptr) return resolveplans(settings, *peaks);
     if (!settings.spectraname.empty()) return resolveplans(settings, runspectrapeaks(settings, threads, out));
     const PeakList read = readpeaklist(settings.path(settings.peaklistname), rules.fknown == 1, out);
@@ -317,7 +352,7 @@ void answer(const RunOptions& options, const Settings& settings, std::ostream& o
     } else {
         threadcount(options.threads); // refuses a VELMORA_THREADS the run would refuse
         const FrameLoop frames = settings.spectraname.empty()
-                                     ? resolvedplans(settings, rules, nullptr, 1, unshown).run.frames
+                                     ? resolvedplans(settings, rules, nullptr, false, 1, unshown).run.frames
                                      : spectraframes(settings);
         for (int pass = 0; pass < frames.passes; ++pass) out << frames.frame(pass) << "\n";
     }
@@ -330,7 +365,7 @@ void answer(const RunOptions& options, const Settings& settings, std::ostream& o
 PreparedRun preparerun(const Settings& settings, const Preparation& how, std::ostream& out) {
     const Reconciled rules = checkedsettings(settings, out);
     const int threads = threadcount(how.threads);
-    Plans plans = resolvedplans(settings, rules, how.peaks, threads, out);
+    Plans plans = resolvedplans(settings, rules, how.peaks, how.live, threads, out);
     for (const std::string& text : plans.notices) notice(out, text);
     ModeTable table = preparemodetable(plans, threads, out, how.store, how.progress);
     checkconsole(out);

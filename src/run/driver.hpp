@@ -18,9 +18,11 @@
 #include "working_precision/working_precision.hpp"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velmora {
@@ -40,6 +42,8 @@ struct RunOptions : FrameLoopOptions {
     std::optional<int> jsw;               // replaces the configuration's table mode (0, 1 or 2)
     // Instead of a run: print the selected frame numbers, one per line, and nothing else.
     bool listframes = false;
+    // A live run (live.hpp): the configuration must give the mode table's wavelength range.
+    bool follow = false;
     // Instead of a run: print one setting of the run and nothing else.
     enum class Show { nothing, modetable, output } show = Show::nothing;
     // A progress line for the table build on the error stream, for a terminal (the front end sets it
@@ -84,6 +88,8 @@ struct Preparation {
     const PeakList* peaks = nullptr;
     bool store = true;
     BuildProgress progress;
+    // A live run: the plans resolved without a peak list (resolveliveplans), which is not read.
+    bool live = false;
 };
 
 // The steps of a run before its frame loop, one sequence for the command and the sessions: the
@@ -110,6 +116,11 @@ using FrameHandler = std::function<void(const FrameResult& result, const FrameCl
 void runframes(const SearchPlan& plan, const FrameLoop& frames, const ModeTable& modetable, int threads,
                const FrameHandler& handle);
 
+// The loop of runframes over `count` frames whose peaks peaks(i), i = 0 .. count - 1, gives in
+// loop order: the frames of a batch run, or those a live run found complete.
+void analyseframes(const SearchPlan& plan, const ModeTable& modetable, int threads, int count,
+                   const std::function<FramePeaks(int)>& peaks, const FrameHandler& handle);
+
 // What a run does with its frames besides analysing them: with `write`, the four results files (the
 // legacy two and the two tables; headers first, then every frame whole, in frame order); unless
 // `quiet`, each frame's progress line on `out`; with `collect`, every result kept in frame order;
@@ -119,6 +130,36 @@ struct FrameOutput {
     bool quiet = false;
     std::vector<FrameResult>* collect = nullptr;
     std::function<void()> poll;
+};
+
+// Where a run's frames go, in frame order, as FrameOutput says: the results files (their headers
+// written when the sink is made), the console line of each frame ("Frame: F of N ...", with `figure`
+// as N; "Frame: F ..." when `figure` is 0), the collected results. take() is the frame loop's handler.
+class FrameSink {
+  public:
+    FrameSink(const Plans& plans, const FrameOutput& output, int figure, std::ostream& out);
+    ~FrameSink();
+    FrameSink(const FrameSink&) = delete;
+    FrameSink& operator=(const FrameSink&) = delete;
+
+    void take(const FrameResult& result, const FrameClock& clock);
+
+    // After the last frame: closes the files and, unless the run was interrupted, writes the notice
+    // of a run without frames, the statuses line and the line "K of M frames have no valid result."
+    // as writeframes says. Returns K.
+    int finish();
+
+    int frames() const { return taken_; }
+
+  private:
+    class ResultsFiles;
+    FrameOutput output_;
+    int figure_;
+    std::ostream& out_;
+    std::thread::id starter_;
+    std::unique_ptr<ResultsFiles> files_;
+    std::vector<int> statuses_;
+    int invalid_ = 0, taken_ = 0;
 };
 
 // The frame loop of a run with its output, and after the last frame the notice of an empty selection
@@ -138,6 +179,9 @@ int writeframes(const Plans& plans, const ModeTable& table, int threads, const F
 // frame numbers; the table mode, "build", "store" or "load"; or the results' base name, as a path
 // from the working directory.
 int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream& err);
+
+// After an interrupt (signals.hpp): its line on `err` and the exit status 128 + N; otherwise 0.
+int interrupted(std::ostream& err);
 
 // A console that cannot be written (a full disk, a closed pipe) fails the run like a results file:
 // throws InputOutputError naming standard output when `out` has failed.

@@ -29,8 +29,9 @@ ResultsNames resultsnames(const Settings& settings) {
     return names;
 }
 
-Plans resolveplans(const Settings& settings, const PeakList& peaks) {
-    ResolvedSearch resolved = resolvesearch(settings, peaks);
+namespace {
+
+Plans plansof(const Settings& settings, ResolvedSearch resolved) {
     const Reconciled rules = reconcile(settings);
     Plans plans{std::move(resolved.plan), {}, std::move(resolved.notices)};
     RunPlan& run = plans.run;
@@ -40,6 +41,16 @@ Plans resolveplans(const Settings& settings, const PeakList& peaks) {
     run.modetable = settings.path(settings.modetablename);
     run.reducednotice = rules.fred == 1;
     return plans;
+}
+
+} // namespace
+
+Plans resolveplans(const Settings& settings, const PeakList& peaks) {
+    return plansof(settings, resolvesearch(settings, peaks));
+}
+
+Plans resolveliveplans(const Settings& settings) {
+    return plansof(settings, resolvelivesearch(settings));
 }
 
 } // namespace velmora

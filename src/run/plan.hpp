@@ -47,4 +47,7 @@ ResultsNames resultsnames(const Settings& settings);
 // and table mode); refusals as resolvesearch gives them.
 Plans resolveplans(const Settings& settings, const PeakList& peaks);
 
+// The plans of a live run (resolvelivesearch), which has no peak list yet.
+Plans resolveliveplans(const Settings& settings);
+
 } // namespace velmora

@@ -12,4 +12,8 @@ void catchinterrupts();
 // The signal number of the first interrupt received, or 0.
 int interruption();
 
+// A file descriptor that becomes readable at the first interrupt and stays so, for waits in poll(2)
+// to end at once; -1 until catchinterrupts has run.
+int interruptdescriptor();
+
 } // namespace velmora

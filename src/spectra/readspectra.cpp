@@ -245,9 +245,9 @@ std::optional<wp> namedframe(const std::string& name) {
     return value;
 }
 
-Spectra readfolder(const std::string& folder) {
-    Spectra spectra;
-    spectra.source = folder;
+// The files of a folder that may hold spectra: regular files whose names do not start with ".", in
+// the order of their paths.
+std::vector<fs::path> spectrumfiles(const std::string& folder) {
     std::vector<fs::path> files;
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
@@ -259,7 +259,12 @@ Spectra readfolder(const std::string& folder) {
     }
     if (error) throw InputOutputError(folder, "cannot be listed: " + error.message());
     std::sort(files.begin(), files.end());
-    if (files.empty()) throw InputOutputError(folder, "holds no file of a spectrum");
+    return files;
+}
+
+Spectra readfolderfiles(const std::string& folder, const std::vector<fs::path>& files) {
+    Spectra spectra;
+    spectra.source = folder;
     std::vector<std::string> names;
     for (const fs::path& path : files) {
         const std::string file = path.string();
@@ -285,7 +290,29 @@ Spectra readfolder(const std::string& folder) {
     return spectra;
 }
 
+Spectra readfolder(const std::string& folder) {
+    const std::vector<fs::path> files = spectrumfiles(folder);
+    if (files.empty()) throw InputOutputError(folder, "holds no file of a spectrum");
+    return readfolderfiles(folder, files);
+}
+
 } // namespace
+
+std::vector<FrameFile> framefiles(const std::string& folder) {
+    std::vector<FrameFile> found;
+    for (const fs::path& path : spectrumfiles(folder)) {
+        const std::optional<wp> digits = namedframe(path.filename().string());
+        if (!digits)
+            throw InputOutputError(path.string(),
+                                   "its name holds no digits, which would give its frame number");
+        found.push_back({path.string(), framenumber(path.string(), *digits, "the last digits of its name")});
+    }
+    return found;
+}
+
+Spectra readframefiles(const std::string& folder, const std::vector<std::string>& files) {
+    return readfolderfiles(folder, std::vector<fs::path>(files.begin(), files.end()));
+}
 
 Spectra readspectra(const std::string& path, const SpectraNames& names) {
     std::error_code error;

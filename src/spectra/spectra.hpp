@@ -56,4 +56,18 @@ struct SpectraNames {
 // Reads the spectra at `path` in the format it has (above).
 Spectra readspectra(const std::string& path, const SpectraNames& names = {});
 
+// A file of a folder of spectra and the frame its name gives.
+struct FrameFile {
+    std::string path;
+    int frame = 0;
+};
+
+// The files of the folder that the folder format reads, in the order of their names, each with its
+// frame number; refusals as readspectra's for the folder (a file whose name holds no digits).
+std::vector<FrameFile> framefiles(const std::string& folder);
+
+// Reads only the files `files` (paths as framefiles gives them) of the folder, as readspectra reads
+// the whole folder: for a live run, which reads each frame's file once it is complete.
+Spectra readframefiles(const std::string& folder, const std::vector<std::string>& files);
+
 } // namespace velmora

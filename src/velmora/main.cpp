@@ -11,6 +11,7 @@
 #include "core/version.hpp"
 #include "run/configfiles.hpp"
 #include "run/driver.hpp"
+#include "run/live.hpp"
 #include "run/merge.hpp"
 #include "run/peaks.hpp"
 #include "run/signals.hpp"
@@ -108,6 +109,8 @@ std::optional<velmora::FrameSelection> frameselection(const std::string& text) {
     return std::nullopt;
 }
 
+std::optional<double> real(const std::string& text);
+
 std::optional<int> positive(const std::string& text) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -129,7 +132,56 @@ int threadsoption(const char* command, const std::string& text, int& threads) {
 struct RunArguments {
     std::string folder = ".", config, frames, output, threads, modetable, show;
     bool quiet = false, listframes = false;
+    // A live run.
+    bool follow = false, poll = false;
+    std::string until, quiettime, pollinterval;
 };
+
+// The options of a live run, or the usage answer's status in `status`.
+std::optional<velmora::LiveOptions> liveoptions(const RunArguments& arguments, int& status) {
+    const char* command = "velmora run";
+    status = 0;
+    velmora::LiveOptions live;
+    if (!arguments.follow) {
+        for (const auto& [given, name] : {std::pair{!arguments.until.empty(), "--until"},
+                                          {!arguments.quiettime.empty(), "--quiet-time"},
+                                          {arguments.poll, "--poll"},
+                                          {!arguments.pollinterval.empty(), "--poll-interval"}})
+            if (given) {
+                status = usage(command, std::string(name) + " belongs to a live run: give --follow too");
+                return std::nullopt;
+            }
+        return std::nullopt;
+    }
+    if (arguments.listframes || !arguments.show.empty()) {
+        status = usage(command, "--follow runs; --list-frames and --show answer without running");
+        return std::nullopt;
+    }
+    if (!arguments.until.empty()) {
+        const std::optional<int> until = positive(arguments.until);
+        if (!until) {
+            status = usage(command, "--until is " + shellword(arguments.until) +
+                                        ", but it must be a frame number, at least 1");
+            return std::nullopt;
+        }
+        live.follow.until = *until;
+    }
+    const auto seconds = [&](const std::string& text, const char* name, double& value) {
+        if (text.empty()) return true;
+        const std::optional<double> read = real(text);
+        if (!read || !(*read > 0) || *read > 86400) {
+            status = usage(command, std::string(name) + " is " + shellword(text) +
+                                        ", but it must be a number of seconds above 0 (at most a day)");
+            return false;
+        }
+        value = *read;
+        return true;
+    };
+    if (!seconds(arguments.quiettime, "--quiet-time", live.follow.quiettime)) return std::nullopt;
+    if (arguments.poll) live.follow.pollinterval = velmora::Watch::defaultinterval;
+    if (!seconds(arguments.pollinterval, "--poll-interval", live.follow.pollinterval)) return std::nullopt;
+    return live;
+}
 
 int run(const RunArguments& arguments) {
     const char* command = "velmora run";
@@ -185,6 +237,14 @@ int run(const RunArguments& arguments) {
     options.quiet = arguments.quiet;
     // A long table build shows its progress where a person watches, unless asked to be quiet.
     options.progress = !arguments.quiet && isatty(STDERR_FILENO) == 1;
+    int status = 0;
+    std::optional<velmora::LiveOptions> live = liveoptions(arguments, status);
+    if (status != 0) return status;
+    if (live) {
+        live->threads = options.threads;
+        live->quiet = options.quiet;
+        return velmora::runlive(options, *live, std::cout, std::cerr);
+    }
     return velmora::runconfiguration(options, std::cout, std::cerr);
 }
 
@@ -367,6 +427,29 @@ int main(int argc, char** argv) {
     runapp->add_flag(
         "--quiet", runarguments.quiet,
         wrapped("No per-frame lines and no progress bar; notices, errors and the summary remain"));
+    runapp->add_flag(
+        "--follow", runarguments.follow,
+        wrapped("A live run: after the frames already in the peak list, keep reading it as the experiment "
+                "appends to it, and analyse each frame once a later one begins or the file has not grown "
+                "for the quiet time; ends with Ctrl-C, SIGTERM or --until. The mode table is built for the "
+                "configuration's mode-table wavelength range"));
+    runapp
+        ->add_option("--until", runarguments.until,
+                     wrapped("With --follow: end after this frame is analysed"))
+        ->type_name("FRAME");
+    runapp
+        ->add_option("--quiet-time", runarguments.quiettime,
+                     wrapped("With --follow: the seconds without growth after which the peak list's last "
+                             "frame is complete (default: 2)"))
+        ->type_name("SECONDS");
+    runapp->add_flag("--poll", runarguments.poll,
+                     wrapped("With --follow: look at the peak list every 0.1 s instead of waiting for the "
+                             "kernel's notice (inotify), which misses writes made on other machines to a "
+                             "network file system"));
+    runapp
+        ->add_option("--poll-interval", runarguments.pollinterval,
+                     wrapped("With --follow: as --poll, looking every SECONDS"))
+        ->type_name("SECONDS");
     runapp->footer("The results do not depend on --threads, byte for byte. Exit status as for velmora.");
     runapp->allow_extras();
 

@@ -167,6 +167,54 @@ TEST(Resolvesetup, StoredTableRangeOnTheMediumScale) {
     EXPECT_EQ(setup.search.vlow, longer / (1.33 + 1e-3 * longer));
 }
 
+// A stored table's grid belongs to its wavelength range, not to the peak list it was stored with:
+// steps given as "auto" are chosen over that range, so that the table serves every peak list
+// within it; a live run, which has no peak list yet, resolves the same grid.
+TEST(Resolvesetup, AutomaticStepsOfAStoredTableComeFromItsRange) {
+    Settings settings = validsettings();
+    settings.autoirad = settings.autoiri = settings.autoidis = true;
+    settings.tableshort = 595;
+    settings.tablelong = 655;
+    const PeakList wide = peaklist({1, 1, 1}, {600, 620, 650}), narrow = peaklist({1, 1}, {630, 640});
+    const auto axes = [](const Plans& plans) {
+        const SearchPlan& plan = plans.search;
+        return std::vector<wp>{plan.radius.step,
+                               static_cast<wp>(plan.radius.count),
+                               plan.ri.min,
+                               plan.ri.step,
+                               static_cast<wp>(plan.ri.count),
+                               plan.dispersion.step,
+                               static_cast<wp>(plan.dispersion.count)};
+    };
+    EXPECT_NE(axes(resolved(settings, wide)), axes(resolved(settings, narrow)));
+    settings.jsw = 1;
+    EXPECT_EQ(axes(resolved(settings, wide)), axes(resolved(settings, narrow)));
+    EXPECT_EQ(axes(resolveliveplans(settings)), axes(resolved(settings, narrow)));
+}
+
+// A live run's plan: no peaks, the frame loop without an end, the mode ranges of the table's range.
+TEST(Resolvesetup, LiveRunsResolveWithoutAPeakList) {
+    Settings settings = validsettings();
+    settings.sframe = 3, settings.iframe = 2;
+    settings.tableshort = 595;
+    settings.tablelong = 655;
+    const Plans live = resolveliveplans(settings);
+    EXPECT_TRUE(live.search.peaks.vexp.empty());
+    EXPECT_EQ(live.run.frames.first, 3);
+    EXPECT_EQ(live.run.frames.step, 2);
+    settings.jsw = 1;
+    const Plans stored = resolved(settings, peaklist({1, 1}, {600, 650}));
+    EXPECT_EQ(live.search.modes.lowest(1), stored.search.modes.lowest(1));
+    EXPECT_EQ(live.search.modes.highest(1), stored.search.modes.highest(1));
+    EXPECT_EQ(live.search.ri.min, stored.search.ri.min);
+
+    settings.tablelong = 0;
+    EXPECT_THROW(resolveliveplans(settings), InputOutputError);
+    settings.tablelong = 655;
+    settings.iframe = -1;
+    EXPECT_THROW(resolveliveplans(settings), InputOutputError);
+}
+
 TEST(Resolvesetup, ResultsFileNamesCutTo100And115Characters) {
     Settings settings = validsettings();
     settings.basename = std::string(96, 'a');
