@@ -3,6 +3,7 @@
 #include "analysis/setup.hpp"
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
+#include "run/peaks.hpp"
 #include "run/progress.hpp"
 #include "run/signals.hpp"
 #include "spectra/spectra.hpp"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include <fcntl.h>
@@ -164,8 +166,18 @@ LiveRun::LiveRun(const Settings& settings, const LiveOptions& options, std::ostr
       known_(run_.plans.search.strategy == Strategy::known), source_(std::move(source)) {
     if (interruption() != 0) return; // the table build was interrupted: nothing is followed
     const std::string peaklist = settings.path(settings.peaklistname);
-    const bool peaklistsource = !source_;
+    const bool peaklistsource = !source_ && settings.spectraname.empty();
     if (peaklistsource) source_ = std::make_unique<FollowedPeakList>(peaklist, known_, options.follow);
+    if (!source_) {
+        // Spectra are followed as a folder of per-frame files; a text matrix grows by columns and an
+        // HDF5 file's datasets would have to be extendible.
+        const std::string spectra = settings.path(settings.spectraname);
+        if (!std::filesystem::is_directory(spectra))
+            throw InputOutputError(spectra, "a live run follows spectra written as a folder of per-frame "
+                                            "files; a text matrix or an HDF5 file is not followed");
+        source_ = std::make_unique<FollowedSpectraFolder>(spectra, peakoptions(settings), options.follow,
+                                                          run_.threads);
+    }
     const FrameLoop& frames = run_.plans.run.frames;
     next_ = frames.first;
     step_ = frames.step;

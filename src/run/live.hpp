@@ -94,10 +94,9 @@ class FollowedPeakList : public FrameSource {
 // folder has not changed for the quiet time; its peaks are then found with `options`. A file of a
 // frame already analysed ends the run.
 //
-// Not yet reachable from a configuration: the [spectra] section, when it comes, chooses this source
-// for a folder of spectra (LiveRun's `source` argument), its peak options in place of the defaults.
-// HDF5 files whose intensity dataset grows are not followed yet, nor is a text matrix, which grows
-// by columns.
+// A live run of a configuration whose [spectra] name a folder follows it with the section's peak
+// options. HDF5 files whose intensity dataset grows are not followed yet, nor is a text matrix, which
+// grows by columns: a live run of either is refused.
 class FollowedSpectraFolder : public FrameSource {
   public:
     FollowedSpectraFolder(std::string folder, const PeakOptions& peaks, const FollowOptions& options,
@@ -138,7 +137,7 @@ struct LiveOptions : FrameLoopOptions {
 // A live run of a configuration (read with RunOptions::follow): prepared as a batch run is (the
 // notices, the plans of resolveliveplans, the mode table built for the configured wavelength range
 // or loaded, the headers of the results files), then fed by its source. The source is the
-// configuration's peak list unless one is given.
+// configuration's peak list, or the folder of its [spectra], unless one is given.
 class LiveRun {
   public:
     LiveRun(const Settings& settings, const LiveOptions& options, std::ostream& out,

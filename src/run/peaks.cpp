@@ -60,6 +60,17 @@ FrameLoop visitedframes(const Settings& settings, const Spectra& spectra) {
 
 } // namespace
 
+PeakOptions peakoptions(const Settings& settings) {
+    PeakOptions options;
+    options.instrumentfwhm = settings.instrumentfwhm;
+    options.minsnr = settings.minsnr;
+    options.minseparation = settings.minseparation;
+    options.baselinewidth = settings.baselinewidth;
+    options.windowmin = settings.windowmin;
+    if (settings.windowmax > 0) options.windowmax = settings.windowmax;
+    return options;
+}
+
 FrameLoop spectraframes(const Settings& settings) {
     return visitedframes(settings, readspectra(settings.path(settings.spectraname)));
 }
@@ -75,14 +86,7 @@ PeakList runspectrapeaks(const Settings& settings, int threads, std::ostream& ou
     for (int pass = 0; pass < loop.passes; ++pass) numbers.insert(loop.frame(pass));
     std::erase_if(spectra.frames, [&](const Spectra::Frame& frame) { return !numbers.count(frame.number); });
 
-    PeakOptions options;
-    options.instrumentfwhm = settings.instrumentfwhm;
-    options.minsnr = settings.minsnr;
-    options.minseparation = settings.minseparation;
-    options.baselinewidth = settings.baselinewidth;
-    options.windowmin = settings.windowmin;
-    if (settings.windowmax > 0) options.windowmax = settings.windowmax;
-    PeakList found = findpeaks(spectra, options, threads);
+    PeakList found = findpeaks(spectra, peakoptions(settings), threads);
     if (found.frame.empty())
         throw InputOutputError(spectra.source, "no peak stands out by " + shown(settings.minsnr) +
                                                    " noise standard deviations in the " +

@@ -42,6 +42,9 @@ SpectraPeaks findspectrapeaks(const PeaksRequest& request);
 // is found.
 PeakList runspectrapeaks(const Settings& settings, int threads, std::ostream& out);
 
+// How the peaks of a run's spectra are found: its [spectra] settings.
+PeakOptions peakoptions(const Settings& settings);
+
 // The frame loop of a run over its spectra (their frames read, no peak found), as runspectrapeaks
 // checks it.
 FrameLoop spectraframes(const Settings& settings);

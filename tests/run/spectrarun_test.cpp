@@ -25,12 +25,12 @@ namespace fs = std::filesystem;
 
 const fs::path spectradata = fs::path(VELMORA_TEST_DATA) / "spectra";
 
-// The configuration of a droplet of about 5 um in air, its peaks found in `spectra`; `more` is
-// added to the [spectra] section, `files` to [files].
+// The configuration of a droplet of about 5 um in air, its peaks found in `spectra` with an
+// instrument of FWHM `instrument`; `more` is added to the [spectra] section, `files` to [files].
 std::string configuration(const std::string& spectra, const std::string& more = "",
-                          const std::string& files = "") {
+                          const std::string& files = "", const std::string& instrument = "0.03") {
     return "[files]\nresults = \"results\"\n" + files + "\n[spectra]\nspectra_file = \"" + spectra +
-           "\"\ninstrument_fwhm = 0.03\n" + more +
+           "\"\ninstrument_fwhm = " + instrument + "\n" + more +
            "\n[search]\nradius_min = 4960.0\nradius_max = 5020.0\nradius_step = \"auto\"\n"
            "ri_min = 1.323\nri_max = 1.343\nri_step = \"auto\"\nmode_order_min = 1\nmode_order_max = 2\n"
            "\n[ri_function]\nri_degree = 0\nreference_wavelength = 625.0\n\n[medium]\nmedium_ri = "
@@ -161,6 +161,36 @@ TEST(SpectraRun, RefusesWhatItCannotWorkWith) {
         run(dir).err.find("missing key peak_list in section [files]; it is needed unless [spectra] gives "
                           "spectra_file"),
         std::string::npos);
+}
+
+// A live run follows a folder of spectra as its files arrive, and ends with the results a run of the
+// whole folder with its mode table stored gives; a text matrix is not followed.
+TEST(SpectraRun, LiveRunFollowsAFolderOfSpectra) {
+    testing::TempDir live, batch;
+    const std::string table = "\n[mode_table]\nmode_table = \"store\"\nmode_table_wavelength_min = 598.0\n"
+                              "mode_table_wavelength_max = 652.0\n";
+    for (const testing::TempDir* dir : {&live, &batch}) {
+        fs::copy(spectradata / "emission-coarse10", dir->path() / "frames");
+        dir->write("velmora.toml", configuration("frames", "", "", "0.25") + table);
+    }
+    const testing::Outcome followed = testing::runcommand(
+        "'" VELMORA_BINARY "' run . --follow --until 3 --quiet-time 0.2", live.path().string());
+    ASSERT_EQ(followed.status, 0) << followed.err;
+    EXPECT_NE(followed.out.find("Frame: 3 was completed"), std::string::npos) << followed.out;
+    const testing::Outcome whole = testing::runcommand("'" VELMORA_BINARY "' run .", batch.path().string());
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    for (const char* name :
+         {"results.txt", "results-IndexAndRadius.txt", "results-frames.csv", "results-peaks.csv"})
+        EXPECT_EQ(live.read(name), batch.read(name)) << name;
+
+    fs::copy_file(spectradata / "emission-fine.txt", live.path() / "matrix.txt");
+    live.write("velmora.toml", configuration("matrix.txt") + table);
+    const testing::Outcome refused =
+        testing::runcommand("'" VELMORA_BINARY "' run . --follow --until 3", live.path().string());
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("matrix.txt: a live run follows spectra written as a folder"),
+              std::string::npos)
+        << refused.err;
 }
 
 // Emission-like spectra of an evaporating droplet: each resonance of orders 1 and 2 a Lorentzian of
