@@ -82,12 +82,7 @@ TEST(SpectraRun, FindsThePeaksAndAnalysesThemAsAPeakList) {
     list.write("velmora.toml", config);
     const Ran b = run(list);
     ASSERT_EQ(b.status, 0) << b.err;
-    const auto table = [](const std::string& text) {
-        std::vector<std::vector<std::string>> rows;
-        for (const std::string& line : testing::split(text, "\n"))
-            if (!line.empty()) rows.push_back(testing::split(line, ","));
-        return rows;
-    };
+    const auto table = testing::csvrows;
     const auto fa = table(spectra.read("results-frames.csv")), fb = table(list.read("results-frames.csv"));
     ASSERT_EQ(fa.size(), 4u);
     ASSERT_EQ(fb.size(), 4u);

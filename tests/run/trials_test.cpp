@@ -26,18 +26,12 @@ namespace fs = std::filesystem;
 
 // The rows of a CSV table by column name.
 std::vector<std::map<std::string, std::string>> table(const std::string& text) {
+    const std::vector<std::vector<std::string>> fields = testing::csvrows(text);
     std::vector<std::map<std::string, std::string>> rows;
-    std::vector<std::string> names;
-    for (const std::string& line : testing::split(text, "\n")) {
-        if (line.empty()) continue;
-        const std::vector<std::string> fields = testing::split(line, ",");
-        if (names.empty()) {
-            names = fields;
-            continue;
-        }
-        std::map<std::string, std::string> row;
-        for (std::size_t i = 0; i < names.size() && i < fields.size(); ++i) row[names[i]] = fields[i];
-        rows.push_back(row);
+    for (std::size_t r = 1; r < fields.size(); ++r) {
+        std::map<std::string, std::string>& row = rows.emplace_back();
+        for (std::size_t i = 0; i < fields[0].size() && i < fields[r].size(); ++i)
+            row[fields[0][i]] = fields[r][i];
     }
     return rows;
 }

@@ -44,6 +44,14 @@ inline std::vector<std::string> split(const std::string& text, const std::string
     return parts;
 }
 
+// The fields of every non-empty line of a CSV table's text, header row first.
+inline std::vector<std::vector<std::string>> csvrows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : split(text, "\n"))
+        if (!line.empty()) rows.push_back(split(line, ","));
+    return rows;
+}
+
 // Console records with the frames' times masked, which vary from run to run: "completed in 0.006
 // seconds" becomes "completed in T seconds" when the time has digits, a point and three decimals.
 inline std::string maskedtimes(const std::string& out) {

@@ -126,12 +126,7 @@ TEST(VelmoraPeaks, RunReadsTheCsvPeakListAsTheLegacyOne) {
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(b.status, 0) << b.err;
     EXPECT_EQ(testing::maskedtimes(b.out), testing::maskedtimes(a.out));
-    const auto rows = [](const std::string& text) {
-        std::vector<std::vector<std::string>> table;
-        for (const std::string& line : testing::split(text, "\n"))
-            if (!line.empty()) table.push_back(testing::split(line, ","));
-        return table;
-    };
+    const auto rows = testing::csvrows;
     const auto fa = rows(legacy.read("droplet-frames.csv")), fb = rows(csv.read("droplet-frames.csv"));
     ASSERT_EQ(fa.size(), fb.size());
     for (std::size_t f = 1; f < fa.size(); ++f) {
