@@ -142,12 +142,20 @@ PeakList readpeaklist(const std::string& filename, bool withknown, std::ostream&
     return formatinput(filename, withknown, notices);
 }
 
+std::string csvpeaklistheaderrow(bool instrument) {
+    return std::string(csvpeaklistheader) + (instrument ? ",instrument_fwhm\n" : "\n");
+}
+
 std::string csvpeaklist(const PeakList& list) {
+    return csvpeaklistheaderrow(list.instrumentfwhm.size() == list.frame.size() && !list.frame.empty()) +
+           csvpeakrows(list);
+}
+
+std::string csvpeakrows(const PeakList& list, const std::function<bool(int)>& keep) {
     const bool instrument = list.instrumentfwhm.size() == list.frame.size() && !list.frame.empty();
-    std::string text(csvpeaklistheader);
-    if (instrument) text += ",instrument_fwhm";
-    text.push_back('\n');
+    std::string text;
     for (std::size_t i = 0; i < list.frame.size(); ++i) {
+        if (keep && !keep(list.frame[i])) continue;
         text += std::to_string(list.frame[i]);
         for (wp value : {list.wavelength[i], list.sigma[i], list.fwhm[i], list.fwhm_sigma[i],
                          list.amplitude[i], list.snr[i]}) {

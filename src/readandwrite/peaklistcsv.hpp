@@ -14,6 +14,7 @@
 #include "core/inputs.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -53,6 +54,13 @@ PeakList readpeaklist(const std::string& filename, bool withknown, std::ostream&
 // The CSV text of a peak list that carries the line-shape columns, header row first; the column
 // instrument_fwhm follows them when the list has one value of it per peak.
 std::string csvpeaklist(const PeakList& list);
+
+// The header row of the CSV peak list, with the column instrument_fwhm or without, LF-ended.
+std::string csvpeaklistheaderrow(bool instrument);
+
+// The rows of csvpeaklist(list) without its header, only those of the frames `keep` accepts when
+// it is given.
+std::string csvpeakrows(const PeakList& list, const std::function<bool(int)>& keep = {});
 
 // Writes csvpeaklist(list) to the file `filename`, created afresh; failures throw InputOutputError
 // naming the file.

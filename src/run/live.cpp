@@ -177,6 +177,12 @@ LiveRun::LiveRun(const Settings& settings, const LiveOptions& options, std::ostr
                                             "files; a text matrix or an HDF5 file is not followed");
         source_ = std::make_unique<FollowedSpectraFolder>(spectra, peakoptions(settings), options.follow,
                                                           run_.threads);
+        // The peaks found, as a batch run of the spectra writes them, frame by frame.
+        if (options.write) {
+            found_ =
+                std::make_unique<RecordFile>(resultsnames(settings).foundpeaks, RecordFile::Mode::create);
+            found_->write(csvpeaklistheaderrow(true));
+        }
     }
     const FrameLoop& frames = run_.plans.run.frames;
     next_ = frames.first;
@@ -213,6 +219,9 @@ std::vector<FrameResult> LiveRun::analyse(const FrameSource::Complete& complete)
     if (last_ && next_ > *last_) ended_ = true;
     if (!complete.peaks.frame.empty()) checkfollowedpeaks(settings_, run_.plans.search, complete.peaks);
     if (numbers.empty()) return {};
+    if (found_)
+        found_->write(csvpeakrows(
+            complete.peaks, [&](int f) { return std::binary_search(numbers.begin(), numbers.end(), f); }));
     const RunPeaks peaks = mediumpeaks(settings_, complete.peaks, known_);
     analyseframes(
         run_.plans.search, run_.table, run_.threads, static_cast<int>(numbers.size()),

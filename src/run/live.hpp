@@ -15,6 +15,7 @@
 #include "analysis/frame.hpp"
 #include "core/inputs.hpp"
 #include "core/modetable.hpp"
+#include "readandwrite/freeform.hpp"
 #include "readandwrite/growingpeaklist.hpp"
 #include "run/driver.hpp"
 #include "run/watch.hpp"
@@ -167,6 +168,7 @@ class LiveRun {
     std::unique_ptr<FrameSource> source_;
     std::vector<FrameResult> collected_;
     std::unique_ptr<FrameSink> sink_;
+    std::unique_ptr<RecordFile> found_; // the peaks found in followed spectra
     int next_ = 1, step_ = 1;
     std::optional<int> last_;
     bool ended_ = false;

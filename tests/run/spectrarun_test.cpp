@@ -158,8 +158,9 @@ TEST(SpectraRun, RefusesWhatItCannotWorkWith) {
         std::string::npos);
 }
 
-// A live run follows a folder of spectra as its files arrive, and ends with the results a run of the
-// whole folder with its mode table stored gives; a text matrix is not followed.
+// A live run follows a folder of spectra as its files arrive, and ends with the results (and the
+// peaks found) that a run of the whole folder with its mode table stored gives; a text matrix is
+// not followed.
 TEST(SpectraRun, LiveRunFollowsAFolderOfSpectra) {
     testing::TempDir live, batch;
     const std::string table = "\n[mode_table]\nmode_table = \"store\"\nmode_table_wavelength_min = 598.0\n"
@@ -174,8 +175,8 @@ TEST(SpectraRun, LiveRunFollowsAFolderOfSpectra) {
     EXPECT_NE(followed.out.find("Frame: 3 was completed"), std::string::npos) << followed.out;
     const testing::Outcome whole = testing::runcommand("'" VELMORA_BINARY "' run .", batch.path().string());
     ASSERT_EQ(whole.status, 0) << whole.err;
-    for (const char* name :
-         {"results.txt", "results-IndexAndRadius.txt", "results-frames.csv", "results-peaks.csv"})
+    for (const char* name : {"results.txt", "results-IndexAndRadius.txt", "results-frames.csv",
+                             "results-peaks.csv", "results-found-peaks.csv"})
         EXPECT_EQ(live.read(name), batch.read(name)) << name;
 
     fs::copy_file(spectradata / "emission-fine.txt", live.path() / "matrix.txt");
