@@ -29,6 +29,13 @@ struct FrameSelection {
     int first = 1, last = -1, step = 1;
 };
 
+// The key that gave the reference wavelength lambda0, which fixes its scale.
+enum class ReferenceKey {
+    lambda0,              // the legacy files' lambda0: a wavelength in the medium, v0 = 1/lambda0
+    reference_wavelength, // the keyword file's older key, read as lambda0 is (a run names the newer key)
+    reference_vacuum_wavelength, // a vacuum wavelength: v0 = ris(1/lambda0) / lambda0
+};
+
 // Every setting of a run, as read. A setting that the source did not give keeps its default (0,
 // the switches off). Names are those of the program's parameter files.
 struct Settings {
@@ -44,6 +51,7 @@ struct Settings {
     int minl = 0, maxl = 0;           // range of mode orders
     int k = 0;                        // degree of the sphere's RI function
     wp lambda0 = 0;                   // reference wavelength (-1: each frame's mean, 0: none)
+    ReferenceKey referencekey = ReferenceKey::lambda0; // the key that gave lambda0: its scale
     int ks = 0;                       // degree of the medium RI polynomial
     std::vector<wp> medri;            // medium RI coefficients, indices 0..ks
     int adv = 0;                      // 1: the advanced settings below were read
@@ -55,6 +63,9 @@ struct Settings {
     int fknown = 0;                   // 1: the peak list carries the assignments
     int grdsearch = 0;                // 1: simple grid search without fit
     std::string modetablename = "mode-table.dat";
+    // The name of the peak list's length unit, for the labels of plots only: nothing is computed
+    // with it.
+    std::string lengthunit = "nm";
 
     // When above 0, the results file names are cut to namewidth characters (base name + ".txt") and
     // namewidth + 15 (base name + "-IndexAndRadius.txt"), the fixed text widths of the legacy files.
