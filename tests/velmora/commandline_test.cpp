@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -245,15 +248,36 @@ TEST_F(CommandLine, InitWritesTheTemplateOnce) {
     }
 }
 
-// The run of a converted file gives the legacy run's console records and files byte for byte.
+// Whether two results files hold the same words and numbers, the numbers within `tolerance` of each
+// other relative to their size.
+::testing::AssertionResult samenumbers(const std::string& a, const std::string& b, double tolerance) {
+    std::istringstream ina(a), inb(b);
+    std::string x, y;
+    for (int word = 1;; ++word) {
+        const bool more = static_cast<bool>(ina >> x);
+        if (more != static_cast<bool>(inb >> y)) return ::testing::AssertionFailure() << "lengths differ";
+        if (!more) return ::testing::AssertionSuccess();
+        if (x == y) continue;
+        char *endx = nullptr, *endy = nullptr;
+        const double u = std::strtod(x.c_str(), &endx), v = std::strtod(y.c_str(), &endy);
+        if (*endx != '\0' || *endy != '\0' || !(std::fabs(u - v) <= tolerance * std::fmax(std::fabs(u), std::fabs(v))))
+            return ::testing::AssertionFailure() << "word " << word << ": " << x << " and " << y;
+    }
+}
+
+// The run of a converted file gives the legacy run's console records and files: byte for byte, and
+// within 1e-12 where the reference wavelength, a wavelength in the medium in the legacy files, is
+// written as the vacuum wavelength reference_vacuum_wavelength, by the inverse of the conversion
+// the run makes (17 significant digits).
 TEST_F(CommandLine, ConvertedFilesRunAsTheLegacyFiles) {
     const struct {
         const char* name;
         std::vector<std::pair<int, std::string>> parameters, advanced;
         std::vector<const char*> files; // the results compared
         const char* note;               // in the output of convert, or ""
+        bool bytes;                     // byte for byte; else within 1e-12
     } cases[] = {
-        {"the bundled example", {}, {}, {"droplet.txt", "droplet-IndexAndRadius.txt"}, ""},
+        {"the bundled example", {}, {}, {"droplet.txt", "droplet-IndexAndRadius.txt"}, "", false},
         // A dispersive medium, k 2 about each frame's mean, the reduced search and a stored table.
         {"dispersive medium",
          {{3, "'peaks.txt'"},
@@ -265,13 +289,29 @@ TEST_F(CommandLine, ConvertedFilesRunAsTheLegacyFiles) {
           {20, "1.00027, 0.2, 30"}},
          {{6, "1"}, {7, "0.004"}, {8, "0.003"}, {14, "1, 595, 655"}},
          {"dispersive run.txt", "dispersive run-IndexAndRadius.txt", "mode-table.dat"},
-         ""},
+         "",
+         true},
+        // The same medium about a fixed reference wavelength, and one that reads as -1.
+        {"dispersive medium, fixed reference",
+         {{6, "3, 14, 1"}, {15, "2"}, {16, "610"}, {19, "2"}, {20, "1.00027, 0.2, 30"}},
+         {},
+         {"droplet.txt", "droplet-IndexAndRadius.txt"},
+         "",
+         false},
+        {"a negative reference wavelength",
+         {{16, "-0.5"}},
+         {},
+         {"droplet.txt", "droplet-IndexAndRadius.txt"},
+         "Note: lambda0 -0.5 takes the mean wavenumber of each frame, as -1 does: reference_vacuum_wavelength = "
+         "-1.\n",
+         true},
         // k above 3 and the grid search, with their notices, and a backward frame loop.
         {"grid search",
          {{6, "12, 3, -3"}, {15, "7"}},
          {{20, "1"}},
          {"droplet.txt", "droplet-IndexAndRadius.txt"},
-         ""},
+         "",
+         false},
         // adv 0: advanced.in is there but not read (it would turn the grid search on).
         {"advanced.in unread",
          {{23, "0"}},
@@ -279,7 +319,8 @@ TEST_F(CommandLine, ConvertedFilesRunAsTheLegacyFiles) {
          {"droplet.txt", "droplet-IndexAndRadius.txt"},
          "Note: The last value of parameters.in is 0, not 1: advanced.in was not read and every option is "
          "off, "
-         "as in the legacy run.\n"},
+         "as in the legacy run.\n",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,8 +354,12 @@ TEST_F(CommandLine, ConvertedFilesRunAsTheLegacyFiles) {
         o = velmora("run data --config velmora.toml");
         ASSERT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(maskedtimes(o.out), maskedtimes(legacy.out));
-        for (std::size_t i = 0; i < expected.size(); ++i)
-            EXPECT_EQ(readfile(data / c.files[i]), expected[i]) << c.files[i];
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if (c.bytes)
+                EXPECT_EQ(readfile(data / c.files[i]), expected[i]) << c.files[i];
+            else
+                EXPECT_TRUE(samenumbers(readfile(data / c.files[i]), expected[i], 1e-12)) << c.files[i];
+        }
     }
 }
 
