@@ -7,6 +7,7 @@
 #include "complexbessel/complexbessel.hpp"
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
+#include "core/threads.hpp"
 #include "core/version.hpp"
 #include "readandwrite/columns.hpp"
 #include "readandwrite/keywordfile.hpp"
@@ -14,7 +15,6 @@
 #include "readandwrite/tables.hpp"
 #include "resonances/spheremodel.hpp"
 #include "run/session.hpp"
-#include "core/threads.hpp"
 #include "spectra/findpeaks.hpp"
 #include "spectra/readers.hpp"
 #include "spectra/spectra.hpp"
@@ -292,9 +292,8 @@ py::dict run(const std::string& folder, const std::string& config, int threads, 
     options.folder = folder;
     options.config = config;
     const Settings settings = readconfiguration(options);
-    return session(settings, threads, quiet, write, [&](const SessionOptions& o, std::ostream& out) {
-        return runsession(settings, o, out);
-    });
+    return session(settings, threads, quiet, write,
+                   [&](const SessionOptions& o, std::ostream& out) { return runsession(settings, o, out); });
 }
 
 py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength, py::object known,

@@ -241,9 +241,11 @@ std::string referencenotice(const Settings& settings) {
     std::string text = key + " " + given + " is read on the medium's scale, v0 = 1/" + given +
                        ", unlike the vacuum wavelengths of the peak list";
     if (vacuum > 0 && std::isfinite(vacuum))
-        text += ": it is the vacuum wavelength " + approx(vacuum, 10) + " (" + given + " times the medium's RI " +
-                approx(vacuum / lambda0, 6) + " there), which " + newer + " = " + shown(vacuum) + " gives as well";
-    return text + ". For the vacuum wavelength " + given + " write " + newer + " = " + given + " in its place.";
+        text += ": it is the vacuum wavelength " + approx(vacuum, 10) + " (" + given +
+                " times the medium's RI " + approx(vacuum / lambda0, 6) + " there), which " + newer + " = " +
+                shown(vacuum) + " gives as well";
+    return text + ". For the vacuum wavelength " + given + " write " + newer + " = " + given +
+           " in its place.";
 }
 
 wp referencewavenumber(const Settings& settings) {
@@ -556,8 +558,7 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
     // A vacuum reference wavelength becomes a wavenumber in the medium by the medium's RI there.
     const bool vacuumreference =
         settings.referencekey == ReferenceKey::reference_vacuum_wavelength && settings.lambda0 > 0;
-    if (vacuumreference)
-        mediumri(settings, 1 / settings.lambda0, [&] { return settings.label("lambda0"); });
+    if (vacuumreference) mediumri(settings, 1 / settings.lambda0, [&] { return settings.label("lambda0"); });
     // A reference wavelength far from every peak makes the powers of (v - v0) of the RI function
     // huge or infinite.
     if (r.v0 > 0) {
@@ -573,8 +574,7 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
         // The frames report the sphere's RI at the vacuum wavelength given, as given.
         if (vacuumreference) plan.referencewavelength = settings.lambda0;
     }
-    if (const std::string text = referencenotice(settings); !text.empty())
-        resolved.notices.push_back(text);
+    if (const std::string text = referencenotice(settings); !text.empty()) resolved.notices.push_back(text);
 
     // Steps given as "auto" are chosen to fit the particle, and the settings checked again with them.
     if (settings.autoirad || settings.autoiri || settings.autoidis) {

@@ -46,7 +46,8 @@ const Subcommand filters[] = {
      "  n          the number of members, orders fnu .. fnu+n-1, 1 or more\n"
      "Output line: nz ierr, then re im of each member\n"
      "  nz         the number of members set to zero by underflow\n" +
-         ierrfield("|z| or the highest order above 32768", "either above about 1.07e9") + besselmembers + "Example: echo \"1.5 -0.5 0.5 1 2\" | velmora-calc besselj"},
+         ierrfield("|z| or the highest order above 32768", "either above about 1.07e9") + besselmembers +
+         "Example: echo \"1.5 -0.5 0.5 1 2\" | velmora-calc besselj"},
     {"hankel", "H(m)(fnu, z) .. H(m)(fnu+n-1, z); input lines \"re_z im_z fnu kode m n\"",
      velmora::calc::hankel,
      "Input line: re_z im_z fnu kode m n\n"
@@ -57,7 +58,8 @@ const Subcommand filters[] = {
      "  n          the number of members, orders fnu .. fnu+n-1, 1 or more\n"
      "Output line: nz ierr, then re im of each member\n"
      "  nz         the number of members set to zero by underflow\n" +
-         ierrfield("|z| or the highest order above 32768", "either above about 1.07e9") + besselmembers + "Example: echo \"1.5 -0.5 0.5 1 1 2\" | velmora-calc hankel"},
+         ierrfield("|z| or the highest order above 32768", "either above about 1.07e9") + besselmembers +
+         "Example: echo \"1.5 -0.5 0.5 1 1 2\" | velmora-calc hankel"},
     {"airy", "Ai(z) (id 0) or Ai'(z) (id 1); input lines \"re_z im_z id kode\"", velmora::calc::airy,
      "Input line: re_z im_z id kode\n"
      "  re_z im_z  the complex argument z = re_z + i im_z\n"
@@ -160,7 +162,9 @@ int main(int argc, char** argv) {
                      "The medium's RI c0 + c1*v + c2*v^2 + ..., v the vacuum wavenumber\n"
                      "(default 1); with --sphere")
         ->type_name("C0[,C1,...]");
-    modes->add_option("--lambda0", lambda0, "The vacuum reference wavelength of the sphere's RI; needed with M1")
+    modes
+        ->add_option("--lambda0", lambda0,
+                     "The vacuum reference wavelength of the sphere's RI; needed with M1")
         ->type_name("L");
     modes->footer(modesfields);
     commands.push_back(modes);

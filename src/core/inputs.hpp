@@ -48,20 +48,20 @@ struct Settings {
     // Steps given as "auto", to be chosen by the resolve step so that the grid fits the particle
     // (their values above are then not used).
     bool autoirad = false, autoiri = false, autoidis = false;
-    int minl = 0, maxl = 0;           // range of mode orders
-    int k = 0;                        // degree of the sphere's RI function
-    wp lambda0 = 0;                   // reference wavelength (-1: each frame's mean, 0: none)
+    int minl = 0, maxl = 0; // range of mode orders
+    int k = 0;              // degree of the sphere's RI function
+    wp lambda0 = 0;         // reference wavelength (-1: each frame's mean, 0: none)
     ReferenceKey referencekey = ReferenceKey::lambda0; // the key that gave lambda0: its scale
-    int ks = 0;                       // degree of the medium RI polynomial
-    std::vector<wp> medri;            // medium RI coefficients, indices 0..ks
-    int adv = 0;                      // 1: the advanced settings below were read
-    int fred = 0;                     // 1: reduced search
-    wp radfact = 0, rifact = 0;       // relative half-widths of the narrowed ranges
-    int fcau = 0;                     // 1: Cauchy form of the RI function
-    int jsw = 0;                      // 0 build, 1 build and store, 2 load the mode table
-    wp tableshort = 0, tablelong = 0; // vacuum wavelength range of the stored mode table
-    int fknown = 0;                   // 1: the peak list carries the assignments
-    int grdsearch = 0;                // 1: simple grid search without fit
+    int ks = 0;                                        // degree of the medium RI polynomial
+    std::vector<wp> medri;                             // medium RI coefficients, indices 0..ks
+    int adv = 0;                                       // 1: the advanced settings below were read
+    int fred = 0;                                      // 1: reduced search
+    wp radfact = 0, rifact = 0;                        // relative half-widths of the narrowed ranges
+    int fcau = 0;                                      // 1: Cauchy form of the RI function
+    int jsw = 0;                                       // 0 build, 1 build and store, 2 load the mode table
+    wp tableshort = 0, tablelong = 0;                  // vacuum wavelength range of the stored mode table
+    int fknown = 0;                                    // 1: the peak list carries the assignments
+    int grdsearch = 0;                                 // 1: simple grid search without fit
     std::string modetablename = "mode-table.dat";
     // The name of the peak list's length unit, for the labels of plots only: nothing is computed
     // with it.

@@ -125,14 +125,15 @@ const std::vector<Key>& keys() {
          .need = Need::withdispersion,
          .setting = "mindis",
          .real = &Settings::mindis,
-         .comment = "The dispersion term m1 of the RI function (below), in the length unit: the slope dm/dv\n"
-                    "of the sphere's RI relative to the medium, m = n_sphere / n_medium, against the\n"
-                    "wavenumber in the medium, v = n_medium / vacuum wavelength. A literature dn/dw of the\n"
-                    "sphere's absolute RI against the vacuum wavenumber w = 1/wavelength is divided by the\n"
-                    "medium's RI squared (for a medium of constant RI): polystyrene near 600 nm has\n"
-                    "dn/dlambda = -9.5e-5 per nm, so dn/dw = 600^2 * 9.5e-5 = 34 nm, and m1 = 34 / 1.333^2 =\n"
-                    "19 nm in water, 34 / 1.00027^2 = 34 nm in air. Optional with ri_degree 0, which fits no\n"
-                    "dispersion."},
+         .comment =
+             "The dispersion term m1 of the RI function (below), in the length unit: the slope dm/dv\n"
+             "of the sphere's RI relative to the medium, m = n_sphere / n_medium, against the\n"
+             "wavenumber in the medium, v = n_medium / vacuum wavelength. A literature dn/dw of the\n"
+             "sphere's absolute RI against the vacuum wavenumber w = 1/wavelength is divided by the\n"
+             "medium's RI squared (for a medium of constant RI): polystyrene near 600 nm has\n"
+             "dn/dlambda = -9.5e-5 per nm, so dn/dw = 600^2 * 9.5e-5 = 34 nm, and m1 = 34 / 1.333^2 =\n"
+             "19 nm in water, 34 / 1.00027^2 = 34 nm in air. Optional with ri_degree 0, which fits no\n"
+             "dispersion."},
         {.section = "search",
          .name = "dispersion_max",
          .kind = Kind::real,

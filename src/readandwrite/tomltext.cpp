@@ -47,7 +47,8 @@ std::string realtext(wp value, int digits) {
     std::string text = shown(value);
     if (digits > 0) {
         char buffer[40];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
         text.assign(buffer, end.ptr);
     }
     if (text.find_first_of(".eE") == std::string::npos) text += ".0";

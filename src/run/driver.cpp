@@ -3,6 +3,7 @@
 #include "analysis/setup.hpp"
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
+#include "core/threads.hpp"
 #include "readandwrite/freeform.hpp"
 #include "readandwrite/keywordfile.hpp"
 #include "readandwrite/modetablefile.hpp"
@@ -13,7 +14,6 @@
 #include "run/buildmodetable.hpp"
 #include "run/progress.hpp"
 #include "run/signals.hpp"
-#include "core/threads.hpp"
 
 #include <atomic>
 #include <cerrno>

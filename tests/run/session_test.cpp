@@ -139,9 +139,8 @@ TEST_F(SessionTest, KnownAssignmentsNeedThePeaksModes) {
 // fitted m1 is the literature dn/dw over the medium's RI squared, whatever the reference.
 TEST(ReferenceWavelength, TheSphereRIIsReportedWhereTheKeySays) {
     const wp water = 1.333, n0 = 1.59, dndw = 34.3;
-    const std::vector<ListedMode> modes = modelist({.radius = 3000, .sphere = {n0, dndw}, .lambda0 = 600,
-                                                    .medium = {water}},
-                                                   570, 630, 2);
+    const std::vector<ListedMode> modes =
+        modelist({.radius = 3000, .sphere = {n0, dndw}, .lambda0 = 600, .medium = {water}}, 570, 630, 2);
     PeakList peaks;
     peaks.source = "code";
     for (const ListedMode& mode : modes) {
@@ -161,11 +160,11 @@ TEST(ReferenceWavelength, TheSphereRIIsReportedWhereTheKeySays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.value));
         std::map<std::string, KeywordValue> values = {
-            {"radius_min", 2950.0},       {"radius_max", 3050.0},     {"radius_step", std::string("auto")},
-            {"ri_min", 1.57},             {"ri_max", 1.61},           {"ri_step", std::string("auto")},
-            {"dispersion_min", 10.0},     {"dispersion_max", 30.0},   {"dispersion_step", std::string("auto")},
-            {"mode_order_min", 1LL},      {"mode_order_max", 2LL},    {"ri_degree", 1LL},
-            {"medium_ri", water},         {c.key, c.value}};
+            {"radius_min", 2950.0},   {"radius_max", 3050.0},   {"radius_step", std::string("auto")},
+            {"ri_min", 1.57},         {"ri_max", 1.61},         {"ri_step", std::string("auto")},
+            {"dispersion_min", 10.0}, {"dispersion_max", 30.0}, {"dispersion_step", std::string("auto")},
+            {"mode_order_min", 1LL},  {"mode_order_max", 2LL},  {"ri_degree", 1LL},
+            {"medium_ri", water},     {c.key, c.value}};
         std::ostringstream out;
         const Session session =
             analysesession(readkeywordvalues(values, "code"), peaks, SessionOptions{}, out);

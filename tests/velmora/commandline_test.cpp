@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -145,18 +145,19 @@ TEST_F(CommandLine, CalcHelpExplainsTheFields) {
         {"hankel", {"re_z im_z", "fnu", "kode", "m", "n"}, {"nz", "ierr", "re im"}},
         {"airy", {"re_z im_z", "id", "kode"}, {"nz", "ierr", "re im"}},
         {"mieres", {"n", "l", "m", "t"}, {"re", "im", "steps"}},
-        {"modes", {"radius", "relri", "medri", "lambdamin lambdamax", "lmax"},
+        {"modes",
+         {"radius", "relri", "medri", "lambdamin lambdamax", "lmax"},
          {"n l pol", "wavelength", "linewidth", "Q"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        const Outcome help = testing::runcommand("'" VELMORA_CALC_BINARY "' " + std::string(c.command) + " --help",
-                                                 work.path().string());
+        const Outcome help = testing::runcommand(
+            "'" VELMORA_CALC_BINARY "' " + std::string(c.command) + " --help", work.path().string());
         ASSERT_EQ(help.status, 0);
         const std::size_t input = help.out.find("\nInput line: "), output = help.out.find("\nOutput");
         ASSERT_TRUE(input < output && output != std::string::npos) << help.out;
-        for (const auto& [fields, from, to] : {std::tuple{c.input, input, output},
-                                               std::tuple{c.output, output, help.out.size()}})
+        for (const auto& [fields, from, to] :
+             {std::tuple{c.input, input, output}, std::tuple{c.output, output, help.out.size()}})
             for (const char* field : fields) {
                 // "  FIELD  its meaning" between the heading and the next one.
                 const std::size_t at = help.out.find("\n  " + std::string(field) + " ", from);
@@ -315,7 +316,8 @@ TEST_F(CommandLine, InitWritesTheTemplateOnce) {
         if (x == y) continue;
         char *endx = nullptr, *endy = nullptr;
         const double u = std::strtod(x.c_str(), &endx), v = std::strtod(y.c_str(), &endy);
-        if (*endx != '\0' || *endy != '\0' || !(std::fabs(u - v) <= tolerance * std::fmax(std::fabs(u), std::fabs(v))))
+        if (*endx != '\0' || *endy != '\0' ||
+            !(std::fabs(u - v) <= tolerance * std::fmax(std::fabs(u), std::fabs(v))))
             return ::testing::AssertionFailure() << "word " << word << ": " << x << " and " << y;
     }
 }
@@ -357,7 +359,8 @@ TEST_F(CommandLine, ConvertedFilesRunAsTheLegacyFiles) {
          {{16, "-0.5"}},
          {},
          {"droplet.txt", "droplet-IndexAndRadius.txt"},
-         "Note: lambda0 -0.5 takes the mean wavenumber of each frame, as -1 does: reference_vacuum_wavelength = "
+         "Note: lambda0 -0.5 takes the mean wavenumber of each frame, as -1 does: "
+         "reference_vacuum_wavelength = "
          "-1.\n",
          true},
         // k above 3 and the grid search, with their notices, and a backward frame loop.
