@@ -175,38 +175,33 @@ def _place_labels(ax, points, labels):
     stay where they were placed."""
     from matplotlib.text import Text
 
+    def annotate(label, point, side, level):
+        """The label `level` lines out on `side` (1 above, -1 below) and its own box, without its
+        leader line (the annotation's box places it first)."""
+        leader = dict(arrowstyle="-", color="0.6", lw=0.5, shrinkA=0, shrinkB=2) if level else None
+        text = ax.annotate(label, point, textcoords="offset points", xytext=(0, side * (4 + 9 * level)),
+                           ha="center", va="bottom" if side > 0 else "top", fontsize="x-small",
+                           annotation_clip=False, arrowprops=leader)
+        text.set_in_layout(False)
+        text.get_window_extent()
+        return text, Text.get_window_extent(text).expanded(1.05, 1.1)
+
     ax.figure.canvas.draw()
     inside = ax.get_window_extent()
     placed, texts = [], []
-    for (x, y), label in sorted(zip(points, labels), key=lambda item: item[0][0]):
-        away = 1 if y >= 0 else -1
+    for point, label in sorted(zip(points, labels), key=lambda item: item[0][0]):
+        away = 1 if point[1] >= 0 else -1
         chosen = None
-        for side in (away, -away):
-            for level in range(12):
-                offset = side * (4 + 9 * level)
-                leader = dict(arrowstyle="-", color="0.6", lw=0.5, shrinkA=0, shrinkB=2) if level else None
-                text = ax.annotate(label, (x, y), textcoords="offset points", xytext=(0, offset), ha="center",
-                                   va="bottom" if side > 0 else "top", fontsize="x-small",
-                                   annotation_clip=False, arrowprops=leader)
-                text.set_in_layout(False)
-                # The text's own box, without its leader line (the annotation's box places it first).
-                text.get_window_extent()
-                box = Text.get_window_extent(text).expanded(1.05, 1.1)
-                within = box.y0 >= inside.y0 and box.y1 <= inside.y1
-                if within and not any(box.overlaps(other) for other in placed):
-                    chosen = (text, box)
-                    break
-                text.remove()
-            if chosen:
+        for side, level in [(side, level) for side in (away, -away) for level in range(12)]:
+            text, box = annotate(label, point, side, level)
+            if box.y0 >= inside.y0 and box.y1 <= inside.y1 and not any(box.overlaps(b) for b in placed):
+                chosen = (text, box)
                 break
-        if chosen is None:
-            # No free place: the label beside its peak, as it comes.
-            text = ax.annotate(label, (x, y), textcoords="offset points", xytext=(0, 4 * away), ha="center",
-                               va="bottom" if away > 0 else "top", fontsize="x-small", annotation_clip=False)
-            text.set_in_layout(False)
-            chosen = (text, text.get_window_extent())
-        texts.append(chosen[0])
-        placed.append(chosen[1])
+            text.remove()
+        # No free place: the label beside its peak, as it comes.
+        text, box = chosen or annotate(label, point, away, 0)
+        texts.append(text)
+        placed.append(box)
     return texts
 
 

@@ -135,10 +135,15 @@ TEST(KeywordFile, WrittenTextReadsBackUnchanged) {
     odd.fcau = 1;
     odd.jsw = 2;
     odd.grdsearch = 1;
+    odd.lengthunit = "µm";
+    odd.lambda0 = 612.34567890123456;
+    odd.referencekey = ReferenceKey::reference_wavelength;
     for (const Settings& settings : {templatesettings(), odd}) {
         const std::string written = keywordtext(settings, {"a note"});
         const Settings read = readkeywordtext(written, "velmora.toml");
         expectsame(read, settings);
+        EXPECT_EQ(read.lengthunit, settings.lengthunit);
+        EXPECT_EQ(read.referencekey, settings.referencekey);
         for (std::size_t j = 0; j < settings.medri.size(); ++j)
             EXPECT_EQ(std::signbit(read.medri[j]), std::signbit(settings.medri[j]));
         EXPECT_EQ(keywordtext(read, {"a note"}), written);
@@ -196,6 +201,8 @@ TEST(KeywordFile, FaultsNameTheFileTheLineTheKeyAndTheValue) {
          "line 25: ri_form is \"Cauchy\", but it must be \"series\" or \"cauchy\""},
         {28, "medium_ri = []", "line 28: medium_ri is [], but it must hold at least one coefficient"},
         {2, "peak_list = \"\"", "line 2: peak_list is \"\", but it must name a file"},
+        {3, "results = \"results\"\n[units]\nlength_unit = \"\"",
+         "line 5: length_unit is \"\", but it must not be empty"},
         // The checks of the resolve step, named as the keyword file names them.
         {21, "mode_order_max = 101",
          "line 21: mode_order_max is 101, but mode orders must lie within 1..100"},

@@ -178,10 +178,7 @@ submit_example() {
     # Load the stored table, three tasks.
     set_jsw "$work/single" 2 && set_jsw "$work/example" 2
     check "the single run loading the table" single_run "$velmora" "$work/single"
-    final=$(VELMORA=$velmora "$source_dir/examples/slurm/submit.sh" "$work/example" 3)
-    state=$("$cluster" wait "$work/cluster" "$final" "$job_limit")
-    check "the merge job completed (state $state)" test "$state" = COMPLETED
-    check "the joined results equal the single run's" same_files "$work/single" "$work/example"
+    joined_as_single "$velmora" "a loaded table" "$work/single" "$work/example" 3
 
     # The keyword file: the example converted, storing the table with the legacy table range.
     local format
@@ -195,11 +192,7 @@ submit_example() {
     check "the converted example stores the table with its wavelength range" \
         grep -q '^mode_table_wavelength_min = 595' "$work/keywords-toml/velmora.toml"
     check "the single run of velmora.toml" single_run "$velmora" "$work/single-toml"
-    final=$(VELMORA=$velmora "$source_dir/examples/slurm/submit.sh" "$work/keywords-toml" 2)
-    state=$("$cluster" wait "$work/cluster" "$final" "$job_limit")
-    check "the merge job of velmora.toml completed (state $state)" test "$state" = COMPLETED
-    check "the joined results of velmora.toml equal the single run's, table included" \
-        same_files "$work/single-toml" "$work/keywords-toml"
+    joined_as_single "$velmora" "velmora.toml (table included)" "$work/single-toml" "$work/keywords-toml" 2
 
     # The configuration velmora init writes, which builds its table for the run: each task builds
     # the table the single run builds.
@@ -207,11 +200,17 @@ submit_example() {
         "$velmora" init "$work/$format" >/dev/null && cp "$source_dir/examples/droplet/peaks.txt" "$work/$format"
     done
     check "the single run of velmora init's configuration" single_run "$velmora" "$work/single-init"
-    final=$(VELMORA=$velmora "$source_dir/examples/slurm/submit.sh" "$work/init" 3)
+    joined_as_single "$velmora" "a table built by every task" "$work/single-init" "$work/init" 3
+}
+
+# submit.sh (velmora $1) on folder $4 as $5 tasks, waited for: its merge job completes, and the
+# joined results ($2 names the case) are the files of the single run in folder $3, byte for byte.
+joined_as_single() {
+    local velmora=$1 what=$2 single=$3 dir=$4 tasks=$5 final state
+    final=$(VELMORA=$velmora "$source_dir/examples/slurm/submit.sh" "$dir" "$tasks")
     state=$("$cluster" wait "$work/cluster" "$final" "$job_limit")
-    check "the merge job of a table built by every task completed (state $state)" test "$state" = COMPLETED
-    check "the joined results of a table built by every task equal the single run's" \
-        same_files "$work/single-init" "$work/init"
+    check "the merge job of $what completed (state $state)" test "$state" = COMPLETED
+    check "the joined results of $what equal the single run's" same_files "$single" "$dir"
 }
 
 # submit.sh without a cluster: sbatch is stood in for by a script that records its arguments, so
