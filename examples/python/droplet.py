@@ -9,7 +9,8 @@ radius is in nm, as the peak list's wavelengths are).
     python3 examples/python/droplet.py [OUTPUT_FOLDER]
 
 writes droplet-summary.png, droplet-frame1.png and droplet-evaporation.png to OUTPUT_FOLDER (by
-default the working directory) and prints the fit. Nothing is written into examples/droplet.
+default the folder of this script, wherever it is started from) and prints the fit. Nothing is
+written into examples/droplet.
 """
 
 import sys
@@ -26,10 +27,11 @@ import velmora  # noqa: E402
 import velmora.plot  # noqa: E402
 
 FRAME_INTERVAL = 0.5  # seconds from one frame to the next (an assumption: the example has no clock)
-EXAMPLE = Path(__file__).resolve().parents[1] / "droplet"
+HERE = Path(__file__).resolve().parent
+EXAMPLE = HERE.parent / "droplet"
 
 
-def main(output="."):
+def main(output=HERE):
     output = Path(output)
     output.mkdir(parents=True, exist_ok=True)
 
@@ -42,7 +44,8 @@ def main(output="."):
 
     # The same analysis from peaks in memory, with the settings as keyword arguments under the key
     # names of velmora.toml (the values of the example's parameter files; velmora.keywords() lists
-    # every key).
+    # every key). The parameter files' reference wavelength 625 is a wavelength in the medium (air,
+    # 1.00027): as a vacuum wavelength it is 625 * 1.00027, written as velmora convert writes it.
     peaks = pd.read_csv(EXAMPLE / "peaks.txt", sep=r"\s+", names=["frame", "wavelength"])
     again = velmora.analyse(
         peaks,
@@ -50,7 +53,7 @@ def main(output="."):
         ri_min=1.323, ri_max=1.343, ri_step=0.0009,
         dispersion_min=0, dispersion_max=16, dispersion_step=2,
         mode_order_min=1, mode_order_max=2,
-        ri_degree=1, reference_wavelength=625,
+        ri_degree=1, reference_vacuum_wavelength=625.16874999999993,
         medium_ri=1.00027,
     )
     print("from memory, the same radii:", again.frames["radius"].equals(results.frames["radius"]))
@@ -63,6 +66,7 @@ def main(output="."):
     rate, rate_sd = -slope, np.sqrt(covariance[0, 0])
     print(f"radius^2 = a0^2 - K t with t = frame * {FRAME_INTERVAL} s:")
     print(f"  a0 = {np.sqrt(intercept):.3f} nm, K = {rate:.1f} +- {rate_sd:.1f} nm^2/s")
+    print(f"pictures in {output}")
 
     figure, ax = plt.subplots(figsize=(6.5, 4), constrained_layout=True)
     ax.plot(time, square / 1e6, "o", ms=4, label="fitted radius$^2$")

@@ -3,12 +3,15 @@
 #
 #   submit.sh DIR TASKS [sbatch options...]
 #
-# Submits three jobs, each given the sbatch options (partition, time, --cpus-per-task, ...):
-#   1. the table job builds the mode table once and stores it in the configuration's mode-table
-#      file, as a single run in DIR does (or, when the configuration loads a stored table, loads
-#      it and proves it);
+# Submits these jobs, each given the sbatch options (partition, time, --cpus-per-task, ...):
+#   1. for a configuration that stores or loads its mode table, the table job builds the table
+#      once and stores it in the configuration's mode-table file, as a single run in DIR does (or
+#      loads the stored table and proves it);
 #   2. an array of TASKS tasks, after the table job succeeded, each running its share of the
-#      frames against the stored table, with as many threads as Slurm gave it CPUs;
+#      frames with as many threads as Slurm gave it CPUs: against the stored table, or, for a
+#      configuration that builds its table for the run (mode_table = "build", as velmora init
+#      writes it), building the very table a single run builds (its mode-number ranges come from
+#      the whole peak list, whatever the frames), so that every task pays the table's build;
 #   3. the merge job, after every task succeeded, joins the pieces in frame order into the
 #      results files a single run in DIR writes, then removes the pieces.
 # Prints the merge job's id on standard output. The work happens in DIR/velmora-slurm: the
@@ -16,14 +19,12 @@
 # of every job (kept). A failed task cancels the merge job and leaves the pieces for inspection.
 #
 # The velmora program is $VELMORA when set, otherwise the velmora found on PATH. The script
-# reads no configuration file itself: velmora answers what it needs (--show, --list-frames), for
-# velmora.toml and the legacy files alike, and the jobs run DIR's configuration as it is, with
-# --mode-table choosing how each one gets the table.
-#
-# A job array can share a stored table only when the configuration stores or loads one: with
-# the table built in every run, its mode-number ranges come from the peak list rather than from
-# the stored table's wavelength range, so pieces run against a stored table would not give that
-# run's results, and such a configuration is refused.
+# reads no configuration file itself, but for one word: velmora answers what it needs (--show,
+# --list-frames), for velmora.toml and the legacy files alike, and the jobs run DIR's
+# configuration as it is, with --mode-table choosing how each one gets the table. A velmora.toml
+# with a [spectra] section, whose run finds the peaks of spectra itself, is refused: its pieces
+# would each find the peaks again, and the found peaks are not joined; find them first with
+# velmora peaks and give the peak list instead.
 set -euo pipefail
 
 program=$(basename "$0")
@@ -54,18 +55,22 @@ velmora=$(readlink -f "$velmora_path")
 "$velmora" run --help 2>/dev/null | grep -q -- --list-frames ||
     fail "$velmora does not know 'velmora run --list-frames': it is too old for this script"
 
+# A keyword configuration that finds its peaks in spectra (its [spectra] section) finds them in
+# one run: its pieces cannot share them out.
+if [[ -f $dir/velmora.toml ]] && grep -Eq '^[[:space:]]*\[[[:space:]]*spectra[[:space:]]*[].]' "$dir/velmora.toml"; then
+    fail "the configuration in $dir finds the peaks of spectra itself ([spectra] in velmora.toml), which a" \
+        "job array cannot share out among its tasks: find the peaks first (velmora peaks SPECTRA --output" \
+        "$dir/peaks.csv), name that list in [files] (peak_list = \"peaks.csv\"), remove the [spectra] section" \
+        "and submit again"
+fi
+
 # What the run is: velmora reads and checks the configuration, and says why it refuses one.
 ask() {
     "$velmora" run "$dir" "$@" ||
         fail "velmora refuses the configuration in $dir (its message is above): mend it and submit again"
 }
+# store or load: the table job makes the stored table the tasks load; build: each task builds it.
 mode=$(ask --show mode-table)
-if [[ $mode == build ]]; then
-    fail "the configuration in $dir builds the mode table in every run; a job array shares one stored table." \
-        "Set, in velmora.toml, mode_table = \"store\" with mode_table_wavelength_min and mode_table_wavelength_max" \
-        "(the vacuum wavelength range of every frame's peaks) in [mode_table]; in the legacy files, jsw 1 with" \
-        "those two wavelengths after it on advanced.in's line 14, and the last value of parameters.in 1"
-fi
 base=$(ask --show output)
 frames=()
 list=$(ask --list-frames)
@@ -127,12 +132,19 @@ submit() {
     printf -v "$name" %s "$out"
 }
 table='' array='' final=''
-submit table --job-name=velmora-table --output="$jobdir/logs/table-%j.out" \
-    "$here/velmora-table.sbatch" "$velmora" "$dir" "$mode" "$noframes" ||
-    fail "sbatch refused the table job"
+after=()
+taskmode=load
+if [[ $mode == build ]]; then
+    taskmode=build
+else
+    submit table --job-name=velmora-table --output="$jobdir/logs/table-%j.out" \
+        "$here/velmora-table.sbatch" "$velmora" "$dir" "$mode" "$noframes" ||
+        fail "sbatch refused the table job"
+    after=(--dependency="afterok:$table" --kill-on-invalid-dep=yes)
+fi
 submit array --job-name=velmora-frames --array="1-$tasks" \
-    --dependency="afterok:$table" --kill-on-invalid-dep=yes --output="$jobdir/logs/task-%A_%a.out" \
-    "$here/velmora-task.sbatch" "$velmora" "$dir" ||
+    "${after[@]}" --output="$jobdir/logs/task-%A_%a.out" \
+    "$here/velmora-task.sbatch" "$velmora" "$dir" "$taskmode" ||
     fail "sbatch refused the array of $tasks tasks"
 submit final --job-name=velmora-merge \
     --dependency="afterok:$array" --kill-on-invalid-dep=yes --output="$jobdir/logs/merge-%j.out" \
@@ -140,5 +152,10 @@ submit final --job-name=velmora-merge \
     fail "sbatch refused the merge job"
 trap - EXIT
 
-echo "$program: $count frames, $tasks tasks: table job $table, array $array, merge job $final; logs in $jobdir/logs" >&2
+if [[ -n $table ]]; then
+    jobs="table job $table, array $array"
+else
+    jobs="array $array (each task builds the mode table, as a single run does)"
+fi
+echo "$program: $count frames, $tasks tasks: $jobs, merge job $final; logs in $jobdir/logs" >&2
 echo "$final"

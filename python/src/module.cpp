@@ -3,6 +3,7 @@
 // released; the Python half (velmora/__init__.py) broadcasts the arguments, checks their types and
 // builds the DataFrames.
 #include "analysis/modelist.hpp"
+#include "analysis/setup.hpp"
 #include "complexbessel/complexbessel.hpp"
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
@@ -263,8 +264,11 @@ void warn(const std::vector<std::string>& notices) {
         if (PyErr_WarnEx(PyExc_UserWarning, notice.c_str(), 2) != 0) throw py::error_already_set();
 }
 
-// A session with the console on Python's stdout (or silent) and Ctrl-C ending it between frames.
-template <typename Start> py::dict session(int threads, bool quiet, bool write, Start start) {
+// A session of `settings` with the console on Python's stdout (or silent) and Ctrl-C ending it
+// between frames; the tables with the settings' length unit, and the notice of the older reference
+// key as a UserWarning, which a quiet session would not show.
+template <typename Start>
+py::dict session(const Settings& settings, int threads, bool quiet, bool write, Start start) {
     PythonConsole console;
     Silence silence;
     std::ostream out(quiet ? static_cast<std::streambuf*>(&silence) : &console);
@@ -279,16 +283,19 @@ template <typename Start> py::dict session(int threads, bool quiet, bool write, 
         result = start(options, out);
         out.flush();
     }
-    return resultstables(result.frames);
+    if (const std::string notice = referencenotice(settings); !notice.empty()) warn({notice});
+    py::dict tables = resultstables(result.frames);
+    tables["length_unit"] = settings.lengthunit;
+    return tables;
 }
 
 py::dict run(const std::string& folder, const std::string& config, int threads, bool write, bool quiet) {
     RunOptions options;
     options.folder = folder;
     options.config = config;
-    return session(threads, quiet, write, [&](const SessionOptions& o, std::ostream& out) {
-        return runsession(readconfiguration(options), o, out);
-    });
+    const Settings settings = readconfiguration(options);
+    return session(settings, threads, quiet, write,
+                   [&](const SessionOptions& o, std::ostream& out) { return runsession(settings, o, out); });
 }
 
 py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength, py::object known,
@@ -338,7 +345,7 @@ py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength,
                                    std::string("the peaks' ") + name + " must be one number per peak");
         column->assign(values.data(), values.data() + size);
     }
-    return session(threads, quiet, false, [&](const SessionOptions& o, std::ostream& out) {
+    return session(settings, threads, quiet, false, [&](const SessionOptions& o, std::ostream& out) {
         return analysesession(settings, peaks, o, out);
     });
 }
@@ -373,13 +380,13 @@ template <typename Source> py::list schema(std::span<const Column<Source>> colum
     return list;
 }
 
-// The base name of the results files of a configuration, as its run names them.
-std::string resultsbase(const std::string& folder, const std::string& config) {
+// The base name of the results files of a configuration, as its run names them, and its length unit.
+py::tuple resultsbase(const std::string& folder, const std::string& config) {
     RunOptions options;
     options.folder = folder;
     options.config = config;
     const Settings settings = readconfiguration(options);
-    return settings.path(settings.basename);
+    return py::make_tuple(settings.path(settings.basename), settings.lengthunit);
 }
 
 // A live run in the Python process, for velmora.follow: the run's own LiveRun, its waits and its

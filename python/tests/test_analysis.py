@@ -13,10 +13,11 @@ import velmora
 from conftest import EXAMPLE, binary, run_command
 
 # The settings of examples/droplet/parameters.in and advanced.in under the keyword file's names: the
-# required keys (the options are off, as there).
+# required keys (the options are off, as there). The legacy files' reference wavelength 625 lies on
+# the medium's scale: in vacuum it is 625 * 1.00027, written as velmora convert writes it.
 DROPLET = dict(radius_min=4900, radius_max=5100, radius_step=2, ri_min=1.323, ri_max=1.343, ri_step=0.0009,
                dispersion_min=0, dispersion_max=16, dispersion_step=2, mode_order_min=1, mode_order_max=2,
-               ri_degree=1, reference_wavelength=625, medium_ri=[1.00027])
+               ri_degree=1, reference_vacuum_wavelength=625.16874999999993, medium_ri=[1.00027])
 
 
 def droplet_peaks():
@@ -223,6 +224,18 @@ def test_bad_settings_raise_the_message_the_command_prints(example, line, text, 
     with pytest.raises(ValueError) as raised:
         velmora.run("droplet")
     assert str(raised.value) == "droplet/" + message
+
+
+def test_the_older_reference_key_keeps_its_meaning_and_names_the_newer(command_run):
+    # reference_wavelength is on the medium's scale, as the legacy files' lambda0: the example's 625
+    # gives the command's run, with a warning that names the vacuum wavelength it stands for.
+    settings = {name: value for name, value in DROPLET.items() if name != "reference_vacuum_wavelength"}
+    with pytest.warns(UserWarning, match=r"^reference_wavelength 625 is read on the medium's scale.*"
+                                         r"which reference_vacuum_wavelength = 625\.168749"):
+        older = velmora.analyse(droplet_peaks(), reference_wavelength=625, **settings)
+    assert_same_results(older, velmora.run(command_run))
+    with pytest.raises(ValueError, match="both give the reference wavelength"):
+        velmora.analyse(droplet_peaks(), reference_wavelength=625, **DROPLET)
 
 
 @pytest.mark.parametrize("settings, message", [

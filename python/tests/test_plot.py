@@ -1,7 +1,9 @@
-"""The plots write non-empty images, draw into the axes given, and the module's command writes
-the summary beside the results."""
+"""The plots write non-empty images, draw into the axes given, say their units, the reference
+wavelength of the RI and whole frame numbers with no hidden offset, keep the mode labels of close
+peaks apart, and the module's command writes the summary beside the results."""
 
 import os
+import shutil
 import subprocess
 import sys
 
@@ -9,6 +11,8 @@ import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
+import numpy as np  # noqa: E402
+from matplotlib.text import Text  # noqa: E402
 import pandas as pd  # noqa: E402
 import pytest  # noqa: E402
 
@@ -36,7 +40,7 @@ def results():
 
 def test_summary_writes_an_image_and_returns_its_three_panels(results, tmp_path):
     axes = velmora.plot.summary(results, filename=tmp_path / "summary.png")
-    assert len(axes) == 3 and axes[0].get_ylabel() == "radius"
+    assert len(axes) == 3 and axes[0].get_ylabel() == "radius (nm)"
     assert_png(tmp_path / "summary.png")
     # The frames whose status is not ok are marked (one band each) in every panel.
     for ax in axes:
@@ -44,10 +48,33 @@ def test_summary_writes_an_image_and_returns_its_three_panels(results, tmp_path)
     plt.close("all")
 
 
+def whole_ticks(axis):
+    return all(float(tick).is_integer() for tick in axis.get_major_locator()())
+
+
+def test_summary_axes_say_their_units_and_the_reference_wavelength(results):
+    axes = velmora.plot.summary(results)
+    axes[0].figure.canvas.draw()
+    assert [ax.get_ylabel() for ax in axes] == ["radius (nm)", "absolute RI at λ_ref = 625.169 nm",
+                                                 "rms residual (nm)"]
+    assert axes[2].get_xlabel() == "frame" and whole_ticks(axes[2].xaxis)
+    # Tick labels are the values themselves: no offset or factor written at the axis' end.
+    assert all(ax.yaxis.get_offset_text().get_text() == "" for ax in axes)
+    # The unit the results carry, and a reference wavelength of each frame's own.
+    mean = velmora.analyse(droplet_peaks(), **{**DROPLET, "last_frame": 3, "reference_vacuum_wavelength": -1,
+                                               "length_unit": "um"})
+    own = velmora.plot.summary(mean, ax=plt.subplots()[1])
+    low, high = mean.frames["lambda_ref"].min(), mean.frames["lambda_ref"].max()
+    assert own[0].get_ylabel() == "radius (um)"
+    assert own[1].get_ylabel() == f"absolute RI at each frame's λ_ref ({low:.5g}–{high:.5g} um)"
+    assert whole_ticks(own[0].xaxis)
+    plt.close("all")
+
+
 def test_summary_draws_into_given_axes(results):
     figure, ax = plt.subplots()
     drawn = velmora.plot.summary(results, ax=ax)
-    assert drawn[0] is ax and drawn[1].get_ylabel() == "absolute RI"
+    assert drawn[0] is ax and drawn[1].get_ylabel() == "absolute RI at λ_ref = 625.169 nm"
     figure, axes = plt.subplots(1, 3)
     assert list(velmora.plot.summary(results, ax=axes)) == list(axes)
     plt.close("all")
@@ -59,9 +86,43 @@ def test_residuals_label_every_peak(results, tmp_path):
     labels = {text.get_text() for text in ax.texts}
     frame = results.frame(3)
     assert labels == {f"{p}{n},{l}" for p, n, l in zip(frame["pol"], frame["n"], frame["l"])}
+    assert ax.get_xlabel() == "observed wavelength (nm)"
+    assert ax.get_ylabel() == "residual, observed − calculated (nm)"
     figure, own = plt.subplots()
     assert velmora.plot.residuals(results, 2, ax=own) is own  # a frame without a fit says so
     assert "too_few_peaks" in own.texts[0].get_text()
+    plt.close("all")
+
+
+@pytest.mark.parametrize("size", [(8, 4.5), (4, 3)])
+def test_residual_labels_of_close_peaks_do_not_overlap(results, size):
+    # The example's frames hold peaks 0.8 nm apart, closer than their labels are wide.
+    figure, ax = plt.subplots(figsize=size, constrained_layout=True)
+    velmora.plot.residuals(results, 3, ax=ax)
+    figure.canvas.draw()
+    # The labels' own boxes, as drawn (without the lines that tie a moved label to its peak).
+    boxes = {text.get_text(): Text.get_window_extent(text) for text in ax.texts}
+    assert len(boxes) == len(results.frame(3))
+    overlapping = [(a, b) for a in boxes for b in boxes if a < b and boxes[a].overlaps(boxes[b])]
+    assert overlapping == []
+    plt.close("all")
+
+
+def test_residual_band_is_plus_minus_sigma_of_the_fit(results):
+    ax = velmora.plot.residuals(results, 3)
+    band = [patch for patch in ax.patches if patch.get_label().startswith("±σ")]
+    assert len(band) == 1
+    # sigma^2 = sum r^2 / (N - K): N peaks, K = 3 parameters (radius, m0, m1).
+    residual = results.frame(3)["residual_nm"].to_numpy()
+    sigma = np.sqrt(np.sum(residual**2) / (len(residual) - 3))
+    low, high = band[0].get_extents().transformed(ax.transData.inverted()).intervaly
+    assert low == pytest.approx(-sigma, rel=1e-9) and high == pytest.approx(sigma, rel=1e-9)
+    plt.close("all")
+
+
+def test_summary_of_a_run_is_titled_by_its_folder(command_run):
+    axes = velmora.plot.summary(velmora.read_results(command_run / "droplet-frames.csv"))
+    assert axes[0].get_title() == f"{command_run.name}: 30 frames, 30 ok"
     plt.close("all")
 
 
@@ -79,13 +140,22 @@ def test_module_command_writes_the_summary_beside_the_results(command_run):
 
 
 def test_the_example_script_runs_and_fits_the_evaporation_rate(tmp_path):
+    # The script, in a copy of the examples folder, started elsewhere: its pictures go beside it, and
+    # nothing into the working directory.
     environment = dict(os.environ, MPLBACKEND="Agg")
-    script = SOURCE / "examples" / "python" / "droplet.py"
-    done = subprocess.run([sys.executable, str(script), str(tmp_path)], capture_output=True, text=True,
-                          env=environment, timeout=120)
+    examples = tmp_path / "examples"
+    (examples / "python").mkdir(parents=True)
+    shutil.copy(SOURCE / "examples" / "python" / "droplet.py", examples / "python")
+    (examples / "droplet").symlink_to(SOURCE / "examples" / "droplet")
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    done = subprocess.run([sys.executable, str(examples / "python" / "droplet.py")], capture_output=True,
+                          text=True, env=environment, cwd=elsewhere, timeout=120)
     assert done.returncode == 0, done.stderr
     for name in ("droplet-summary.png", "droplet-frame1.png", "droplet-evaporation.png"):
-        assert_png(tmp_path / name)
+        assert_png(examples / "python" / name)
+    assert list(elsewhere.iterdir()) == []
+    assert "from memory, the same radii: True" in done.stdout
     # The example's droplet loses about 2 nm of radius per frame from 5010 nm: d(a^2)/dt of about
     # 2 * 5000 * 2 nm^2 per 0.5 s.
     rate = float(done.stdout.split("K = ")[1].split()[0])

@@ -243,14 +243,18 @@ class Results:
     (observed - calculated), linewidth_nm, q, flag (empty, outlier, or unassigned for a peak without
     a mode, whose n, l and pol are missing). A value not available is NaN.
 
-    ok is the DataFrame of the frames whose status is ok; reasons counts the frames of every
-    status and reason.
+    ok is a DataFrame of the frames whose status is ok, with the frames table's columns (a copy:
+    changing it leaves frames as it is); reasons counts the frames of every status and reason.
+    source is the path the results came from (None for peaks analysed in memory), length_unit the
+    name of the peak list's length unit (the configuration's length_unit, "nm" by default), which
+    the plots show in their labels.
     """
 
-    def __init__(self, frames, peaks, source=None):
+    def __init__(self, frames, peaks, source=None, length_unit="nm"):
         self.frames = frames
         self.peaks = peaks
         self.source = source
+        self.length_unit = length_unit
 
     def frame(self, number):
         """The peaks of one frame."""
@@ -258,7 +262,8 @@ class Results:
 
     @property
     def ok(self):
-        """The frames whose status is ok, a DataFrame of the frames table's columns."""
+        """A DataFrame of the frames whose status is ok: the rows of frames with that status, all
+        its columns, indexed from 0."""
         return self.frames[self.frames["status"] == "ok"].reset_index(drop=True)
 
     @property
@@ -284,8 +289,9 @@ def _table(columns):
     return table
 
 
-def _results(tables, source):
-    return Results(_table(tables["frames"]), _table(tables["peaks"]), source)
+def _results(tables, source, length_unit=None):
+    unit = length_unit or tables.get("length_unit") or "nm"
+    return Results(_table(tables["frames"]), _table(tables["peaks"]), source, unit)
 
 
 def _threads(threads):
@@ -433,11 +439,14 @@ def analyse(peaks, threads=None, quiet=True, **settings):
     settings: the keys of the keyword file velmora.toml, by name, with its types (numbers, true or
     false, texts for the choices), defaults and checks; velmora.keywords() lists them. Required, as
     in the file: radius_min, radius_max, radius_step, ri_min, ri_max, ri_step (the search grid; the
-    sphere's absolute RI), mode_order_min, mode_order_max, ri_degree, reference_wavelength and
+    sphere's absolute RI), mode_order_min, mode_order_max, ri_degree, reference_vacuum_wavelength
+    (a vacuum wavelength, like the peaks'; the older reference_wavelength in its place is read on
+    the medium's scale, v0 = 1/value, and warns with a UserWarning naming the newer key) and
     medium_ri (a number or the polynomial's coefficients); dispersion_min, dispersion_max and
     dispersion_step unless ri_degree is 0; each step may be "auto" (chosen so that the grid fits
     the particle, as in the file). Optional: first_frame, last_frame, frame_step (default
-    every frame), ri_form, reduced_search (with reduced_radius_halfwidth, reduced_ri_halfwidth),
+    every frame), length_unit (the name the plots' labels show, "nm" by default), ri_form,
+    reduced_search (with reduced_radius_halfwidth, reduced_ri_halfwidth),
     known_assignments, grid_only, mode_table ("load" reads mode_table_file, with
     mode_table_wavelength_min and _max). The keys of [files] (peak_list, results) and [spectra] are
     not taken: the peaks are the first argument (velmora.find_peaks finds them in spectra), and
@@ -467,33 +476,43 @@ def keywords():
 
 
 def _resultsbase(path):
-    """The base name of the results files a path names: a folder or a configuration file (its
-    configuration's base name), one of the results files, or the base name itself."""
+    """The base name of the results files a path names and the length unit of their run: a folder
+    or a configuration file (its configuration's base name and unit), one of the results files, or
+    the base name itself (the unit of the configuration in its folder that writes them, else
+    "nm")."""
     path = os.fspath(path)
     if os.path.isdir(path):
         return _core.resultsbase(path, "")
-    for ending in ("-frames.csv", "-peaks.csv", "-IndexAndRadius.txt", ".txt"):
-        if path.endswith(ending) and os.path.isfile(path):
-            return path[: -len(ending)]
     if os.path.isfile(path) and (path.endswith(".toml") or path.endswith(".in")):
         return _core.resultsbase(os.path.dirname(path) or ".", path)
-    return path
+    base = path
+    for ending in ("-frames.csv", "-peaks.csv", "-IndexAndRadius.txt", ".txt"):
+        if path.endswith(ending) and os.path.isfile(path):
+            base = path[: -len(ending)]
+            break
+    try:
+        written, unit = _core.resultsbase(os.path.dirname(base) or ".", "")
+    except (OSError, ValueError):
+        return base, "nm"
+    same = os.path.abspath(written) == os.path.abspath(base)
+    return base, unit if same else "nm"
 
 
 def read_results(path):
     """Reads the results of a command-line run into Results: the tidy tables BASE-frames.csv and
     BASE-peaks.csv, or, where those are missing, the legacy files BASE.txt (and the columns that
     can be derived from it; the others are NaN). path: the run's folder, its configuration file, a
-    results file, or the base name. A last row or frame block that a killed run left cut off is
-    left out, with a warning."""
-    base = _resultsbase(path)
+    results file, or the base name. The length unit is the configuration's that writes them (in the
+    folder, for a results file or base name), else "nm". A last row or frame block that a killed
+    run left cut off is left out, with a warning."""
+    base, unit = _resultsbase(path)
     frames, peaks = base + "-frames.csv", base + "-peaks.csv"
     if os.path.isfile(frames):
-        return _results(_core.readtables(frames, peaks), base)
+        return _results(_core.readtables(frames, peaks), base, unit)
     legacy = base + ".txt"
     if not os.path.isfile(legacy):
         raise FileNotFoundError(f"{base}: neither {os.path.basename(frames)} nor {os.path.basename(legacy)} is there")
-    return _results(_core.readlegacy(legacy), base)
+    return _results(_core.readlegacy(legacy), base, unit)
 
 
 # ---------------------------------------------------------------------------------------------

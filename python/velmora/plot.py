@@ -1,12 +1,16 @@
 """Plots of velmora results (matplotlib). Each function takes ax=None (new axes in a new figure)
-or the axes to draw in, and returns the axes it drew in.
+or the axes to draw in, and returns the axes it drew in. The axes carry their units (the results'
+length_unit, "nm" by default), the absolute RI the reference wavelength it is given at, and the
+frame axis whole numbers; no axis hides an offset.
 
     summary(results)            radius, absolute RI and rms residual over the frames
-    residuals(results, frame)   each peak's residual at its wavelength, with its mode
+    residuals(results, frame)   each peak's residual at its wavelength, with its mode, and the band
+                                of +-sigma of the fit
 
 From a shell, for a run's results (a folder, a configuration file, a results file or base name):
 
-    python3 -m velmora.plot RESULTS_PATH      writes BASE-summary.png beside the results
+    python3 -m velmora.plot RESULTS_PATH      writes BASE-summary.png beside the results, titled
+                                              by the run's folder
     python3 -m velmora.plot --follow DIR      the summary of a run still writing its results, redrawn
                                               as they grow: in a window, or (headless) BASE-summary.png
 """
@@ -25,6 +29,43 @@ def _pyplot():
     import matplotlib.pyplot as plt
 
     return plt
+
+
+def _unit(results):
+    return getattr(results, "length_unit", None) or "nm"
+
+
+def _ri_label(frames, unit):
+    """The absolute RI's axis label with the reference wavelength it is given at: one wavelength for
+    every frame, or the range of the frames' own (a reference taken from each frame's peaks)."""
+    if "lambda_ref" not in frames:
+        return "absolute RI"
+    reference = frames["lambda_ref"].to_numpy(dtype=float)
+    reference = reference[np.isfinite(reference)]
+    if reference.size == 0:
+        return "absolute RI"
+    low, high = reference.min(), reference.max()
+    if high - low <= 1e-9 * high:
+        return f"absolute RI at λ_ref = {high:.6g} {unit}"
+    return f"absolute RI at each frame's λ_ref ({low:.5g}–{high:.5g} {unit})"
+
+
+def _plain_axes(ax, frames_axis=True):
+    """Tick labels that show the values themselves (no offset added at the axis' end) and, on a
+    frame axis, whole numbers only."""
+    from matplotlib.ticker import MaxNLocator
+
+    ax.ticklabel_format(axis="y", useOffset=False)
+    if frames_axis:
+        ax.xaxis.set_major_locator(MaxNLocator(integer=True))
+
+
+def _folder_name(source):
+    """The name of the run's folder, from the path the results came from: the folder itself, or
+    the folder of a configuration file or of the results' base name."""
+    path = os.path.abspath(os.fspath(source))
+    folder = path if os.path.isdir(path) else os.path.dirname(path)
+    return os.path.basename(folder) or folder
 
 
 def _why(frames):
@@ -59,12 +100,15 @@ def _panel(ax, frames, column, sd, ylabel):
                     mfc="none", color="tab:red", elinewidth=1, capsize=2, label="not ok (has values)")
     _mark_failed(ax, frames)
     ax.set_ylabel(ylabel)
+    _plain_axes(ax)
     ax.grid(True, alpha=0.3)
 
 
 def summary(results, ax=None, filename=None):
     """Radius and absolute RI (with their standard deviations as error bars, where known) and the
-    rms residual over the frames; frames whose status is not ok are marked in red.
+    rms residual over the frames; frames whose status is not ok are marked in red. The radius and
+    the residual are labelled with the length unit, the absolute RI with the reference wavelength
+    lambda_ref it is given at; the panels are titled by the run's folder.
 
     ax: None for a new figure of three panels, a sequence of three axes to draw the three panels
     in, or one axes (radius on it, absolute RI on a twin axis at the right; the rms residual is
@@ -72,6 +116,8 @@ def summary(results, ax=None, filename=None):
     save the figure there (a PNG or any format matplotlib writes).
     """
     frames = results.frames
+    unit = _unit(results)
+    ri_label = _ri_label(frames, unit)
     if ax is None:
         plt = _pyplot()
         figure, ax = plt.subplots(3, 1, sharex=True, figsize=(7, 7.5), constrained_layout=True)
@@ -83,23 +129,25 @@ def summary(results, ax=None, filename=None):
                   label="absolute RI")
         _mark_failed(ax, frames)
         ax.set_xlabel("frame")
-        ax.set_ylabel("radius", color="tab:blue")
-        twin.set_ylabel("absolute RI", color="tab:green")
+        ax.set_ylabel(f"radius ({unit})", color="tab:blue")
+        twin.set_ylabel(ri_label, color="tab:green")
+        _plain_axes(ax)
+        _plain_axes(twin)
         drawn = (ax, twin)
     else:
         axes = np.asarray(ax).reshape(-1)
         if axes.size != 3:
             raise ValueError("summary: ax must be None, one axes, or three axes")
-        _panel(axes[0], frames, "radius", "radius_sd", "radius")
-        _panel(axes[1], frames, "ri_absolute", "ri_absolute_sd", "absolute RI")
-        _panel(axes[2], frames, "rms_residual_nm", None, "rms residual")
+        _panel(axes[0], frames, "radius", "radius_sd", f"radius ({unit})")
+        _panel(axes[1], frames, "ri_absolute", "ri_absolute_sd", ri_label)
+        _panel(axes[2], frames, "rms_residual_nm", None, f"rms residual ({unit})")
         axes[2].set_xlabel("frame")
         handles, labels = axes[0].get_legend_handles_labels()
         axes[0].legend(handles, labels, loc="best", fontsize="small")
         counts = frames["status"].value_counts()
         title = f"{len(frames)} frames, {counts.get(_OK, 0)} ok"
         if results.source:
-            title = f"{os.path.basename(os.fspath(results.source)) or results.source}: {title}"
+            title = f"{_folder_name(results.source)}: {title}"
         axes[0].set_title(title)
         drawn = axes
     if filename is not None:
@@ -108,26 +156,85 @@ def summary(results, ax=None, filename=None):
     return drawn
 
 
+def _sigma(peaks, row):
+    """The fit's residual standard deviation in wavelength, sqrt(sum r^2 / (N - K)) over the fitted
+    peaks, K the fitted parameters (the radius and the RI terms); NaN when N <= K."""
+    residual = peaks["residual_nm"].to_numpy(dtype=float)
+    terms = [] if row is None else [f"m{i}" for i in range(4) if f"m{i}" in row]
+    parameters = 1 + int(np.isfinite(row[terms].to_numpy(dtype=float)).sum()) if terms else 1
+    residual = residual[np.isfinite(residual)]
+    if residual.size <= parameters:
+        return np.nan
+    return float(np.sqrt(np.sum(residual**2) / (residual.size - parameters)))
+
+
+def _place_labels(ax, points, labels):
+    """Mode labels beside their peaks, peaks taken in wavelength order: each at the first place,
+    within the axes, where it overlaps no label placed before it; tried are the places away from
+    the zero line (above a peak with a positive residual, below one with a negative residual), a
+    line further out at a time, then the same on the other side of the peak. A label moved out is
+    tied to its peak by a thin line. The labels take no part in the figure's layout, so that they
+    stay where they were placed."""
+    from matplotlib.text import Text
+
+    def annotate(label, point, side, level):
+        """The label `level` lines out on `side` (1 above, -1 below) and its own box, without its
+        leader line (the annotation's box places it first)."""
+        leader = dict(arrowstyle="-", color="0.6", lw=0.5, shrinkA=0, shrinkB=2) if level else None
+        text = ax.annotate(label, point, textcoords="offset points", xytext=(0, side * (4 + 9 * level)),
+                           ha="center", va="bottom" if side > 0 else "top", fontsize="x-small",
+                           annotation_clip=False, arrowprops=leader)
+        text.set_in_layout(False)
+        text.get_window_extent()
+        return text, Text.get_window_extent(text).expanded(1.05, 1.1)
+
+    ax.figure.canvas.draw()
+    inside = ax.get_window_extent()
+    placed, texts = [], []
+    for point, label in sorted(zip(points, labels), key=lambda item: item[0][0]):
+        away = 1 if point[1] >= 0 else -1
+        chosen = None
+        for side, level in [(side, level) for side in (away, -away) for level in range(12)]:
+            text, box = annotate(label, point, side, level)
+            if box.y0 >= inside.y0 and box.y1 <= inside.y1 and not any(box.overlaps(b) for b in placed):
+                chosen = (text, box)
+                break
+            text.remove()
+        # No free place: the label beside its peak, as it comes.
+        text, box = chosen or annotate(label, point, away, 0)
+        texts.append(text)
+        placed.append(box)
+    return texts
+
+
 def residuals(results, frame, ax=None, filename=None):
     """The peaks of one frame: each peak's residual (observed - calculated wavelength) at its
     observed wavelength, marked by polarization and labelled with its mode (polarization, mode
-    number n, mode order l). Returns the axes; filename: also save the figure there."""
+    number n, mode order l; labels of close peaks are moved apart so that none overlaps another),
+    with the band of +-sigma, the fit's residual standard deviation. Axes in the results' length
+    unit. Returns the axes; filename: also save the figure there."""
     peaks = results.peaks[results.peaks["frame"] == frame]
+    unit = _unit(results)
     if ax is None:
         plt = _pyplot()
         figure, ax = plt.subplots(figsize=(8, 4.5), constrained_layout=True)
+    row = results.frames[results.frames["frame"] == frame]
+    labelled = []
     if peaks.empty:
-        row = results.frames[results.frames["frame"] == frame]
         status = row["status"].iloc[0] if len(row) else "not in the results"
         ax.text(0.5, 0.5, f"frame {frame}: no peaks with a fit ({status})", ha="center", va="center",
                 transform=ax.transAxes)
     else:
         x = peaks["wavelength_obs"].to_numpy(dtype=float)
         y = peaks["residual_nm"].to_numpy(dtype=float)
-        ax.axhline(0, color="0.5", lw=0.8)
-        ax.vlines(x, 0, y, color="0.6", lw=0.8)
         flags = peaks["flag"].fillna("").to_numpy() if "flag" in peaks else np.full(len(peaks), "")
         fitted = flags == ""
+        sigma = _sigma(peaks[fitted], row.iloc[0] if len(row) else None)
+        if np.isfinite(sigma):
+            ax.axhspan(-sigma, sigma, color="tab:blue", alpha=0.12, lw=0,
+                       label=f"±σ of the fit,\nσ = {sigma:.2g} {unit}")
+        ax.axhline(0, color="0.5", lw=0.8)
+        ax.vlines(x, 0, y, color="0.6", lw=0.8)
         for pol, marker, colour in (("TE", "o", "tab:blue"), ("TM", "s", "tab:orange")):
             chosen = ((peaks["pol"] == pol).to_numpy()) & fitted
             if chosen.any():
@@ -138,23 +245,27 @@ def residuals(results, frame, ax=None, filename=None):
             if chosen.any():
                 ax.plot(x[chosen], np.nan_to_num(y[chosen]), marker, color="tab:red", ms=7, ls="none",
                         label=f"{flag} (left out)")
-        for xi, yi, pol, n, l, flag in zip(x, y, peaks["pol"], peaks["n"], peaks["l"], flags):
-            if flag == "unassigned":
-                continue
-            ax.annotate(f"{pol}{n},{l}", (xi, yi), textcoords="offset points", xytext=(0, 6 if yi >= 0 else -12),
-                        ha="center", fontsize="x-small")
-        ax.legend(loc="best", fontsize="small")
-        ax.margins(y=0.25)
-    row = results.frames[results.frames["frame"] == frame]
+        # Beside the axes, where it hides no label.
+        ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1), fontsize="small", borderaxespad=0)
+        ax.margins(y=0.35)
+        _plain_axes(ax, frames_axis=False)
+        ax.ticklabel_format(axis="x", useOffset=False)
+        labelled = [((xi, yi), f"{pol}{n},{l}")
+                    for xi, yi, pol, n, l, flag in zip(x, y, peaks["pol"], peaks["n"], peaks["l"], flags)
+                    if flag != "unassigned"]
     title = f"frame {frame}"
     if len(row) and np.isfinite(row["radius"].iloc[0]):
-        title += f": radius {row['radius'].iloc[0]:.6g}, rms residual {row['rms_residual_nm'].iloc[0]:.3g}"
+        title += (f": radius {row['radius'].iloc[0]:.6g} {unit}, "
+                  f"rms residual {row['rms_residual_nm'].iloc[0]:.3g} {unit}")
     if len(row) and row["status"].iloc[0] != _OK:
         title += f" ({_why(row)[0]})"
     ax.set_title(title)
-    ax.set_xlabel("observed wavelength")
-    ax.set_ylabel("observed - calculated")
+    ax.set_xlabel(f"observed wavelength ({unit})")
+    ax.set_ylabel(f"residual, observed − calculated ({unit})")
     ax.grid(True, alpha=0.3)
+    # Last, once the axes have their final size.
+    if labelled:
+        _place_labels(ax, [point for point, _ in labelled], [label for _, label in labelled])
     if filename is not None:
         ax.figure.savefig(filename, dpi=120)
     return ax
@@ -195,7 +306,7 @@ def follow(path, interval=1.0, filename=None, window=None, stop=None):
     import velmora
 
     plt = _pyplot()
-    base = velmora._resultsbase(path)
+    base, _ = velmora._resultsbase(path)
     show = not _headless() if window is None else bool(window)
     target = filename or f"{base}-summary.png"
     figure = None

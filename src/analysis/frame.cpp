@@ -100,14 +100,22 @@ PeakResult peakresult(const SearchPlan& plan, std::span<const wp> p, wp v0t, wp 
 }
 
 // The point at which the frame reports the sphere's absolute RI: the medium-scale and the vacuum
-// wavenumber of lambdaref.
+// wavenumber of lambdaref, and lambdaref itself.
 struct ReferencePoint {
-    wp v = notavailable, w = notavailable;
+    wp v = notavailable, w = notavailable, wavelength = notavailable;
 };
 
-// From the fitted peaks (flag none) only.
-ReferencePoint referencepoint(const Medium& medium, wp v0t, std::span<const PeakResult> peaks) {
+// From the fitted peaks (flag none) only. A reference given as a vacuum wavelength is that
+// wavelength, as given.
+ReferencePoint referencepoint(const SearchPlan& plan, wp v0t, std::span<const PeakResult> peaks) {
+    const Medium& medium = plan.medium();
     ReferencePoint point;
+    if (plan.referencewavelength > 0 && v0t == plan.rif.v0) {
+        point.v = v0t;
+        point.w = 1 / plan.referencewavelength;
+        point.wavelength = plan.referencewavelength;
+        return point;
+    }
     if (v0t == 0) {
         // An expansion about zero (lambda0 0, the Cauchy form) has no wavelength of its own: the mean
         // observed wavelength stands in.
@@ -121,6 +129,7 @@ ReferencePoint referencepoint(const Medium& medium, wp v0t, std::span<const Peak
         point.v = v0t;
         point.w = medium.vacuum(v0t);
     }
+    point.wavelength = 1 / point.w;
     return point;
 }
 
@@ -372,7 +381,7 @@ void adduncertainties(const SearchPlan& plan, const FittedPeaks& fitted, std::sp
     // The absolute RI is the relative one times the medium RI at lambdaref; its gradient with
     // respect to the RI terms is the basis of the RI function there times that medium RI: the fit's
     // Jacobian row there for a slope of minus that RI, without the radius term.
-    const ReferencePoint point = referencepoint(plan.medium(), result.midpointwavenumber, result.peaks);
+    const ReferencePoint point = referencepoint(plan, result.midpointwavenumber, result.peaks);
     const wp medium = plan.medium().ri(point.w);
     std::vector<wp> gradient(size);
     fitjacobianrow(point.v, result.midpointwavenumber, plan.rif, -medium, gradient);
@@ -577,8 +586,8 @@ FrameResult fittedframe(const SearchPlan& plan, const FramePeaks& peaks,
     result.rmsresidual = std::sqrt(squares / count);
     result.peaksleftout = cmodes - static_cast<int>(used.size());
     result.sd.assign(p.size(), notavailable);
-    const ReferencePoint point = referencepoint(plan.medium(), v0t, result.peaks);
-    result.lambdaref = 1 / point.w;
+    const ReferencePoint point = referencepoint(plan, v0t, result.peaks);
+    result.lambdaref = point.wavelength;
     result.riabsolute = fri(p, plan.rif, point.v, v0t) * plan.medium().ri(point.w);
     result.p = std::move(p);
     return result;

@@ -80,6 +80,10 @@ struct SearchPlan {
 
     RunPeaks peaks;
 
+    // The vacuum wavelength of a fixed reference wavenumber rif.v0 when the settings give it so: the
+    // frames report lambda_ref and the absolute RI at it as given; 0 when v0 is derived otherwise.
+    wp referencewavelength = 0;
+
     const Medium& medium() const { return model->medium(); }
 };
 

@@ -258,6 +258,38 @@ void autosteps(Settings& settings, const Reconciled& r, const SphereModel& model
 
 } // namespace
 
+std::string referencenotice(const Settings& settings) {
+    if (settings.referencekey != ReferenceKey::reference_wavelength) return "";
+    const std::string key = settings.label("lambda0"), newer = "reference_vacuum_wavelength";
+    const wp lambda0 = settings.lambda0;
+    if (!(lambda0 > 0)) {
+        // -1, every other negative value and 0 mean the same under both keys.
+        const char* word = lambda0 == 0 ? "0" : "-1";
+        return key + " is the older name of " + newer + ", which means the same with " + shown(lambda0) +
+               " (" + (lambda0 == 0 ? "an expansion about v0 = 0" : "the mean wavenumber of each frame") +
+               "): write " + newer + " = " + word + " in its place.";
+    }
+    // The vacuum wavelength whose wavenumber in the medium is 1/lambda0.
+    const wp vacuum = 1 / vacuumwavenumber(settings.medri, settings.ks, 1 / lambda0);
+    const std::string given = shown(lambda0);
+    std::string text = key + " " + given + " is read on the medium's scale, v0 = 1/" + given +
+                       ", unlike the vacuum wavelengths of the peak list";
+    if (vacuum > 0 && std::isfinite(vacuum))
+        text += ": it is the vacuum wavelength " + approx(vacuum, 10) + " (" + given +
+                " times the medium's RI " + approx(vacuum / lambda0, 6) + " there), which " + newer + " = " +
+                shown(vacuum) + " gives as well";
+    return text + ". For the vacuum wavelength " + given + " write " + newer + " = " + given +
+           " in its place.";
+}
+
+wp referencewavenumber(const Settings& settings) {
+    // Settings made in code may lack the medium's coefficients; their reference is then no number.
+    if (settings.ks < 0 || settings.medri.size() <= static_cast<std::size_t>(settings.ks))
+        return std::numeric_limits<wp>::quiet_NaN();
+    const wp w = 1 / settings.lambda0;
+    return w * ris(settings.medri, settings.ks, w);
+}
+
 Reconciled reconcile(const Settings& settings) {
     Reconciled r;
     r.k = settings.k;
@@ -268,6 +300,8 @@ Reconciled reconcile(const Settings& settings) {
         r.v0 = -1;
     } else if (settings.lambda0 == 0) {
         r.v0 = 0;
+    } else if (settings.referencekey == ReferenceKey::reference_vacuum_wavelength) {
+        r.v0 = referencewavenumber(settings);
     } else {
         r.v0 = 1 / settings.lambda0;
     }
@@ -334,6 +368,13 @@ void validatesettings(const Settings& settings) {
                      "it must not exceed " + check.label("maxl") + " (" + shown(settings.maxl) + ")");
     if (r.k < 0) check.reject("k", r.k, "the degree of the RI function must not be negative");
     check.finite("lambda0", settings.lambda0, "the reference wavelength");
+    // A vacuum wavelength is positive, or one of the two words -1 and 0; the medium's scale takes
+    // every negative value for -1, as the legacy files always have.
+    if (settings.referencekey == ReferenceKey::reference_vacuum_wavelength && settings.lambda0 < 0 &&
+        settings.lambda0 != -1)
+        check.reject("lambda0", settings.lambda0,
+                     "it must be a vacuum wavelength above 0, -1 (the mean wavenumber of each frame) or 0 "
+                     "(an expansion about v0 = 0)");
     if (settings.ks < 0)
         check.reject("ks", settings.ks, "the degree of the medium RI polynomial must not be negative");
     for (int j = 0; j <= settings.ks; ++j)
@@ -633,6 +674,10 @@ ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
                                    approx(std::max(ri1, ri2), 6) +
                                    "): RI grid points at or below it have no confined mode.");
 
+    // A vacuum reference wavelength becomes a wavenumber in the medium by the medium's RI there.
+    const bool vacuumreference =
+        settings.referencekey == ReferenceKey::reference_vacuum_wavelength && settings.lambda0 > 0;
+    if (vacuumreference) mediumri(settings, 1 / settings.lambda0, [&] { return settings.label("lambda0"); });
     // A reference wavelength far from every peak makes the powers of (v - v0) of the RI function
     // huge or infinite.
     if (r.v0 > 0) {
@@ -644,7 +689,10 @@ ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
                                 std::string(live ? "stored table's range (" : "peak list's wavelengths (") +
                                 shown(*shortest) + " .. " + shown(*longest) +
                                 (live ? "" : " in " + listname) + ")");
+        // The frames report the sphere's RI at the vacuum wavelength given, as given.
+        if (vacuumreference) plan.referencewavelength = settings.lambda0;
     }
+    if (const std::string text = referencenotice(settings); !text.empty()) resolved.notices.push_back(text);
 
     // Steps given as "auto" fit the grid to the wavenumbers its mode table covers: a stored table's
     // range, so that a table stored for one peak list serves every other within that range, else the

@@ -24,11 +24,23 @@ namespace velmora {
 // The advanced settings count only when they were read (adv 1): see advancedapplied.
 struct Reconciled {
     int k = 0, fred = 0, fknown = 0, fcau = 0, grdsearch = 0, jsw = 0;
-    wp v0 = 0;                           // 1/lambda0; -1 for lambda0 -1; 0 for lambda0 0 and the Cauchy form
+    // 1/lambda0 (a vacuum lambda0: referencewavenumber); -1 for lambda0 -1; 0 for lambda0 0 and the
+    // Cauchy form
+    wp v0 = 0;
     wp mindis = 0, maxdis = 0, idis = 0; // the dispersion range searched
     std::vector<std::string> notices;
 };
 Reconciled reconcile(const Settings& settings);
+
+// The reference wavenumber v0 of a vacuum reference wavelength lambda0 (reference_vacuum_wavelength
+// above 0): its wavenumber in the medium, w * ris(w) for w = 1/lambda0, the conversion every peak
+// goes through; NaN for settings without the medium's coefficients.
+wp referencewavenumber(const Settings& settings);
+
+// The notice of a run whose reference wavelength is given by the keyword file's older key
+// reference_wavelength: its scale, the vacuum wavelength it stands for and the newer key to write;
+// "" for the other keys.
+std::string referencenotice(const Settings& settings);
 
 // The settings as a run uses them: with adv other than 1 the legacy run reads no advanced.in, so
 // every advanced switch is off and every advanced value 0, whatever the settings hold; with adv 1

@@ -22,15 +22,90 @@ struct Subcommand {
     const char* name;
     const char* description;
     int (*run)(std::istream&, std::ostream&, std::ostream&);
+    std::string fields; // the help's account of the input fields and the output columns
 };
 
+// The error flag of the three Bessel commands: `reduced` says where the accuracy is reduced, `beyond`
+// from where nothing is computed.
+std::string ierrfield(const std::string& reduced, const std::string& beyond) {
+    return "  ierr       0 normal; 1 input error (a NaN or infinite input among them);\n"
+           "             2 overflow; 3 " +
+           reduced + ": reduced accuracy;\n             4 " + beyond +
+           ": not computed; 5 an internal test failed\n";
+}
+const std::string besselmembers =
+    "  re im      each member's real and imaginary part, 17 significant digits;\n"
+    "             members not computed (ierr 1 or 4) print as 0\n";
+
 const Subcommand filters[] = {
-    {"besselj", "J(fnu, z) .. J(fnu+n-1, z); input lines \"re_z im_z fnu kode n\"", velmora::calc::besselj},
+    {"besselj", "J(fnu, z) .. J(fnu+n-1, z); input lines \"re_z im_z fnu kode n\"", velmora::calc::besselj,
+     "Input line: re_z im_z fnu kode n\n"
+     "  re_z im_z  the complex argument z = re_z + i im_z\n"
+     "  fnu        the order of the first member, 0 or more\n"
+     "  kode       1: J(fnu+k, z); 2: the scaled J(fnu+k, z) exp(-|Im z|)\n"
+     "  n          the number of members, orders fnu .. fnu+n-1, 1 or more\n"
+     "Output line: nz ierr, then re im of each member\n"
+     "  nz         the number of members set to zero by underflow\n" +
+         ierrfield("|z| or the highest order above 32768", "either above about 1.07e9") + besselmembers +
+         "Example: echo \"1.5 -0.5 0.5 1 2\" | velmora-calc besselj"},
     {"hankel", "H(m)(fnu, z) .. H(m)(fnu+n-1, z); input lines \"re_z im_z fnu kode m n\"",
-     velmora::calc::hankel},
-    {"airy", "Ai(z) (id 0) or Ai'(z) (id 1); input lines \"re_z im_z id kode\"", velmora::calc::airy},
-    {"mieres", "The resonance position of a mode; input lines \"n l m t\"", velmora::calc::mierescommand},
+     velmora::calc::hankel,
+     "Input line: re_z im_z fnu kode m n\n"
+     "  re_z im_z  the complex argument z = re_z + i im_z, not 0\n"
+     "  fnu        the order of the first member, 0 or more\n"
+     "  kode       1: H(m)(fnu+k, z); 2: the scaled H(1) exp(-iz) or H(2) exp(iz)\n"
+     "  m          the kind of Hankel function, 1 or 2\n"
+     "  n          the number of members, orders fnu .. fnu+n-1, 1 or more\n"
+     "Output line: nz ierr, then re im of each member\n"
+     "  nz         the number of members set to zero by underflow\n" +
+         ierrfield("|z| or the highest order above 32768", "either above about 1.07e9") + besselmembers +
+         "Example: echo \"1.5 -0.5 0.5 1 1 2\" | velmora-calc hankel"},
+    {"airy", "Ai(z) (id 0) or Ai'(z) (id 1); input lines \"re_z im_z id kode\"", velmora::calc::airy,
+     "Input line: re_z im_z id kode\n"
+     "  re_z im_z  the complex argument z = re_z + i im_z\n"
+     "  id         0: Ai(z); 1: its derivative Ai'(z)\n"
+     "  kode       1: the function; 2: the scaled function times exp(zeta),\n"
+     "             zeta = (2/3) z^(3/2)\n"
+     "Output line: nz ierr re im\n"
+     "  nz         1 when the value is set to zero by underflow, else 0\n" +
+         ierrfield("|z| above 1024", "|z| above about 1.05e6") +
+         "  re im      the value's real and imaginary part, 17 significant digits\n"
+         "Example: echo \"1 0 0 1\" | velmora-calc airy"},
+    {"mieres", "The resonance position of a mode; input lines \"n l m t\"", velmora::calc::mierescommand,
+     "Input line: n l m t\n"
+     "  n      the mode number, 2 or more\n"
+     "  l      the mode order, 1..100: the l-th resonance of n in size parameter\n"
+     "  m      the sphere's RI relative to the medium, above 1\n"
+     "  t      the polarization: 0 TE, anything else TM\n"
+     "Output line: re im steps\n"
+     "  re     the resonance size parameter x = 2 pi a n_medium / lambda (no unit)\n"
+     "         of a sphere of radius a, 17 significant digits\n"
+     "  im     minus half the full linewidth in size parameter; <1e-12 where it\n"
+     "         lies below what double precision resolves\n"
+     "  steps  the number of Newton steps of the refinement\n"
+     "A mode that does not exist (a relative RI of 1 or less, a mode number below\n"
+     "2, an order that is not confined) gives nan nan.\n"
+     "Example: echo \"100 1 1.33 0\" | velmora-calc mieres"},
 };
+
+const char* const modesfields =
+    "Input line: radius relri medri lambdamin lambdamax [lmax], or with --sphere\n"
+    "            radius lambdamin lambdamax [lmax]\n"
+    "  radius               the sphere's radius, in a length unit of your choice\n"
+    "  relri                the sphere's RI relative to the medium (without --sphere)\n"
+    "  medri                the medium's RI (without --sphere)\n"
+    "  lambdamin lambdamax  the window of vacuum wavelengths, in the radius's unit\n"
+    "  lmax                 the highest mode order listed, 1..100 (default 3)\n"
+    "Output: a heading line, then one tab-separated line per resonance, sorted by\n"
+    "wavelength:\n"
+    "  n l pol     the mode number, the mode order and the polarization, TE or TM\n"
+    "  wavelength  the vacuum wavelength of the resonance, in the radius's unit\n"
+    "  linewidth   its full width in wavelength; <... an upper bound where the\n"
+    "              width lies below what double precision resolves\n"
+    "  Q           wavelength / linewidth; >... a lower bound then\n"
+    "With --sphere every wavelength is solved with the media's dispersion: the\n"
+    "wavelengths an experiment sees. Modes that do not exist are left out.\n"
+    "Example: echo \"5000 1.333 1.0 600 610 2\" | velmora-calc modes";
 
 using velmora::commandline::usage;
 
@@ -69,7 +144,7 @@ int main(int argc, char** argv) {
     std::vector<CLI::App*> commands;
     for (const Subcommand& filter : filters) {
         commands.push_back(app.add_subcommand(filter.name, filter.description));
-        commands.back()->footer("");
+        commands.back()->footer(filter.fields);
     }
 
     std::string medium, sphere, lambda0;
@@ -87,13 +162,11 @@ int main(int argc, char** argv) {
                      "The medium's RI c0 + c1*v + c2*v^2 + ..., v the vacuum wavenumber\n"
                      "(default 1); with --sphere")
         ->type_name("C0[,C1,...]");
-    modes->add_option("--lambda0", lambda0, "The reference wavelength of the sphere's RI; needed with M1")
+    modes
+        ->add_option("--lambda0", lambda0,
+                     "The vacuum reference wavelength of the sphere's RI; needed with M1")
         ->type_name("L");
-    modes->footer(
-        "Lengths in one unit of your choice. The listing gives n, l, pol (TE/TM), the vacuum\n"
-        "wavelength, the full linewidth in wavelength and Q, sorted by wavelength, for mode orders\n"
-        "1..lmax (default 3). With --sphere every wavelength is solved with the media's dispersion:\n"
-        "the wavelengths an experiment sees. Modes that do not exist are left out.");
+    modes->footer(modesfields);
     commands.push_back(modes);
     for (CLI::App* command : commands) command->allow_extras();
 

@@ -29,6 +29,13 @@ struct FrameSelection {
     int first = 1, last = -1, step = 1;
 };
 
+// The key that gave the reference wavelength lambda0, which fixes its scale.
+enum class ReferenceKey {
+    lambda0,              // the legacy files' lambda0: a wavelength in the medium, v0 = 1/lambda0
+    reference_wavelength, // the keyword file's older key, read as lambda0 is (a run names the newer key)
+    reference_vacuum_wavelength, // a vacuum wavelength: v0 = ris(1/lambda0) / lambda0
+};
+
 // Every setting of a run, as read. A setting that the source did not give keeps its default (0,
 // the switches off). Names are those of the program's parameter files.
 struct Settings {
@@ -41,20 +48,24 @@ struct Settings {
     // Steps given as "auto", to be chosen by the resolve step so that the grid fits the particle
     // (their values above are then not used).
     bool autoirad = false, autoiri = false, autoidis = false;
-    int minl = 0, maxl = 0;           // range of mode orders
-    int k = 0;                        // degree of the sphere's RI function
-    wp lambda0 = 0;                   // reference wavelength (-1: each frame's mean, 0: none)
-    int ks = 0;                       // degree of the medium RI polynomial
-    std::vector<wp> medri;            // medium RI coefficients, indices 0..ks
-    int adv = 0;                      // 1: the advanced settings below were read
-    int fred = 0;                     // 1: reduced search
-    wp radfact = 0, rifact = 0;       // relative half-widths of the narrowed ranges
-    int fcau = 0;                     // 1: Cauchy form of the RI function
-    int jsw = 0;                      // 0 build, 1 build and store, 2 load the mode table
-    wp tableshort = 0, tablelong = 0; // vacuum wavelength range of the stored mode table
-    int fknown = 0;                   // 1: the peak list carries the assignments
-    int grdsearch = 0;                // 1: simple grid search without fit
+    int minl = 0, maxl = 0; // range of mode orders
+    int k = 0;              // degree of the sphere's RI function
+    wp lambda0 = 0;         // reference wavelength (-1: each frame's mean, 0: none)
+    ReferenceKey referencekey = ReferenceKey::lambda0; // the key that gave lambda0: its scale
+    int ks = 0;                                        // degree of the medium RI polynomial
+    std::vector<wp> medri;                             // medium RI coefficients, indices 0..ks
+    int adv = 0;                                       // 1: the advanced settings below were read
+    int fred = 0;                                      // 1: reduced search
+    wp radfact = 0, rifact = 0;                        // relative half-widths of the narrowed ranges
+    int fcau = 0;                                      // 1: Cauchy form of the RI function
+    int jsw = 0;                                       // 0 build, 1 build and store, 2 load the mode table
+    wp tableshort = 0, tablelong = 0;                  // vacuum wavelength range of the stored mode table
+    int fknown = 0;                                    // 1: the peak list carries the assignments
+    int grdsearch = 0;                                 // 1: simple grid search without fit
     std::string modetablename = "mode-table.dat";
+    // The name of the peak list's length unit, for the labels of plots only: nothing is computed
+    // with it.
+    std::string lengthunit = "nm";
 
     // Spectra whose peaks the run finds itself, in place of a peak list (the [spectra] section of
     // the keyword file): the spectra (a text matrix, a folder of per-frame files or an HDF5 file;

@@ -105,6 +105,15 @@ const std::vector<Key>& keys() {
          .need = Need::optional,
          .setting = "windowmax",
          .real = &Settings::windowmax},
+        {.section = "units",
+         .name = "length_unit",
+         .kind = Kind::word,
+         .need = Need::optional,
+         .setting = "lengthunit",
+         .text = &Settings::lengthunit,
+         .comment = "Optional: the name of the peak list's length unit, and so of the radius and of every\n"
+                    "wavelength in this file and the results (\"nm\", \"um\", ...). Plots show it in their\n"
+                    "labels; nothing is computed with it. Left out, \"nm\"."},
 
         {.section = "frames",
          .name = "first_frame",
@@ -180,8 +189,15 @@ const std::vector<Key>& keys() {
          .need = Need::withdispersion,
          .setting = "mindis",
          .real = &Settings::mindis,
-         .comment = "The dispersion term m1 of the RI function, in the length unit (RI per unit of\n"
-                    "wavenumber); optional with ri_degree 0, which fits no dispersion."},
+         .comment =
+             "The dispersion term m1 of the RI function (below), in the length unit: the slope dm/dv\n"
+             "of the sphere's RI relative to the medium, m = n_sphere / n_medium, against the\n"
+             "wavenumber in the medium, v = n_medium / vacuum wavelength. A literature dn/dw of the\n"
+             "sphere's absolute RI against the vacuum wavenumber w = 1/wavelength is divided by the\n"
+             "medium's RI squared (for a medium of constant RI): polystyrene near 600 nm has\n"
+             "dn/dlambda = -9.5e-5 per nm, so dn/dw = 600^2 * 9.5e-5 = 34 nm, and m1 = 34 / 1.333^2 =\n"
+             "19 nm in water, 34 / 1.00027^2 = 34 nm in air. Optional with ri_degree 0, which fits no\n"
+             "dispersion."},
         {.section = "search",
          .name = "dispersion_max",
          .kind = Kind::real,
@@ -218,13 +234,28 @@ const std::vector<Key>& keys() {
          .comment = "Degree k of the sphere's RI relative to the medium, m0 + m1*(v - v0) + ... +\n"
                     "mk*(v - v0)^k, with v the wavenumber in the medium: 0 to 3 (a larger k runs as 3)."},
         {.section = "ri_function",
-         .name = "reference_wavelength",
+         .name = "reference_vacuum_wavelength",
          .kind = Kind::real,
          .need = Need::always,
          .setting = "lambda0",
          .real = &Settings::lambda0,
-         .comment = "Reference wavelength lambda0 of the RI function, in the length unit: v0 = 1/lambda0;\n"
-                    "-1 takes the mean wavenumber of each frame, 0 expands about v0 = 0."},
+         .comment = "Reference wavelength of the RI function, a vacuum wavelength in the length unit like\n"
+                    "the peak list's (the middle of your peaks, for instance): v0 is its wavenumber in the\n"
+                    "medium, the medium's RI there over the wavelength, and the results' ri_absolute is the\n"
+                    "sphere's RI at it (lambda_ref). -1 takes the mean wavenumber of each frame, 0 expands\n"
+                    "about v0 = 0. The older key reference_wavelength, in its place, is read on the\n"
+                    "medium's scale, v0 = 1/value, as the legacy files' lambda0.",
+         .reference = ReferenceKey::reference_vacuum_wavelength},
+        {.section = "ri_function",
+         .name = "reference_wavelength",
+         .kind = Kind::real,
+         .need = Need::optional,
+         .setting = "lambda0",
+         .real = &Settings::lambda0,
+         .comment = "Reference wavelength of the RI function on the medium's scale, as the legacy files'\n"
+                    "lambda0: v0 = 1/reference_wavelength (reference_vacuum_wavelength gives it in\n"
+                    "vacuum); -1 takes the mean wavenumber of each frame, 0 expands about v0 = 0.",
+         .reference = ReferenceKey::reference_wavelength},
         {.section = "ri_function",
          .name = "ri_form",
          .kind = Kind::choice,
@@ -233,7 +264,7 @@ const std::vector<Key>& keys() {
          .integer = &Settings::fcau,
          .choices = {"series", "cauchy"},
          .comment = "Optional: \"series\", the power series above, or \"cauchy\", the Cauchy form\n"
-                    "m0 + m1*v^2 + m2*v^4 + ... about v = 0 (reference_wavelength is then not used)."},
+                    "m0 + m1*v^2 + m2*v^4 + ... about v = 0 (the reference wavelength is then not used)."},
 
         {.section = "medium",
          .name = "medium_ri",
@@ -334,9 +365,17 @@ const Key* findkey(std::string_view name) {
     return nullptr;
 }
 
+const Key* alternative(const Key& key) {
+    if (!key.reference) return nullptr;
+    for (const Key& other : keys())
+        if (other.reference && &other != &key) return &other;
+    return nullptr;
+}
+
 std::string wanted(const Key& key) {
     switch (key.kind) {
     case Kind::text:
+    case Kind::word:
         return "a text in quotes";
     case Kind::integer:
         return "an integer";
@@ -369,10 +408,10 @@ std::vector<KeywordName> keywordnames() {
         std::string_view need;
         switch (key.need) {
         case Need::always:
-            need = "required";
+            need = key.reference ? "required, or reference_wavelength in its place" : "required";
             break;
         case Need::optional:
-            need = "optional";
+            need = key.reference ? "optional, in place of reference_vacuum_wavelength" : "optional";
             break;
         case Need::withdispersion:
             need = "required unless ri_degree is 0";

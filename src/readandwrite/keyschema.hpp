@@ -6,6 +6,7 @@
 #include "core/inputs.hpp"
 #include "working_precision/working_precision.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +28,9 @@ std::vector<KeywordName> keywordnames();
 namespace keyschema {
 
 // The kind of value a key takes.
-// A step is a real or the word "auto": the resolve step then chooses it to fit the particle.
-enum class Kind { text, integer, real, step, coefficients, boolean, choice };
+// A step is a real or the word "auto": the resolve step then chooses it to fit the particle. A text
+// names a file; a word is any other text that must not be empty (a unit's name).
+enum class Kind { text, word, integer, real, step, coefficients, boolean, choice };
 
 // When a key may be left out of the file.
 enum class Need {
@@ -58,6 +60,9 @@ struct Key {
     bool Settings::*automatic = nullptr;        // a step's "auto"
     std::vector<std::string_view> choices = {}; // the words for the values 0, 1, 2, ...
     std::string_view comment = {};
+    // The keys that give lambda0, each on its own scale: which one this is. A file gives one of them,
+    // and the written file the one the settings name.
+    std::optional<ReferenceKey> reference = {};
 };
 
 // The keys in the order of the written file.
@@ -73,6 +78,9 @@ std::vector<std::string_view> sectionnames();
 
 // The key of that name, or null.
 const Key* findkey(std::string_view name);
+
+// The other key that gives the same setting as `key` on another scale, or null.
+const Key* alternative(const Key& key);
 
 // The kind of value a key takes, as messages name it: "an integer", "a number", ..., or its choices
 // ("\"build\", \"store\" or \"load\"").

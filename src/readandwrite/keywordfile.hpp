@@ -3,10 +3,12 @@
 // as keyword arguments elsewhere; a key the file format does not know is an error.
 //
 //   [files]        peak_list, results
+//   [units]        length_unit                                                 (optional: "nm")
 //   [frames]       first_frame, last_frame, frame_step                         (optional: 1, -1, 1)
 //   [search]       radius_min/_max/_step, ri_min/_max/_step,
 //                  dispersion_min/_max/_step (optional with ri_degree 0), mode_order_min/_max
-//   [ri_function]  ri_degree, reference_wavelength, ri_form                    (ri_form optional)
+//   [ri_function]  ri_degree, reference_vacuum_wavelength (or the older reference_wavelength, on
+//                  the medium's scale), ri_form                               (ri_form optional)
 //   [medium]       medium_ri
 //   [options]      reduced_search, reduced_radius_halfwidth, reduced_ri_halfwidth,
 //                  known_assignments, grid_only                                (optional: off)

@@ -101,19 +101,29 @@ class Reader {
         if (!files_ && key.section == "files") return;
         const toml::table* table = root_[key.section].as_table();
         const toml::node* node = table ? table->get(key.name) : nullptr;
+        const Key* other = alternative(key);
         if (!node) {
-            remember(key, 0);
+            // A setting given by the other of its keys keeps that key's origin.
+            if (!other || !given(*other)) remember(key, 0);
             return;
         }
         present_.insert(key.name);
         const int line = lineof(node->source());
+        if (other && given(*other))
+            fail(line, std::string(key.name) + " and " + std::string(other->name) +
+                           " both give the reference wavelength, each on its own scale: keep one "
+                           "(reference_vacuum_wavelength, a vacuum wavelength like the peak list's)");
         remember(key, line);
+        if (key.reference) settings_.referencekey = *key.reference;
         const std::string name(key.name);
         switch (key.kind) {
-        case Kind::text: {
+        case Kind::text:
+        case Kind::word: {
             const auto* text = node->as_string();
             if (!text) wrongtype(key, *node);
-            if (text->get().empty()) fail(line, name + " is \"\", but it must name a file");
+            if (text->get().empty())
+                fail(line, name + " is \"\", but it must " +
+                               (key.kind == Kind::text ? "name a file" : "not be empty"));
             settings_.*key.text = text->get();
             break;
         }
@@ -154,6 +164,7 @@ class Reader {
     // A key left out that the settings read need.
     void checkpresent(const Key& key) const {
         if (present_.count(key.name) || (!files_ && key.section == "files")) return;
+        if (const Key* other = alternative(key); other && given(*other)) return;
         if (!needed(key.need, settings_)) return;
         std::string reason;
         switch (key.need) {
@@ -179,6 +190,8 @@ class Reader {
     }
 
   private:
+    bool given(const Key& key) const { return present_.count(key.name) != 0; }
+
     [[noreturn]] void fail(int line, const std::string& text) const {
         throw InputOutputError(file_, (line > 0 ? "line " + std::to_string(line) + ": " : "") + text);
     }

@@ -45,8 +45,14 @@ std::string keywordtext(const Settings& settings, const std::vector<std::string>
         for (const std::string& note : notes) comment(note);
     }
     std::string_view section;
+    // The reference wavelength under the key of its scale; the legacy files' lambda0 is on the
+    // medium's scale, as reference_wavelength is.
+    const ReferenceKey reference = settings.referencekey == ReferenceKey::reference_vacuum_wavelength
+                                       ? ReferenceKey::reference_vacuum_wavelength
+                                       : ReferenceKey::reference_wavelength;
     for (const Key& key : keys()) {
         if (switchedoff(key, settings)) continue;
+        if (key.reference && *key.reference != reference) continue;
         if (key.section != section) {
             section = key.section;
             out += "\n[" + std::string(section) + "]\n";
@@ -55,13 +61,18 @@ std::string keywordtext(const Settings& settings, const std::vector<std::string>
         std::string value;
         switch (key.kind) {
         case Kind::text:
+        case Kind::word:
             value = tomlstring(settings.*key.text);
             break;
         case Kind::integer:
             value = std::to_string(settings.*key.integer);
             break;
         case Kind::real:
-            value = realtext(settings.*key.real);
+            // A vacuum reference wavelength is often one converted from the medium's scale (velmora
+            // convert): 17 significant digits show the converted double in full.
+            value = key.reference == ReferenceKey::reference_vacuum_wavelength
+                        ? realtext(settings.*key.real, 17)
+                        : realtext(settings.*key.real);
             break;
         case Kind::step:
             value = settings.*key.automatic ? "\"auto\"" : realtext(settings.*key.real);
@@ -108,6 +119,7 @@ Settings templatesettings() {
     s.maxl = 2;
     s.k = 1;
     s.lambda0 = 625;
+    s.referencekey = ReferenceKey::reference_vacuum_wavelength;
     s.ks = 0;
     s.medri = {1.00027};
     s.adv = 1;

@@ -2,6 +2,7 @@
 
 #include "core/numbers.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -40,10 +41,16 @@ std::string tomlstring(std::string_view text) {
     return out + "\"";
 }
 
-std::string realtext(wp value) {
+std::string realtext(wp value, int digits) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     std::string text = shown(value);
+    if (digits > 0) {
+        char buffer[40];
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+        text.assign(buffer, end.ptr);
+    }
     if (text.find_first_of(".eE") == std::string::npos) text += ".0";
     return text;
 }

@@ -13,8 +13,9 @@ namespace velmora {
 // escaped (\uXXXX for those without a short escape).
 std::string tomlstring(std::string_view text);
 
-// A real as TOML writes it: the shortest text that reads back as the value, always a float ("2.0",
-// not "2"); "nan", "inf" and "-inf" for the values that are not finite.
-std::string realtext(wp value);
+// A real as TOML writes it: the shortest text that reads back as the value, or with `digits`
+// significant digits (trailing zeros dropped), always a float ("2.0", not "2"); "nan", "inf" and
+// "-inf" for the values that are not finite.
+std::string realtext(wp value, int digits = 0);
 
 } // namespace velmora

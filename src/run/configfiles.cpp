@@ -3,8 +3,10 @@
 #include "analysis/setup.hpp"
 #include "core/errors.hpp"
 #include "core/inputs.hpp"
+#include "core/numbers.hpp"
 #include "readandwrite/keywordfile.hpp"
 #include "readandwrite/readinput.hpp"
+#include "resonances/medium.hpp"
 #include "run/driver.hpp"
 
 #include <bit>
@@ -66,6 +68,7 @@ std::string difference(const Settings& a, const Settings& b) {
         &Settings::radfact, &Settings::rifact, &Settings::tableshort, &Settings::tablelong};
     for (const auto member : reals)
         if (!same(a.*member, b.*member)) return "a search range, reference wavelength or table range";
+    if (a.referencekey != b.referencekey) return "the scale of the reference wavelength";
     if (a.minl != b.minl || a.maxl != b.maxl || a.k != b.k || a.ks != b.ks) return "mode orders or degrees";
     for (std::size_t j = 0; j < a.medri.size(); ++j)
         if (!same(a.medri[j], b.medri[j])) return "medri";
@@ -73,6 +76,37 @@ std::string difference(const Settings& a, const Settings& b) {
         a.jsw != b.jsw || a.fknown != b.fknown)
         return "a switch";
     if (a.modetablename != b.modetablename) return "modetablename";
+    return "";
+}
+
+// The legacy lambda0, a wavelength on the medium's scale, as the keyword file's vacuum reference
+// wavelength: the vacuum wavelength whose wavenumber in the medium is 1/lambda0, by the fixed point
+// that vacuumwavenumber solves, so that the run of the keyword file expands the RI function about
+// v0 = 1/lambda0 up to rounding (its results within 1e-12 of the legacy run's). -1, 0 and the other
+// negative values (each frame's mean, as -1) keep their meaning. Returns a note for the file when
+// the value changes other than by the conversion, or when no conversion exists and lambda0 stays on
+// the medium's scale under the older key reference_wavelength.
+std::string vacuumreference(Settings& settings) {
+    const wp lambda0 = settings.lambda0;
+    if (lambda0 == 0 || lambda0 == -1) {
+        settings.referencekey = ReferenceKey::reference_vacuum_wavelength;
+        return "";
+    }
+    if (lambda0 < 0) {
+        settings.lambda0 = -1;
+        settings.referencekey = ReferenceKey::reference_vacuum_wavelength;
+        return "lambda0 " + shown(lambda0) +
+               " takes the mean wavenumber of each frame, as -1 does: reference_vacuum_wavelength = -1.";
+    }
+    const wp vacuum = 1 / vacuumwavenumber(settings.medri, settings.ks, 1 / lambda0);
+    if (!(vacuum > 0) || !std::isfinite(vacuum)) {
+        settings.referencekey = ReferenceKey::reference_wavelength;
+        return "lambda0 " + shown(lambda0) +
+               " has no vacuum wavelength in this medium (its RI polynomial does not invert there): it stays "
+               "on the medium's scale as reference_wavelength.";
+    }
+    settings.lambda0 = vacuum;
+    settings.referencekey = ReferenceKey::reference_vacuum_wavelength;
     return "";
 }
 
@@ -117,6 +151,7 @@ WrittenConfiguration convertlegacy(const std::string& folder) {
         settings = advancedapplied(settings);
         settings.adv = 1;
     }
+    if (const std::string note = vacuumreference(settings); !note.empty()) written.notes.push_back(note);
     if (settings.basename.size() > 96)
         written.notes.push_back(
             "The legacy run cut the names of its results files to 100 and 115 characters; "

@@ -22,9 +22,13 @@ WrittenConfiguration writetemplate(const std::string& folder);
 
 // Reads parameters.in (and advanced.in when parameters.in asks for it) in `folder`, checks the
 // settings as a run does before it reads the peak list, and writes velmora.toml beside them with the
-// same settings, so that a run from either gives the same results byte for byte. Settings the
-// keyword file does not carry over are reported in notes:
+// same settings, so that a run from either gives the same results: byte for byte, or within 1e-12
+// where the reference wavelength lambda0, a wavelength in the medium, becomes the vacuum wavelength
+// reference_vacuum_wavelength (written with 17 significant digits). Settings the keyword file does
+// not carry over as they are are reported in notes:
 // - adv other than 1: advanced.in is not read and every option is off, as in the legacy run;
+// - a negative lambda0 other than -1 (written as -1, of the same meaning), or a positive one that
+//   has no vacuum wavelength in the medium (kept on the medium's scale as reference_wavelength);
 // - a base name of more than 96 characters: the legacy run cuts its results files' names to 100
 //   and 115 characters, the keyword file's run never cuts them.
 // The written text is read back and compared with the settings before the file is created. Read

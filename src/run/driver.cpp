@@ -372,6 +372,29 @@ PreparedRun preparerun(const Settings& settings, const Preparation& how, std::os
     return PreparedRun{std::move(plans), std::move(table), threads};
 }
 
+namespace {
+
+// A file name as the user reads it: an absolute one inside the working directory from there.
+std::string fromhere(const std::string& name) {
+    const fs::path path(name);
+    if (!path.is_absolute()) return name;
+    std::error_code error;
+    const fs::path here = fs::current_path(error);
+    if (error) return name;
+    const fs::path relative = path.lexically_relative(here);
+    return relative.empty() || *relative.begin() == ".." ? name : relative.string();
+}
+
+} // namespace
+
+std::string writtenline(const RunPlan& plan) {
+    const ResultsNames& names = plan.results;
+    std::string line = "Wrote " + fromhere(names.main) + ", " + fromhere(names.index) + ", " +
+                       fromhere(names.frames) + " and " + fromhere(names.peaks);
+    if (plan.table == TableMode::store) line += "; the mode table is stored in " + fromhere(plan.modetable);
+    return line + ".";
+}
+
 int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream& err) {
     try {
         const Settings settings = readconfiguration(options);
@@ -394,6 +417,11 @@ int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream&
         output.quiet = options.quiet;
         const int invalid = writeframes(run.plans, run.table, run.threads, output, out);
         if (const int status = interrupted(err)) return status;
+        if (options.namefiles) {
+            notice(out, writtenline(run.plans.run));
+            out.flush();
+            checkconsole(out);
+        }
         return invalid > 0 ? 3 : 0;
     } catch (...) {
         out.flush();

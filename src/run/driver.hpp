@@ -49,7 +49,15 @@ struct RunOptions : FrameLoopOptions {
     // A progress line for the table build on the error stream, for a terminal (the front end sets it
     // when standard error is one); off, the error stream holds only a failed run's diagnostic.
     bool progress = false;
+    // After the frames, a closing line naming the files the run wrote (writtenline); the legacy run
+    // without arguments keeps its console as it always was.
+    bool namefiles = false;
 };
+
+// The closing line of a run that wrote its results: "Wrote BASE.txt, BASE-IndexAndRadius.txt,
+// BASE-frames.csv and BASE-peaks.csv.", each as the run opened it, and with a stored table
+// "; the mode table is stored in FILE." in place of the full stop.
+std::string writtenline(const RunPlan& plan);
 
 // A file of a run's folder as it is opened and named in messages: the plain name for the working
 // directory ("" or "."), else the name inside the folder.
@@ -170,7 +178,8 @@ int writeframes(const Plans& plans, const ModeTable& table, int threads, const F
 
 // A whole run: notices and progress lines on `out`, the one-line diagnostic of a failed run on
 // `err`. After the last frame, the line "K of M frames have no valid result." when some selected
-// frames have a status other than ok and ambiguous, or a notice when the selection holds no frame.
+// frames have a status other than ok and ambiguous, or a notice when the selection holds no frame;
+// then, with options.namefiles, writtenline.
 // Returns the exit status: 0 after a normal run, 3 when some frames have no valid result, 2 after
 // an input or output error (a console that cannot be written included), 1 when memory runs out,
 // 128 + N after the signal N (every frame handled before it is whole in the files). With

@@ -235,6 +235,7 @@ int run(const RunArguments& arguments) {
     if (!arguments.output.empty()) options.output = arguments.output;
     options.listframes = arguments.listframes;
     options.quiet = arguments.quiet;
+    options.namefiles = true;
     // A long table build shows its progress where a person watches, unless asked to be quiet.
     options.progress = !arguments.quiet && isatty(STDERR_FILENO) == 1;
     int status = 0;

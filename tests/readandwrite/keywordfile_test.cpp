@@ -6,6 +6,7 @@
 #include "analysis/setup.hpp"
 #include "core/errors.hpp"
 #include "readandwrite/readinput.hpp"
+#include "resonances/medium.hpp"
 #include "support/parameterfiles.hpp"
 #include "support/tempdir.hpp"
 
@@ -134,10 +135,15 @@ TEST(KeywordFile, WrittenTextReadsBackUnchanged) {
     odd.fcau = 1;
     odd.jsw = 2;
     odd.grdsearch = 1;
+    odd.lengthunit = "µm";
+    odd.lambda0 = 612.34567890123456;
+    odd.referencekey = ReferenceKey::reference_wavelength;
     for (const Settings& settings : {templatesettings(), odd}) {
         const std::string written = keywordtext(settings, {"a note"});
         const Settings read = readkeywordtext(written, "velmora.toml");
         expectsame(read, settings);
+        EXPECT_EQ(read.lengthunit, settings.lengthunit);
+        EXPECT_EQ(read.referencekey, settings.referencekey);
         for (std::size_t j = 0; j < settings.medri.size(); ++j)
             EXPECT_EQ(std::signbit(read.medri[j]), std::signbit(settings.medri[j]));
         EXPECT_EQ(keywordtext(read, {"a note"}), written);
@@ -195,6 +201,8 @@ TEST(KeywordFile, FaultsNameTheFileTheLineTheKeyAndTheValue) {
          "line 25: ri_form is \"Cauchy\", but it must be \"series\" or \"cauchy\""},
         {28, "medium_ri = []", "line 28: medium_ri is [], but it must hold at least one coefficient"},
         {2, "peak_list = \"\"", "line 2: peak_list is \"\", but it must name a file"},
+        {3, "results = \"results\"\n[units]\nlength_unit = \"\"",
+         "line 5: length_unit is \"\", but it must not be empty"},
         // The checks of the resolve step, named as the keyword file names them.
         {21, "mode_order_max = 101",
          "line 21: mode_order_max is 101, but mode orders must lie within 1..100"},
@@ -208,6 +216,15 @@ TEST(KeywordFile, FaultsNameTheFileTheLineTheKeyAndTheValue) {
          "line 28: medium_ri[1] is -Infinity, but a medium RI coefficient must be a finite number"},
         {25, "reference_wavelength = nan",
          "line 25: reference_wavelength is NaN, but the reference wavelength must be a finite number"},
+        // The reference wavelength by one of its two keys.
+        {25, "", "missing key reference_vacuum_wavelength in section [ri_function]"},
+        {25, "reference_wavelength = 600\nreference_vacuum_wavelength = 600",
+         "line 25: reference_wavelength and reference_vacuum_wavelength both give the reference wavelength, "
+         "each on its own scale: keep one (reference_vacuum_wavelength, a vacuum wavelength like the peak "
+         "list's)"},
+        {25, "reference_vacuum_wavelength = -0.5",
+         "line 25: reference_vacuum_wavelength is -0.5, but it must be a vacuum wavelength above 0, -1 (the "
+         "mean wavenumber of each frame) or 0 (an expansion about v0 = 0)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -218,6 +235,55 @@ TEST(KeywordFile, FaultsNameTheFileTheLineTheKeyAndTheValue) {
             ADD_FAILURE() << "accepted";
         } catch (const InputOutputError& error) {
             EXPECT_EQ(std::string(error.what()), std::string("data/velmora.toml: ") + c.message);
+        }
+    }
+}
+
+// reference_vacuum_wavelength is a vacuum wavelength, converted once by the medium's RI at it; the
+// older reference_wavelength keeps its meaning on the medium's scale, and its run names the newer
+// key with the vacuum wavelength that gives the same. -1 and 0 mean the same under both keys.
+TEST(KeywordFile, TheReferenceWavelengthOnEitherScale) {
+    const struct {
+        const char* line; // line 25 of the fixture, in the dispersive medium 1.33 + 1e-3 v
+        ReferenceKey key;
+        wp vacuum; // the vacuum wavelength of the run's v0 (NaN: v0 is -1 or 0, given below)
+        wp v0;
+        const char* notice; // the start of the run's notice, or ""
+    } cases[] = {
+        {"reference_vacuum_wavelength = 600", ReferenceKey::reference_vacuum_wavelength, 600, 0, ""},
+        {"reference_wavelength = 600", ReferenceKey::reference_wavelength, NAN, 1.0 / 600,
+         "reference_wavelength 600 is read on the medium's scale, v0 = 1/600, unlike the vacuum wavelengths "
+         "of the peak list: it is the vacuum wavelength 798.0007519 (600 times the medium's RI 1.33 there), "
+         "which reference_vacuum_wavelength = "},
+        {"reference_vacuum_wavelength = -1", ReferenceKey::reference_vacuum_wavelength, NAN, -1, ""},
+        {"reference_wavelength = 0", ReferenceKey::reference_wavelength, NAN, 0,
+         "reference_wavelength is the older name of reference_vacuum_wavelength, which means the same with 0 "
+         "(an expansion about v0 = 0): write reference_vacuum_wavelength = 0 in its place."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> lines = fixture();
+        lines[25] = c.line;
+        const Settings read = readkeywordtext(text(lines), "velmora.toml");
+        EXPECT_EQ(read.referencekey, c.key);
+        EXPECT_EQ(read.origin.at("lambda0").line, 25);
+        const wp v0 = reconcile(read).v0;
+        if (std::isnan(c.vacuum)) {
+            EXPECT_EQ(v0, c.v0);
+        } else {
+            EXPECT_NEAR(vacuumwavenumber(read.medri, read.ks, v0), 1 / c.vacuum, 1e-15 / c.vacuum);
+        }
+        const std::string notice = referencenotice(read);
+        EXPECT_EQ(notice.substr(0, std::string(c.notice).size()), c.notice);
+        if (c.key != ReferenceKey::reference_wavelength) {
+            EXPECT_EQ(notice, "");
+        }
+        // The vacuum wavelength the notice names gives the run's v0 under the newer key.
+        const std::string newer = "which reference_vacuum_wavelength = ";
+        if (const std::size_t at = notice.find(newer); at != std::string::npos) {
+            const std::size_t from = at + newer.size();
+            lines[25] = "reference_vacuum_wavelength = " + notice.substr(from, notice.find(' ', from) - from);
+            EXPECT_NEAR(reconcile(readkeywordtext(text(lines), "velmora.toml")).v0, v0, 1e-15 * v0);
         }
     }
 }
@@ -349,7 +415,8 @@ TEST(KeywordValues, FaultsNameTheSourceTheKeyAndTheValue) {
     }
 }
 
-// The names documentation shows are the keys of the written file, each once, in their sections.
+// The names documentation shows are the keys of the written file, each once, in their sections;
+// the older key of the reference wavelength besides, which a written file never holds.
 TEST(KeywordValues, NamesAreTheKeysOfTheWrittenFile) {
     Settings every = templatesettings();
     every.fred = 1; // so that the keys of the switches are written too
@@ -362,15 +429,19 @@ TEST(KeywordValues, NamesAreTheKeysOfTheWrittenFile) {
     std::istringstream lines(written);
     for (std::string line; std::getline(lines, line);)
         keylines += line.find(" = ") != std::string::npos && line[0] != '#';
-    EXPECT_EQ(names.size(), keylines);
+    EXPECT_EQ(names.size(), keylines + 1);
     for (const KeywordName& key : names) {
         SCOPED_TRACE(key.name);
         EXPECT_TRUE(seen.insert(key.name).second);
         const std::size_t section = written.find("\n[" + std::string(key.section) + "]\n");
         const std::size_t line = written.find("\n" + std::string(key.name) + " = ");
+        EXPECT_FALSE(key.comment.empty());
+        if (key.name == "reference_wavelength") {
+            EXPECT_EQ(line, std::string::npos);
+            continue;
+        }
         ASSERT_NE(line, std::string::npos);
         EXPECT_TRUE(section < line && line < written.find("\n[", section + 1));
-        EXPECT_FALSE(key.comment.empty());
     }
     const auto key = [&](std::string_view name) {
         return *std::find_if(names.begin(), names.end(),
@@ -381,6 +452,7 @@ TEST(KeywordValues, NamesAreTheKeysOfTheWrittenFile) {
     EXPECT_EQ(key("dispersion_step").need, "required unless ri_degree is 0");
     EXPECT_EQ(key("mode_table").kind, "\"build\", \"store\" or \"load\"");
     EXPECT_EQ(key("radius_max").comment, key("radius_min").comment);
+    EXPECT_EQ(key("reference_wavelength").need, "optional, in place of reference_vacuum_wavelength");
 }
 
 } // namespace

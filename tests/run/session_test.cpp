@@ -1,8 +1,10 @@
 // A session in memory: the run of a folder collects the frames the command writes, and writes
 // nothing unless asked; the same peaks and settings given in code give the same frames.
+#include "analysis/modelist.hpp"
 #include "core/errors.hpp"
 #include "readandwrite/columns.hpp"
 #include "readandwrite/formatinput.hpp"
+#include "readandwrite/keywordfile.hpp"
 #include "readandwrite/readinput.hpp"
 #include "run/session.hpp"
 
@@ -127,6 +129,55 @@ TEST_F(SessionTest, KnownAssignmentsNeedThePeaksModes) {
                       std::string("velmora.analyse: ") + name +
                           " asks for known mode assignments, but the peak list holds no modes");
         }
+    }
+}
+
+// A polystyrene bead of 3000 nm radius in water, its RI 1.59 + 34.3 (w - 1/600) against the vacuum
+// wavenumber w (dn/dlambda about -9.5e-5 per nm at 600 nm), its resonances between 570 and 630 nm.
+// The sphere's RI is reported at the vacuum wavelength reference_vacuum_wavelength gives; the older
+// reference_wavelength is a wavelength in the medium, 1.333 times shorter than the vacuum one. The
+// fitted m1 is the literature dn/dw over the medium's RI squared, whatever the reference.
+TEST(ReferenceWavelength, TheSphereRIIsReportedWhereTheKeySays) {
+    const wp water = 1.333, n0 = 1.59, dndw = 34.3;
+    const std::vector<ListedMode> modes =
+        modelist({.radius = 3000, .sphere = {n0, dndw}, .lambda0 = 600, .medium = {water}}, 570, 630, 2);
+    PeakList peaks;
+    peaks.source = "code";
+    for (const ListedMode& mode : modes) {
+        peaks.frame.push_back(1);
+        peaks.wavelength.push_back(mode.wavelength);
+    }
+    ASSERT_GE(peaks.wavelength.size(), 8u);
+    const auto absolute = [&](wp wavelength) { return n0 + dndw * (1 / wavelength - 1.0 / 600); };
+    const struct {
+        const char* key;
+        wp value, lambdaref;
+    } cases[] = {
+        {"reference_vacuum_wavelength", 600, 600},
+        {"reference_wavelength", 600, 600 * water},
+        {"reference_wavelength", 600 / water, 600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.value));
+        std::map<std::string, KeywordValue> values = {
+            {"radius_min", 2950.0},   {"radius_max", 3050.0},   {"radius_step", std::string("auto")},
+            {"ri_min", 1.57},         {"ri_max", 1.61},         {"ri_step", std::string("auto")},
+            {"dispersion_min", 10.0}, {"dispersion_max", 30.0}, {"dispersion_step", std::string("auto")},
+            {"mode_order_min", 1LL},  {"mode_order_max", 2LL},  {"ri_degree", 1LL},
+            {"medium_ri", water},     {c.key, c.value}};
+        std::ostringstream out;
+        const Session session =
+            analysesession(readkeywordvalues(values, "code"), peaks, SessionOptions{}, out);
+        ASSERT_EQ(session.frames.size(), 1u);
+        const FrameResult& frame = session.frames[0];
+        EXPECT_EQ(frame.status, FrameStatus::ok);
+        EXPECT_NEAR(frame.p[0], 3000, 1e-6);
+        EXPECT_NEAR(frame.p[2], dndw / (water * water), 1e-6);
+        EXPECT_NEAR(frame.lambdaref, c.lambdaref, 1e-9);
+        EXPECT_NEAR(frame.riabsolute, absolute(c.lambdaref), 1e-9);
+        // Only the older key's run names the newer one.
+        EXPECT_EQ(out.str().find("write reference_vacuum_wavelength = ") != std::string::npos,
+                  std::string(c.key) == "reference_wavelength");
     }
 }
 

@@ -7,7 +7,8 @@
 # For CORES total cores (default 4): one run of the example storing its table, started directly
 # with --threads CORES, and as one Slurm job; and submit.sh with 1, 2 and 4 tasks of CORES/TASKS CPUs each, timed from
 # the submission to the end of the merge job. Also the table alone: built and stored, and loaded
-# and proved, as the table job and each task do. Prints the median wall time of REPEATS runs
+# and proved, as the table job and each task do; and the same submissions of the example building
+# its table for the run (jsw 0), each task building it, with the build alone on one core. Prints the median wall time of REPEATS runs
 # (default 3) of each, and its ratio to the single run. The cluster is started in a temporary
 # folder and stopped again, by pid, however the script ends.
 set -uo pipefail
@@ -37,13 +38,14 @@ trap 'exit 129' HUP
 
 now() { date +%s.%N; }
 
-# A fresh copy of the example that builds and stores its table (jsw 1).
+# A fresh copy of the example that builds and stores its table (jsw 1), or with $1 0 builds it for
+# the run alone (each task of an array then builds it).
 fresh() {
     rm -rf "$work/run"
     cp -r "$source_dir/examples/droplet" "$work/run"
     rm -f "$work"/run/droplet*.txt "$work/run/mode-table.dat"
-    awk 'NR == 14 { sub(/^[ \t]*[0-9]+/, 1) } { print }' "$work/run/advanced.in" >"$work/run/advanced.new" &&
-        mv "$work/run/advanced.new" "$work/run/advanced.in"
+    awk -v jsw="${1:-1}" 'NR == 14 { sub(/^[ \t]*[0-9]+/, jsw) } { print }' "$work/run/advanced.in" \
+        >"$work/run/advanced.new" && mv "$work/run/advanced.new" "$work/run/advanced.in"
 }
 
 # The median of the numbers on standard input.
@@ -61,11 +63,11 @@ direct() {
     awk -v a="$begin" -v b="$(now)" 'BEGIN { printf "%.3f\n", b - a }'
 }
 
-# Wall time of one submission in $1 tasks: from submit.sh to the end of the merge job (its log's
-# last write).
+# Wall time of one submission in $1 tasks (of a configuration with jsw $2, default 1): from
+# submit.sh to the end of the merge job (its log's last write).
 array() {
     local tasks=$1 begin final state
-    fresh
+    fresh "${2:-1}"
     begin=$(now)
     final=$(VELMORA=$velmora "$source_dir/examples/slurm/submit.sh" "$work/run" "$tasks" \
         --cpus-per-task=$((cores / tasks)) 2>/dev/null) || return 1
@@ -108,4 +110,11 @@ row "one run as one Slurm job of $cores CPUs" "$(measure onejob)"
 for tasks in 1 2 4; do
     ((cores % tasks == 0)) || continue
     row "submit.sh, $tasks task(s) of $((cores / tasks)) CPU(s)" "$(measure array "$tasks")"
+done
+# A configuration that builds its table for the run: no table job, each task builds the table.
+built=$(measure direct "" --mode-table build --frames 2:1 --threads 1)
+row "table only: built, --threads 1" "$built"
+for tasks in 1 2 4; do
+    ((cores % tasks == 0)) || continue
+    row "submit.sh, built by each of $tasks task(s)" "$(measure array "$tasks" 0)"
 done

@@ -4,15 +4,16 @@
 # and stopped again, by pid, however the test ends.
 #
 #   slurm_test.sh split VELMORA    submit.sh with sbatch stood in for: the frames of each task,
-#                                  the three jobs, the refusals
+#                                  the jobs of a stored and of a built table, the refusals
 #   slurm_test.sh chain            an array with dependencies: a first job, three tasks after it,
 #                                  a final job that checks their files; and the same chain with a
 #                                  failing task, whose final job must never run
 #   slurm_test.sh submit VELMORA   examples/slurm/submit.sh on the bundled example, as 4 tasks
 #                                  building and storing the table, as 3 tasks loading it, and
-#                                  converted to velmora.toml as 2 tasks, each compared byte for
-#                                  byte with a single run; exits 77 (skipped) while VELMORA has no
-#                                  command line
+#                                  converted to velmora.toml as 2 tasks; and on the configuration
+#                                  velmora init writes (the table built by every task) as 3 tasks;
+#                                  each compared byte for byte with a single run; exits 77
+#                                  (skipped) while VELMORA has no command line
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -177,10 +178,7 @@ submit_example() {
     # Load the stored table, three tasks.
     set_jsw "$work/single" 2 && set_jsw "$work/example" 2
     check "the single run loading the table" single_run "$velmora" "$work/single"
-    final=$(VELMORA=$velmora "$source_dir/examples/slurm/submit.sh" "$work/example" 3)
-    state=$("$cluster" wait "$work/cluster" "$final" "$job_limit")
-    check "the merge job completed (state $state)" test "$state" = COMPLETED
-    check "the joined results equal the single run's" same_files "$work/single" "$work/example"
+    joined_as_single "$velmora" "a loaded table" "$work/single" "$work/example" 3
 
     # The keyword file: the example converted, storing the table with the legacy table range.
     local format
@@ -194,11 +192,25 @@ submit_example() {
     check "the converted example stores the table with its wavelength range" \
         grep -q '^mode_table_wavelength_min = 595' "$work/keywords-toml/velmora.toml"
     check "the single run of velmora.toml" single_run "$velmora" "$work/single-toml"
-    final=$(VELMORA=$velmora "$source_dir/examples/slurm/submit.sh" "$work/keywords-toml" 2)
+    joined_as_single "$velmora" "velmora.toml (table included)" "$work/single-toml" "$work/keywords-toml" 2
+
+    # The configuration velmora init writes, which builds its table for the run: each task builds
+    # the table the single run builds.
+    for format in single-init init; do
+        "$velmora" init "$work/$format" >/dev/null && cp "$source_dir/examples/droplet/peaks.txt" "$work/$format"
+    done
+    check "the single run of velmora init's configuration" single_run "$velmora" "$work/single-init"
+    joined_as_single "$velmora" "a table built by every task" "$work/single-init" "$work/init" 3
+}
+
+# submit.sh (velmora $1) on folder $4 as $5 tasks, waited for: its merge job completes, and the
+# joined results ($2 names the case) are the files of the single run in folder $3, byte for byte.
+joined_as_single() {
+    local velmora=$1 what=$2 single=$3 dir=$4 tasks=$5 final state
+    final=$(VELMORA=$velmora "$source_dir/examples/slurm/submit.sh" "$dir" "$tasks")
     state=$("$cluster" wait "$work/cluster" "$final" "$job_limit")
-    check "the merge job of velmora.toml completed (state $state)" test "$state" = COMPLETED
-    check "the joined results of velmora.toml equal the single run's, table included" \
-        same_files "$work/single-toml" "$work/keywords-toml"
+    check "the merge job of $what completed (state $state)" test "$state" = COMPLETED
+    check "the joined results of $what equal the single run's" same_files "$single" "$dir"
 }
 
 # submit.sh without a cluster: sbatch is stood in for by a script that records its arguments, so
@@ -246,7 +258,7 @@ END
     check "the table job" grep -q \
         "^--parsable --time=5 --chdir=$dir --job-name=velmora-table .*/velmora-table.sbatch .* $dir store 2:1\$" "$SBATCH_RECORD"
     check "the array after the table job" grep -q \
-        "^--parsable --time=5 --chdir=$dir --job-name=velmora-frames --array=1-1 --dependency=afterok:101 --kill-on-invalid-dep=yes .*/velmora-task.sbatch .* $dir\$" \
+        "^--parsable --time=5 --chdir=$dir --job-name=velmora-frames --array=1-1 --dependency=afterok:101 --kill-on-invalid-dep=yes .*/velmora-task.sbatch .* $dir load\$" \
         "$SBATCH_RECORD"
     check "the merge job after the array" grep -q \
         "^--parsable --time=5 --chdir=$dir --job-name=velmora-merge --dependency=afterok:102 --kill-on-invalid-dep=yes .*/velmora-merge.sbatch .* $dir $dir/droplet\$" \
@@ -261,17 +273,32 @@ END
         "$SBATCH_RECORD"
     set_jsw "$dir" 1
 
+    # A configuration that builds its table for the run, as velmora init writes it: no table job,
+    # the array at once with each task building the table, the merge job after it.
+    local built=$work/built
+    rm -rf "$built" "$SBATCH_RECORD" "$SBATCH_RECORD.count"
+    PATH=$bin:$PATH "$velmora" init "$built" >/dev/null
+    cp "$source_dir/examples/droplet/peaks.txt" "$built"
+    out=$(PATH=$bin:$PATH VELMORA=velmora "$source_dir/examples/slurm/submit.sh" "$built" 3 --time=5 2>/dev/null)
+    check "a configuration that builds its table: two jobs, the merge job $out" \
+        test "$out" = 102 -a "$(wc -l <"$SBATCH_RECORD")" = 2
+    check "... the array at once, each task building the table" grep -q \
+        "^--parsable --time=5 --chdir=$built --job-name=velmora-frames --array=1-3 --output=.*/velmora-task.sbatch .* $built build\$" \
+        "$SBATCH_RECORD"
+    check "... the merge job after the array" grep -q \
+        "^--parsable --time=5 --chdir=$built --job-name=velmora-merge --dependency=afterok:101 --kill-on-invalid-dep=yes .*/velmora-merge.sbatch .* $built $built/results\$" \
+        "$SBATCH_RECORD"
+
     # Refusals, each with its reason, submitting nothing.
     refused "a second submission while the first one's work is there" "remove it to submit again" "$dir"
     rm -rf "$dir/velmora-slurm"
     set_line "$dir/parameters.in" 6 "3, 2, 1"
     refused "a frame range that selects no frame" "selection of the configuration in $dir holds no frame" "$dir"
     set_line "$dir/parameters.in" 6 "1, -1, 1"
-    set_jsw "$dir" 0
-    refused "a configuration that builds the table in every run" "builds the mode table in every run" "$dir"
-    refused "... saying what to set in velmora.toml" 'mode_table = "store" with mode_table_wavelength_min' "$dir"
-    refused "... and in the legacy files" "jsw 1 with those two wavelengths after it on advanced.in's line 14" "$dir"
-    set_jsw "$dir" 1
+    rm -rf "$built/velmora-slurm"
+    printf '\n[spectra]\n' >>"$built/velmora.toml"
+    refused "a configuration that finds the peaks of spectra" "finds the peaks of spectra itself ([spectra] in velmora.toml)" "$built"
+    refused "... saying what to give instead" 'name that list in [files] (peak_list = "peaks.csv"), remove the [spectra] section' "$built"
     set_line "$dir/advanced.in" 14 "1, 0, 0"
     refused "a stored table without its wavelength range" "advanced.in: line 14: shorter wavelength of the stored table is 0" "$dir"
     set_line "$dir/advanced.in" 14 "1, 595, 655"

@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace velmora {
@@ -130,12 +134,66 @@ TEST_F(CommandLine, AnswersWithoutRunning) {
     }
 }
 
+// "velmora-calc COMMAND --help" explains every input field and output column of the command, one
+// line each, and its example is a line the command answers.
+TEST_F(CommandLine, CalcHelpExplainsTheFields) {
+    const struct {
+        const char* command;
+        std::vector<const char*> input, output; // the fields, as the help lists them
+    } cases[] = {
+        {"besselj", {"re_z im_z", "fnu", "kode", "n"}, {"nz", "ierr", "re im"}},
+        {"hankel", {"re_z im_z", "fnu", "kode", "m", "n"}, {"nz", "ierr", "re im"}},
+        {"airy", {"re_z im_z", "id", "kode"}, {"nz", "ierr", "re im"}},
+        {"mieres", {"n", "l", "m", "t"}, {"re", "im", "steps"}},
+        {"modes",
+         {"radius", "relri", "medri", "lambdamin lambdamax", "lmax"},
+         {"n l pol", "wavelength", "linewidth", "Q"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Outcome help = testing::runcommand(
+            "'" VELMORA_CALC_BINARY "' " + std::string(c.command) + " --help", work.path().string());
+        ASSERT_EQ(help.status, 0);
+        const std::size_t input = help.out.find("\nInput line: "), output = help.out.find("\nOutput");
+        ASSERT_TRUE(input < output && output != std::string::npos) << help.out;
+        for (const auto& [fields, from, to] :
+             {std::tuple{c.input, input, output}, std::tuple{c.output, output, help.out.size()}})
+            for (const char* field : fields) {
+                // "  FIELD  its meaning" between the heading and the next one.
+                const std::size_t at = help.out.find("\n  " + std::string(field) + " ", from);
+                EXPECT_TRUE(at < to) << field;
+                EXPECT_NE(help.out.find_first_not_of(' ', at + 3 + std::string(field).size()),
+                          help.out.find('\n', at + 1))
+                    << field;
+            }
+        const std::size_t example = help.out.find("Example: ");
+        ASSERT_NE(example, std::string::npos);
+        // echo "INPUT" | velmora-calc COMMAND
+        const std::string line = help.out.substr(example, help.out.find('\n', example) - example);
+        const std::vector<std::string> parts = split(line, "\"");
+        ASSERT_EQ(parts.size(), 3u) << line;
+        EXPECT_EQ(parts[2], " | velmora-calc " + std::string(c.command));
+        const Outcome answer = testing::runcommand("'" VELMORA_CALC_BINARY "' " + std::string(c.command),
+                                                   work.path().string(), parts[1] + "\n");
+        EXPECT_EQ(answer.status, 0) << line << answer.err;
+        EXPECT_FALSE(answer.out.empty());
+    }
+}
+
+// The closing line of velmora run: the results files it wrote, as it opened them.
+std::string wrote(const std::string& base, const std::string& more = "") {
+    return "Wrote " + base + ".txt, " + base + "-IndexAndRadius.txt, " + base + "-frames.csv and " + base +
+           "-peaks.csv" + more + ".\r\n";
+}
+
 // A run of a folder from elsewhere reads its files and writes its results there, as the legacy run
-// started in that folder does.
+// started in that folder does, and names them in its closing line; the legacy run without
+// arguments keeps its console as it always was.
 TEST_F(CommandLine, RunsAFolderFromElsewhere) {
     const fs::path legacy = example("legacy");
     const Outcome reference = velmora("", "legacy");
     ASSERT_EQ(reference.status, 0) << reference.err;
+    EXPECT_EQ(reference.out.find("Wrote "), std::string::npos);
     const std::string main = readfile(legacy / "droplet.txt"),
                       index = readfile(legacy / "droplet-IndexAndRadius.txt");
 
@@ -154,15 +212,16 @@ TEST_F(CommandLine, RunsAFolderFromElsewhere) {
         fs::create_directories(work.path() / "out");
         const Outcome o = velmora(c.arguments);
         EXPECT_EQ(o.status, 0) << o.err;
-        EXPECT_EQ(maskedtimes(o.out), maskedtimes(reference.out));
+        EXPECT_EQ(maskedtimes(o.out), maskedtimes(reference.out) + wrote(c.results));
         EXPECT_EQ(readfile(work.path() / (std::string(c.results) + ".txt")), main);
         EXPECT_EQ(readfile(work.path() / (std::string(c.results) + "-IndexAndRadius.txt")), index);
     }
 
-    // --quiet keeps the notices and drops the frames' lines.
-    const Outcome quiet = velmora("run data --quiet");
+    // --quiet keeps the notices and the closing line, and drops the frames' lines.
+    const Outcome quiet = velmora("run data --quiet --mode-table store");
     EXPECT_EQ(quiet.status, 0) << quiet.err;
-    EXPECT_EQ(quiet.out, "Constructing table of modes.\r\nTable of modes is built.\r\n");
+    EXPECT_EQ(quiet.out, "Constructing table of modes.\r\nTable of modes is built.\r\n" +
+                             wrote("data/droplet", "; the mode table is stored in data/mode-table.dat"));
 }
 
 TEST_F(CommandLine, ChoosingTheFormat) {
@@ -245,15 +304,37 @@ TEST_F(CommandLine, InitWritesTheTemplateOnce) {
     }
 }
 
-// The run of a converted file gives the legacy run's console records and files byte for byte.
+// Whether two results files hold the same words and numbers, the numbers within `tolerance` of each
+// other relative to their size.
+::testing::AssertionResult samenumbers(const std::string& a, const std::string& b, double tolerance) {
+    std::istringstream ina(a), inb(b);
+    std::string x, y;
+    for (int word = 1;; ++word) {
+        const bool more = static_cast<bool>(ina >> x);
+        if (more != static_cast<bool>(inb >> y)) return ::testing::AssertionFailure() << "lengths differ";
+        if (!more) return ::testing::AssertionSuccess();
+        if (x == y) continue;
+        char *endx = nullptr, *endy = nullptr;
+        const double u = std::strtod(x.c_str(), &endx), v = std::strtod(y.c_str(), &endy);
+        if (*endx != '\0' || *endy != '\0' ||
+            !(std::fabs(u - v) <= tolerance * std::fmax(std::fabs(u), std::fabs(v))))
+            return ::testing::AssertionFailure() << "word " << word << ": " << x << " and " << y;
+    }
+}
+
+// The run of a converted file gives the legacy run's console records and files: byte for byte, and
+// within 1e-12 where the reference wavelength, a wavelength in the medium in the legacy files, is
+// written as the vacuum wavelength reference_vacuum_wavelength, by the inverse of the conversion
+// the run makes (17 significant digits).
 TEST_F(CommandLine, ConvertedFilesRunAsTheLegacyFiles) {
     const struct {
         const char* name;
         std::vector<std::pair<int, std::string>> parameters, advanced;
         std::vector<const char*> files; // the results compared
         const char* note;               // in the output of convert, or ""
+        bool bytes;                     // byte for byte; else within 1e-12
     } cases[] = {
-        {"the bundled example", {}, {}, {"droplet.txt", "droplet-IndexAndRadius.txt"}, ""},
+        {"the bundled example", {}, {}, {"droplet.txt", "droplet-IndexAndRadius.txt"}, "", false},
         // A dispersive medium, k 2 about each frame's mean, the reduced search and a stored table.
         {"dispersive medium",
          {{3, "'peaks.txt'"},
@@ -265,13 +346,30 @@ TEST_F(CommandLine, ConvertedFilesRunAsTheLegacyFiles) {
           {20, "1.00027, 0.2, 30"}},
          {{6, "1"}, {7, "0.004"}, {8, "0.003"}, {14, "1, 595, 655"}},
          {"dispersive run.txt", "dispersive run-IndexAndRadius.txt", "mode-table.dat"},
-         ""},
+         "",
+         true},
+        // The same medium about a fixed reference wavelength, and one that reads as -1.
+        {"dispersive medium, fixed reference",
+         {{6, "3, 14, 1"}, {15, "2"}, {16, "610"}, {19, "2"}, {20, "1.00027, 0.2, 30"}},
+         {},
+         {"droplet.txt", "droplet-IndexAndRadius.txt"},
+         "",
+         false},
+        {"a negative reference wavelength",
+         {{16, "-0.5"}},
+         {},
+         {"droplet.txt", "droplet-IndexAndRadius.txt"},
+         "Note: lambda0 -0.5 takes the mean wavenumber of each frame, as -1 does: "
+         "reference_vacuum_wavelength = "
+         "-1.\n",
+         true},
         // k above 3 and the grid search, with their notices, and a backward frame loop.
         {"grid search",
          {{6, "12, 3, -3"}, {15, "7"}},
          {{20, "1"}},
          {"droplet.txt", "droplet-IndexAndRadius.txt"},
-         ""},
+         "",
+         false},
         // adv 0: advanced.in is there but not read (it would turn the grid search on).
         {"advanced.in unread",
          {{23, "0"}},
@@ -279,7 +377,8 @@ TEST_F(CommandLine, ConvertedFilesRunAsTheLegacyFiles) {
          {"droplet.txt", "droplet-IndexAndRadius.txt"},
          "Note: The last value of parameters.in is 0, not 1: advanced.in was not read and every option is "
          "off, "
-         "as in the legacy run.\n"},
+         "as in the legacy run.\n",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,9 +411,17 @@ TEST_F(CommandLine, ConvertedFilesRunAsTheLegacyFiles) {
 
         o = velmora("run data --config velmora.toml");
         ASSERT_EQ(o.status, 0) << o.err;
-        EXPECT_EQ(maskedtimes(o.out), maskedtimes(legacy.out));
-        for (std::size_t i = 0; i < expected.size(); ++i)
-            EXPECT_EQ(readfile(data / c.files[i]), expected[i]) << c.files[i];
+        const std::string results = std::string("data/") + c.files[0];
+        EXPECT_EQ(maskedtimes(o.out),
+                  maskedtimes(legacy.out) +
+                      wrote(results.substr(0, results.size() - 4),
+                            c.files.size() > 2 ? "; the mode table is stored in data/mode-table.dat" : ""));
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if (c.bytes)
+                EXPECT_EQ(readfile(data / c.files[i]), expected[i]) << c.files[i];
+            else
+                EXPECT_TRUE(samenumbers(readfile(data / c.files[i]), expected[i], 1e-12)) << c.files[i];
+        }
     }
 }
 

@@ -47,5 +47,18 @@ TEST(Readme, ShowsTheFilesAsTheyAre) {
     EXPECT_EQ(blockafter(readme, "This is the file `velmora init` writes:"), dir.read("velmora.toml"));
 }
 
+// The continuous integration runs the README's second set-up command, the one that installs
+// everything the tests need; the first installs what velmora itself needs, and builds no test.
+TEST(Readme, SetUpCommandsAreTheOnesRun) {
+    const fs::path source(VELMORA_SOURCE_DIR);
+    const std::string readme = readfile(source / "README.md");
+    const std::string first = blockafter(readme, "Build velmora and run it on the bundled example:"),
+                      second = blockafter(readme, "Build and run the whole test suite:");
+    EXPECT_EQ(first.rfind("bash tools/install-dependencies.sh velmora && ", 0), 0u) << first;
+    EXPECT_NE(first.find("-DVELMORA_TESTS=OFF"), std::string::npos) << first;
+    EXPECT_EQ(second.rfind("bash tools/install-dependencies.sh tests && ", 0), 0u) << second;
+    EXPECT_NE(readfile(source / ".ci" / "run").find("\n" + second), std::string::npos) << second;
+}
+
 } // namespace
 } // namespace velmora
