@@ -6,6 +6,7 @@
 #include "complexbessel/complexbessel.hpp"
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
+#include "core/threads.hpp"
 #include "core/version.hpp"
 #include "readandwrite/columns.hpp"
 #include "readandwrite/keywordfile.hpp"
@@ -13,7 +14,6 @@
 #include "readandwrite/tables.hpp"
 #include "resonances/spheremodel.hpp"
 #include "run/session.hpp"
-#include "core/threads.hpp"
 #include "spectra/findpeaks.hpp"
 #include "spectra/readers.hpp"
 #include "spectra/spectra.hpp"
@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <stdexcept>
@@ -180,11 +181,17 @@ py::tuple hankel(const Array<long long>& kind, const Array<double>& nu, const Ar
 }
 
 py::dict modes(double radius, const std::vector<double>& sphere, double lambda0,
-               const std::vector<double>& medium, double lambdamin, double lambdamax, int lmax) {
+               const std::vector<double>& medium, double lambdamin, double lambdamax, int lmax,
+               const std::string& peakmodel) {
+    const std::optional<PeakModel> peaks = peakmodelnamed(peakmodel);
+    if (!peaks)
+        throw InputOutputError("", "peak_model is '" + peakmodel +
+                                       "', but it must be \"pole\" or \"scattering\"");
     std::vector<ListedMode> lines;
     {
         py::gil_scoped_release release;
         SphereInMedium s;
+        s.peaks = *peaks;
         s.radius = radius;
         s.sphere = sphere;
         s.lambda0 = lambda0;
@@ -524,7 +531,7 @@ PYBIND11_MODULE(_core, module) {
     module.def("hankel", &hankel, py::arg("kind"), py::arg("nu"), py::arg("z"), py::arg("n"),
                py::arg("kode"));
     module.def("modes", &modes, py::arg("radius"), py::arg("sphere"), py::arg("lambda0"), py::arg("medium"),
-               py::arg("lambdamin"), py::arg("lambdamax"), py::arg("lmax"));
+               py::arg("lambdamin"), py::arg("lambdamax"), py::arg("lmax"), py::arg("peak_model"));
     module.def("run", &run, py::arg("folder"), py::arg("config"), py::arg("threads"), py::arg("write"),
                py::arg("quiet"));
     module.def("analyse", &analyse, py::arg("frame"), py::arg("wavelength"), py::arg("known"),

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         commands.back()->footer("");
     }
 
-    std::string medium, sphere, lambda0;
+    std::string medium, sphere, lambda0, peakmodel;
     CLI::App* modes =
         app.add_subcommand("modes", "Every resonance of a sphere in a wavelength window; input lines\n"
                                     "\"radius relri medri lambdamin lambdamax [lmax]\", or with\n"
@@ -89,11 +89,18 @@ int main(int argc, char** argv) {
         ->type_name("C0[,C1,...]");
     modes->add_option("--lambda0", lambda0, "The reference wavelength of the sphere's RI; needed with M1")
         ->type_name("L");
+    modes
+        ->add_option("--peak-model", peakmodel,
+                     "Where the peaks are listed: \"pole\", at the resonance positions (emission,\n"
+                     "the default), or \"scattering\", at the maxima of the modes' own scattering\n"
+                     "coefficients (elastic scattering)")
+        ->type_name("MODEL");
     modes->footer(
         "Lengths in one unit of your choice. The listing gives n, l, pol (TE/TM), the vacuum\n"
         "wavelength, the full linewidth in wavelength and Q, sorted by wavelength, for mode orders\n"
         "1..lmax (default 3). With --sphere every wavelength is solved with the media's dispersion:\n"
-        "the wavelengths an experiment sees. Modes that do not exist are left out.");
+        "the wavelengths an experiment sees. Modes that do not exist are left out, and with\n"
+        "--peak-model scattering modes without a peak of their own.");
     commands.push_back(modes);
     for (CLI::App* command : commands) command->allow_extras();
 
@@ -146,6 +153,13 @@ int main(int argc, char** argv) {
                              std::string(!medium.empty() ? "--medium" : "--lambda0") +
                                  " goes with --sphere; without it the input lines give the relative RI "
                                  "and the medium RI");
+            if (!peakmodel.empty()) {
+                const std::optional<velmora::PeakModel> model = velmora::peakmodelnamed(peakmodel);
+                if (!model)
+                    return usage(command,
+                                 "--peak-model is \"" + peakmodel + "\", but it must be pole or scattering");
+                media.peaks = *model;
+            }
             if (media.sphere.size() == 2 && lambda0.empty())
                 return usage(command, "--sphere with a dispersion term M1 needs --lambda0");
             return velmora::calc::modescommand(std::cin, std::cout, std::cerr, media);
