@@ -105,26 +105,25 @@ def maximum(n, m, t, z, dps):
 def pole(n, l, m, t):
     """The resonance position of the mode at 40 digits from the asymptotic start of its order
     (tools/make_resonance_roots.py), kept only within a fifth of the mode spacing of the start, so
-    that the order is unambiguous; None otherwise."""
+    that the order is unambiguous; else by continuation in m from a higher RI (tools/sphere_peaks.py,
+    at the caller's precision); None when neither finds it."""
     x0 = make_resonance_roots.asymptotic_start(n, make_resonance_roots.AIRY[l], m, t)
     try:
         z = make_resonance_roots.root(n, m, t, x0, 40)
+        if abs(z.real - x0) <= 0.2 / m and 0 > z.imag > -0.2 / m:
+            return z
+    except (ValueError, ZeroDivisionError):
+        pass
+    try:
+        return sphere_peaks.resonance(n, l, mp.mpf(m), t)
     except (ValueError, ZeroDivisionError):
         return None
-    if abs(z.real - x0) > 0.2 / m or not 0 > z.imag > -0.2 / m:
-        return None
-    return z
 
 
 def case(args):
     m, n, l, t = args
     mp.mp.dps = 30
     z = pole(n, l, m, t)
-    if z is None:
-        try:
-            z = sphere_peaks.resonance(n, l, mp.mpf(m), t)
-        except (ValueError, ZeroDivisionError):
-            z = None
     if z is None:
         print(f"m {m}, n {n}, l {l}, t {t}: no resonance found, left out", file=sys.stderr)
         return None
