@@ -25,12 +25,17 @@ standard deviation 0.02 nm on every wavelength:
   truth.txt         frame, radius (nm), relative RI
   modes.txt         n, l, t, the maximum's size parameter and Re z, Im z (25 digits)
 
-And two frames of spectra in which every peak is one mode's, for the plots and velmora peaks:
+And spectra of a larger bead (radius 4000 and 4003 nm, Q 250 to 700, lines 0.9 to 2.8 nm wide,
+its TE and TM lines apart), two frames of 2000 pixels from 600 to 700 nm, each on a sloping
+background of 200 counts with Gaussian noise of 3 counts:
 
-  spectra.txt       a text matrix, 1400 pixels from 560 to 700 nm, the radius of frames 1 and 2:
-                    the sum over the order-1 modes of 1000 |b_n|^2 or |a_n|^2 (double precision,
-                    tools/mie_series.py), on a sloping background of 200 counts, with Gaussian
-                    noise of 3 counts
+  spectra.txt            elastic scattering: the sum over the order-1 modes of 1000 |b_n|^2 (TE)
+                         or |a_n|^2 (TM) (double precision, tools/mie_series.py), each within 4
+                         half widths of its resonance and tapered to 0 at 8, so that every peak is
+                         one mode's and the broad lines of the coefficients' other orders stay out
+  emission-spectra.txt   emission: a Lorentzian of height 1000 at each mode's resonance position
+                         with its linewidth -2 Im z
+  spectra-truth.txt      frame, radius (nm), relative RI
 
 The script checks itself: a sample of maxima is recomputed at 70 digits (make_scattering_peaks).
 """
@@ -53,6 +58,7 @@ OUT = os.path.join(HERE, "..", "tests", "data", "scattering_set")
 NWATER = 1.333
 M = 1.59 / NWATER
 RADII = [2990.0 + 4 * i for i in range(6)]
+SPECTRA_RADII = [4000.0, 4003.0]
 NOISE = 0.02
 WINDOW = (560.0, 700.0)
 SEED = 20270301
@@ -104,22 +110,43 @@ def wavelength(radius, x):
     return 2 * math.pi * radius * NWATER / float(x)
 
 
-def spectra(modes):
-    """Two frames of the sum of the modes' own coefficients on a background, with noise."""
+def spectra(radii, window, pixels):
+    """Scattering and emission spectra of the bead of each radius (one frame each), every line one
+    mode's, the order-1 modes of the window."""
     rng = np.random.default_rng(SEED)
-    grid = np.linspace(WINDOW[0], WINDOW[1], 1400)
-    columns = []
-    for radius in RADII[:2]:
-        values = 200 + 0.2 * (grid - WINDOW[0])
-        for lam_index, lam in enumerate(grid):
-            x = 2 * math.pi * radius * NWATER / lam
-            for n in sorted({n for n, _, _, _ in modes}):
-                a, b = mie_series.coefficients(M, x, n)
-                for t in (0, 1):
-                    if any(m[0] == n and m[1] == t for m in modes):
-                        values[lam_index] += 1000 * abs((b if t == 0 else a)[n - 1]) ** 2
-        columns.append(values + rng.normal(0, 3, grid.size))
-    return grid, columns
+    grid = np.linspace(window[0], window[1], pixels)
+    xlow, xhigh = (2 * math.pi * min(radii) * NWATER / window[1], 2 * math.pi * max(radii) * NWATER / window[0])
+    found = [(n, t, make_scattering_peaks.pole(n, 1, M, t)) for n in range(int(xlow) - 5, int(M * xhigh) + 2)
+             for t in (0, 1)]
+    modes = [(n, t, complex(z)) for n, t, z in found if z is not None and xlow - 1 < z.real < xhigh + 1]
+    scattering, emission = [], []
+    for radius in radii:
+        x = 2 * math.pi * radius * NWATER / grid
+        background = 200 + 0.5 * (grid - window[0])
+        lines = np.zeros_like(grid)
+        for n, t, z in modes:
+            # The mode's own line: its coefficient within 4 half widths of Re z, tapered to 0 at 8,
+            # so that the broad features of its other orders stay out.
+            distance = np.abs(x - z.real) / -z.imag
+            taper = np.where(distance <= 4, 1.0, np.where(distance < 8, 0.5 + 0.5 * np.cos(np.pi * (distance - 4) / 4), 0.0))
+            for i in np.nonzero(taper)[0]:
+                a, b = mie_series.coefficients(M, x[i], n)
+                lines[i] += 1000 * taper[i] * abs((b if t == 0 else a)[n - 1]) ** 2
+        scattering.append(background + lines + rng.normal(0, 3, grid.size))
+        glow = np.zeros_like(grid)
+        for n, t, z in modes:
+            centre = 2 * math.pi * radius * NWATER / z.real
+            width = centre * -2 * z.imag / z.real
+            glow += 1000 / (1 + ((grid - centre) / (width / 2)) ** 2)
+        emission.append(background + glow + rng.normal(0, 3, grid.size))
+    return grid, scattering, emission
+
+
+def writematrix(name, grid, columns):
+    with open(os.path.join(OUT, name), "w") as f:
+        f.write("wavelength\t" + "\t".join(str(i + 1) for i in range(len(columns))) + "\n")
+        for i, lam in enumerate(grid):
+            f.write(f"{lam:.4f}\t" + "\t".join(f"{c[i]:.2f}" for c in columns) + "\n")
 
 
 def main():
@@ -148,11 +175,14 @@ def main():
                 "tools/make_scattering_set.py\n")
         for n, t, x, z in modes:
             f.write(f"{n} 1 {t} {mp.nstr(x, 25)} {mp.nstr(z.real, 25)} {mp.nstr(z.imag, 25)}\n")
-    grid, columns = spectra(modes)
-    with open(os.path.join(OUT, "spectra.txt"), "w") as f:
-        f.write("wavelength\t1\t2\n")
-        for i, lam in enumerate(grid):
-            f.write(f"{lam:.4f}\t" + "\t".join(f"{c[i]:.2f}" for c in columns) + "\n")
+    grid, scattering, emission = spectra(SPECTRA_RADII, (600.0, 700.0), 2000)
+    writematrix("spectra.txt", grid, scattering)
+    writematrix("emission-spectra.txt", grid, emission)
+    with open(os.path.join(OUT, "spectra-truth.txt"), "w") as f:
+        f.write("# frame, radius (nm), relative RI of spectra.txt and emission-spectra.txt; "
+                "tools/make_scattering_set.py\n")
+        for frame, radius in enumerate(SPECTRA_RADII, 1):
+            f.write(f"{frame} {radius!r} {M!r}\n")
 
 
 if __name__ == "__main__":

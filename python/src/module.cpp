@@ -376,6 +376,13 @@ std::string resultsbase(const std::string& folder, const std::string& config) {
 // ---------------------------------------------------------------------------------------------
 // Spectra and their peaks: velmora.read_spectra and velmora.find_peaks, on the code of velmora peaks.
 
+// A column of reals as a numpy array.
+Array<double> realarray(const std::vector<wp>& values) {
+    Array<double> out(static_cast<py::ssize_t>(values.size()));
+    std::copy(values.begin(), values.end(), out.mutable_data());
+    return out;
+}
+
 // Spectra as arrays: frame (F), wavelength (P when the frames share one axis, else F x P) and
 // intensity (F x P), rows shorter than P padded with NaN.
 py::dict spectraarrays(const std::string& path, const std::string& wavelength, const std::string& intensity,
@@ -464,20 +471,42 @@ py::dict peakcolumns(const Array<double>& wavelength, const Array<double>& inten
     Array<long long> numbers(count);
     for (py::ssize_t i = 0; i < count; ++i)
         numbers.mutable_data()[i] = peaks.frame[static_cast<std::size_t>(i)];
-    const auto array = [](const std::vector<wp>& values) {
-        Array<double> out(static_cast<py::ssize_t>(values.size()));
-        std::copy(values.begin(), values.end(), out.mutable_data());
-        return out;
-    };
     py::dict columns;
-    columns["frame"] = numbers, columns["wavelength"] = array(peaks.wavelength),
-    columns["sigma"] = array(peaks.sigma);
-    columns["fwhm"] = array(peaks.fwhm), columns["fwhm_sigma"] = array(peaks.fwhm_sigma);
-    columns["amplitude"] = array(peaks.amplitude), columns["snr"] = array(peaks.snr);
+    columns["frame"] = numbers, columns["wavelength"] = realarray(peaks.wavelength),
+    columns["sigma"] = realarray(peaks.sigma);
+    columns["fwhm"] = realarray(peaks.fwhm), columns["fwhm_sigma"] = realarray(peaks.fwhm_sigma);
+    columns["amplitude"] = realarray(peaks.amplitude), columns["snr"] = realarray(peaks.snr);
+    return columns;
+}
+
+// The pixels of one spectrum as velmora peaks analyses them, in increasing wavelength, with the
+// baseline it subtracts: the columns wavelength, intensity and baseline (empty below 5 pixels).
+py::dict baselinecolumns(const Array<double>& wavelength, const Array<double>& intensity, int baselinewidth,
+                         double windowmin, double windowmax) {
+    if (wavelength.ndim() != 1 || intensity.ndim() != 1 || wavelength.size() != intensity.size())
+        throw std::invalid_argument("the wavelengths and the intensities differ in shape");
+    PeakOptions options;
+    options.baselinewidth = baselinewidth;
+    options.windowmin = windowmin;
+    options.windowmax = windowmax;
+    std::vector<wp> x(wavelength.data(), wavelength.data() + wavelength.size());
+    std::vector<wp> y(intensity.data(), intensity.data() + intensity.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (std::isnan(x[i])) y[i] = nan;
+    AnalysedPixels pixels;
+    {
+        py::gil_scoped_release release;
+        pixels = analysedpixels(x, y, options);
+    }
+    py::dict columns;
+    columns["wavelength"] = realarray(pixels.wavelength), columns["intensity"] = realarray(pixels.intensity);
+    columns["baseline"] = realarray(pixels.baseline);
     return columns;
 }
 
 void definespectra(py::module_& module) {
+    module.def("baseline", &baselinecolumns, py::arg("wavelength"), py::arg("intensity"),
+               py::arg("baseline_width"), py::arg("window_min"), py::arg("window_max"));
     module.def("read_spectra", &spectraarrays, py::arg("path"), py::arg("wavelength"), py::arg("intensity"),
                py::arg("frame"));
     module.def(

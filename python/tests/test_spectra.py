@@ -60,3 +60,25 @@ def test_bad_input_raises_with_the_commands_message(tmp_path):
         velmora.find_peaks(w, np.ones(50), min_snr=0)
     with pytest.raises(ValueError, match="do not fit"):
         velmora.find_peaks(w[:10], np.ones(50))
+
+
+BEAD = SOURCE / "tests" / "data" / "scattering_set"
+
+
+@pytest.mark.parametrize("spectra, right, wrong", [("spectra.txt", "scattering", "pole"),
+                                                   ("emission-spectra.txt", "pole", "scattering")])
+def test_the_peak_model_of_the_spectra_finds_the_radius_closer(spectra, right, wrong):
+    # A bead of Q 250 to 700 (tests/data/scattering_set): its scattering maxima lie 0.02 to 0.1 nm blue
+    # of its resonance positions. velmora peaks' symmetric profiles put the centres of the asymmetric
+    # scattering lines a little red of their maxima, so the scattering model is not exact there
+    # either (1.5 nm off against the pole model's 2 nm), but every frame's radius is closer to the
+    # truth with the model of the spectra.
+    peaks = velmora.find_peaks(*velmora.read_spectra(BEAD / spectra))
+    settings = dict(radius_min=3950.0, radius_max=4050.0, radius_step="auto", ri_min=1.57, ri_max=1.61,
+                    ri_step="auto", mode_order_min=1, mode_order_max=1, ri_degree=0, reference_wavelength=650.0,
+                    medium_ri=1.333)
+    truth = pd.read_csv(BEAD / "spectra-truth.txt", sep=" ", comment="#", names=["frame", "radius", "m"])
+    errors = {model: (velmora.analyse(peaks, peak_model=model, **settings).frames["radius"] - truth["radius"]).abs()
+              for model in (right, wrong)}
+    assert (errors[right] < errors[wrong]).all(), errors
+    assert (errors[right] < 2).all()

@@ -3,6 +3,8 @@ or the axes to draw in, and returns the axes it drew in.
 
     summary(results)            radius, absolute RI and rms residual over the frames
     residuals(results, frame)   each peak's residual at its wavelength, with its mode
+    spectrum(results_or_spectra, frame)   a frame's spectrum, its baseline and fitted peaks, and
+                                after a run each peak's mode
 
 From a shell, for a run's results (a folder, a configuration file, a results file or base name):
 
@@ -14,7 +16,7 @@ import sys
 
 import numpy as np
 
-__all__ = ["summary", "residuals", "main"]
+__all__ = ["summary", "residuals", "spectrum", "main"]
 
 _OK = "ok"
 
@@ -139,8 +141,8 @@ def residuals(results, frame, ax=None, filename=None):
         for xi, yi, pol, n, l, flag in zip(x, y, peaks["pol"], peaks["n"], peaks["l"], flags):
             if flag == "unassigned":
                 continue
-            ax.annotate(f"{pol}{n},{l}", (xi, yi), textcoords="offset points", xytext=(0, 6 if yi >= 0 else -12),
-                        ha="center", fontsize="x-small")
+            ax.annotate(_modelabel(pol, n, l), (xi, yi), textcoords="offset points",
+                        xytext=(0, 6 if yi >= 0 else -12), ha="center", fontsize="x-small")
         ax.legend(loc="best", fontsize="small")
         ax.margins(y=0.25)
     row = results.frames[results.frames["frame"] == frame]
@@ -153,6 +155,162 @@ def residuals(results, frame, ax=None, filename=None):
     ax.set_xlabel("observed wavelength")
     ax.set_ylabel("observed - calculated")
     ax.grid(True, alpha=0.3)
+    if filename is not None:
+        ax.figure.savefig(filename, dpi=120)
+    return ax
+
+
+def _modelabel(pol, n, l):
+    """A peak's mode as the plots label it: polarization, mode number, mode order ("TE45,1")."""
+    return f"{pol}{int(n)},{int(l)}"
+
+
+def _frame_spectrum(spectra, frame):
+    """The wavelengths and intensities of one frame of Spectra (or of the spectra at a path)."""
+    import velmora
+
+    if not isinstance(spectra, velmora.Spectra):
+        spectra = velmora.read_spectra(spectra)
+    frames = list(np.asarray(spectra.frame))
+    if frame not in frames:
+        raise ValueError(f"spectrum: frame {frame} is not among the spectra's frames "
+                         f"({frames[0]} .. {frames[-1]})" if frames else "spectrum: the spectra hold no frame")
+    row = frames.index(frame)
+    wavelength = np.asarray(spectra.wavelength, dtype=float)
+    wavelength = wavelength[row] if wavelength.ndim == 2 else wavelength
+    return wavelength, np.asarray(spectra.intensity, dtype=float)[row]
+
+
+def _place_labels(ax, anchors, texts, fontsize="x-small", gap=3.0):
+    """Labels above their anchors (x, y in data units), centred on x. Taken in increasing x, a label
+    that would cover one already placed is raised just above it, so that the labels of close peaks
+    are stacked instead of written over each other. Returns the annotations, in the order given."""
+    figure = ax.figure
+    # The layout first, so that the axes' size, and with it the distance between the anchors, is
+    # the one the labels are drawn at.
+    if hasattr(figure, "draw_without_rendering"):
+        figure.draw_without_rendering()
+    renderer = figure.canvas.get_renderer() if hasattr(figure.canvas, "get_renderer") else None
+    pad = 2.0  # pixels between two labels
+    boxes = []  # (x0, y0, x1, y1) of the labels placed, in pixels
+    placed = [None] * len(anchors)
+    for i in sorted(range(len(anchors)), key=lambda k: anchors[k][0]):
+        (x, y), text = anchors[i], texts[i]
+        note = ax.annotate(text, (x, y), textcoords="offset points", xytext=(0, gap), ha="center",
+                           va="bottom", fontsize=fontsize)
+        if renderer is not None:
+            extent = note.get_window_extent(renderer)
+            x0, y0, x1, y1 = extent.x0, extent.y0, extent.x1, extent.y1
+        else:  # no renderer to measure with: about 0.6 of the font size per character
+            height = note.get_fontsize() * figure.dpi / 72.0 * 1.2
+            cx, cy = ax.transData.transform((x, y))
+            x0, x1 = cx - 0.3 * len(text) * height / 1.2, cx + 0.3 * len(text) * height / 1.2
+            y0, y1 = cy + gap, cy + gap + height
+        raised = 0.0
+        while True:
+            clash = [b for b in boxes if b[0] < x1 + pad and x0 < b[2] + pad and b[1] < y1 + raised + pad
+                     and y0 + raised < b[3] + pad]
+            if not clash:
+                break
+            raised = max(b[3] for b in clash) + pad - y0
+        if raised:
+            note.set_position((0, gap + raised * 72.0 / figure.dpi))
+        boxes.append((x0, y0 + raised, x1, y1 + raised))
+        placed[i] = note
+    # Room above the highest label inside the axes.
+    if boxes:
+        top = max(b[3] for b in boxes)
+        if top > ax.bbox.y1:
+            low, high = ax.get_ylim()
+            ax.set_ylim(low, high + (top - ax.bbox.y1 + 4) / ax.bbox.height * (high - low) * 1.2)
+    return placed
+
+
+def spectrum(results_or_spectra, frame, ax=None, spectra=None, peaks=None, unit="nm", intensity_unit=None,
+             filename=None, **peak_options):
+    """One frame's spectrum, its baseline, its fitted peaks and, after a run, each peak's mode.
+
+    results_or_spectra: the spectra (velmora.Spectra, as read_spectra returns them, or the path of a
+    spectra file or folder), or the Results of a run on their peaks; with Results, spectra= gives the
+    spectra. The baseline is velmora peaks' (clipped lower envelope); the peaks are those
+    velmora.find_peaks fits (peak_options: its options, instrument_fwhm, min_snr, min_separation,
+    baseline_width, window), or the DataFrame peaks= of the peak list's columns: each drawn at its
+    fitted centre from the baseline up to its amplitude, with its FWHM as a bar at half height. With
+    Results, each peak of the frame is labelled with its assigned mode ("TE45,1": polarization, mode
+    number, mode order; "?" for a peak without a mode, outliers in red), at the fitted peak nearest
+    its wavelength; labels of peaks that lie close are stacked so that none covers another.
+
+    unit: the length unit of the wavelengths, shown on the axis (default nm); intensity_unit that of
+    the intensities (default none shown). Returns the axes; filename: also save the figure there.
+    """
+    import velmora
+
+    results = results_or_spectra if isinstance(results_or_spectra, velmora.Results) else None
+    if results is not None:
+        if spectra is None:
+            raise ValueError("spectrum: with Results, give the spectra too (spectra=read_spectra(path) or a path)")
+    else:
+        spectra = results_or_spectra
+    wavelength, intensity = _frame_spectrum(spectra, frame)
+    options = dict(peak_options)
+    window = options.get("window")
+    lo, hi = (0.0, np.inf) if window is None else (float(window[0]), float(window[1]))
+    pixels = velmora._core.baseline(np.ascontiguousarray(wavelength), np.ascontiguousarray(intensity),
+                                    int(options.get("baseline_width", 100)), lo, hi)
+    if peaks is None:
+        peaks = velmora.find_peaks(wavelength, intensity, **options)
+    elif "frame" in peaks:
+        peaks = peaks[peaks["frame"] == frame]
+    if ax is None:
+        plt = _pyplot()
+        figure, ax = plt.subplots(figsize=(9, 4.5), constrained_layout=True)
+
+    x, base = pixels["wavelength"], pixels["baseline"]
+    ax.plot(x, pixels["intensity"], color="0.35", lw=0.8, label="spectrum")
+    if len(x):
+        ax.plot(x, base, color="tab:green", lw=1, ls="--", label="baseline")
+    centres = peaks["wavelength"].to_numpy(dtype=float)
+    floor = np.interp(centres, x, base) if len(x) else np.zeros_like(centres)
+    tops = floor + peaks["amplitude"].to_numpy(dtype=float)
+    half = floor + peaks["amplitude"].to_numpy(dtype=float) / 2
+    widths = peaks["fwhm"].to_numpy(dtype=float)
+    if len(centres):
+        ax.vlines(centres, floor, tops, color="tab:blue", lw=1, label="fitted peaks")
+        ax.hlines(half, centres - widths / 2, centres + widths / 2, color="tab:blue", lw=1)
+        ax.plot(centres, tops, "v", color="tab:blue", ms=4)
+
+    title = f"frame {frame}: {len(centres)} peaks"
+    ax.set_xlabel(f"wavelength ({unit})")
+    ax.set_ylabel("intensity" + (f" ({intensity_unit})" if intensity_unit else ""))
+    ax.grid(True, alpha=0.3)
+    # The legend beside the axes, where the labels above the peaks cannot meet it.
+    ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), fontsize="small")
+    if results is not None:
+        row = results.frames[results.frames["frame"] == frame]
+        if len(row) and np.isfinite(row["radius"].iloc[0]):
+            title += f", radius {row['radius'].iloc[0]:.6g} {unit}"
+        if len(row):
+            title += f" ({_why(row)[0]})"
+    ax.set_title(title)
+    if results is not None:
+        assigned = results.peaks[results.peaks["frame"] == frame]
+        anchors, texts, colours = [], [], []
+        for _, row in assigned.iterrows():
+            observed = float(row["wavelength_obs"])
+            flag = row["flag"] if isinstance(row.get("flag"), str) else ""
+            top = None
+            if len(centres):
+                nearest = int(np.argmin(np.abs(centres - observed)))
+                if abs(centres[nearest] - observed) <= max(widths[nearest], 1e-12):
+                    top = tops[nearest]
+            if top is None:  # a peak of another list: the spectrum's height at its wavelength
+                top = float(np.interp(observed, x, pixels["intensity"])) if len(x) else 0.0
+            anchors.append((observed, top))
+            texts.append("?" if flag == "unassigned" else _modelabel(row["pol"], row["n"], row["l"]))
+            colours.append("tab:red" if flag == "outlier" else "black")
+        ax.margins(y=0.15)
+        for note, colour in zip(_place_labels(ax, anchors, texts), colours):
+            note.set_color(colour)
     if filename is not None:
         ax.figure.savefig(filename, dpi=120)
     return ax

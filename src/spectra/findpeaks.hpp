@@ -47,6 +47,14 @@ struct FoundPeak {
     wp wavelength = 0, sigma = 0, fwhm = 0, fwhm_sigma = 0, amplitude = 0, snr = 0;
 };
 
+// The pixels of one spectrum that findpeaks analyses (intensity a number, wavelength in the window),
+// in increasing wavelength, with the baseline it subtracts (steps 1 above); none for fewer than 5.
+struct AnalysedPixels {
+    std::vector<wp> wavelength, intensity, baseline;
+};
+AnalysedPixels analysedpixels(std::span<const wp> wavelength, std::span<const wp> intensity,
+                              const PeakOptions& options);
+
 // The peaks of one spectrum, in increasing wavelength. The pixels may come in increasing or
 // decreasing wavelength; a pixel whose intensity is NaN is left out.
 std::vector<FoundPeak> findpeaks(std::span<const wp> wavelength, std::span<const wp> intensity,
