@@ -60,7 +60,7 @@ PeakResult peakresult(const SearchPlan& plan, std::span<const wp> p, wp v0t, wp 
     row.mode = mode;
     row.relri = fri(p, plan.rif, vexp, v0t);
     row.position = plan.model->resonance(mode, row.relri);
-    row.peakposition = plan.model->peak(mode, row.relri);
+    row.peakposition = peakof(*plan.model, plan.peakmodel, mode, row.relri, row.position);
     const wp x = row.peakposition;
     const wp y = row.position.imag();
     const wp d = twopi * p[0];

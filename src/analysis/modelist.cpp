@@ -75,12 +75,6 @@ void farorders() {
            ", beyond the full accuracy of the Bessel functions");
 }
 
-// The size parameter of the peak of `mode` whose resonance position is z: Re z itself for the pole
-// model, which spares computing it twice.
-wp peakof(const SphereModel& model, PeakModel peaks, cwp z, const ModeAssignment& mode, wp m) {
-    return peaks == PeakModel::pole ? z.real() : model.peak(mode, m);
-}
-
 // The relative form: one size parameter per mode, x = 2 pi radius medri / lambda.
 std::vector<ListedMode> relativemodes(const SphereInMedium& s, wp lambdamin, wp lambdamax, int lmax) {
     if (!(s.radius > 0 && std::isfinite(s.radius))) refuse("radius must be positive and finite");
@@ -103,7 +97,7 @@ std::vector<ListedMode> relativemodes(const SphereInMedium& s, wp lambdamin, wp 
         for (int n = ranges.lowest(l); n <= ranges.highest(l); ++n)
             for (int t = 0; t <= 1; ++t) {
                 const cwp z = model.resonance({n, l, t}, s.relri);
-                const wp x = peakof(model, s.peaks, z, {n, l, t}, s.relri);
+                const wp x = peakof(model, s.peaks, {n, l, t}, s.relri, z);
                 const wp wavelength = scale / x;
                 if (!(x > 0) || !(wavelength >= lambdamin && wavelength <= lambdamax)) continue;
                 // The full linewidth -2 Im z in size parameter, carried to wavelength by

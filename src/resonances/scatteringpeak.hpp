@@ -20,11 +20,13 @@
 // a part of the half width -Im z that falls as 1/Q (over the cases of the test table, Q 40 to
 // 1e6, mode orders 1 to 3; up to 1.3 x/Q^2 for a low-Q mode of order 3).
 //
-// Method. Newton's method on g from x = Re z, with the logarithmic derivatives from the ratios of
+// Method. Halley's method on g from x = Re z, with the logarithmic derivatives from the ratios of
 // consecutive orders, eta_n'/eta_n = y_(n-1)/y_n - n/x and psi_n'/psi_n = j_(n-1)/j_n - n/w at
-// w = m x (complexbessel/ratios.hpp), and g' = A' - P m B' from the Riccati equations
-// A' = n(n+1)/x^2 - 1 - A^2, B' = n(n+1)/w^2 - 1 - B^2 that eta_n and psi_n share. The slope of the
-// root in the RI follows from g(x(m), m) = 0 at the root itself:
+// w = m x (complexbessel/ratios.hpp), and g' = A' - P m B' and the higher derivatives from the
+// Riccati equations A' = n(n+1)/x^2 - 1 - A^2, B' = n(n+1)/w^2 - 1 - B^2 that eta_n and psi_n
+// share. It stops once the error its cubic convergence leaves is below 1e-15 x: one evaluation of
+// the condition for Q above about 1e4, two or three below. The slope of the root in the RI follows
+// from g(x(m), m) = 0 at the root itself:
 //   dx/dm = (P' B + P x B') / (A' - P m B'),   P' = 1 (TE), -1/m^2 (TM).
 // A mode whose maximum does not lie within its half width -Im z of Re z (a low-Q mode above the
 // barrier, whose line is a dip or a shoulder on the background phase of its coefficient rather than
@@ -47,7 +49,8 @@ struct ScatteringPeak {
 };
 
 // The maximum of the coefficient of mode number n (from 2), polarization t (0 TE, other TM) at
-// relative RI m, near the mode's complex resonance position z (mieres); NaN for a NaN z.
-ScatteringPeak scatteringpeak(int n, wp m, int t, cwp z);
+// relative RI m, near the mode's complex resonance position z (mieres); NaN for a NaN z. Without
+// `slope` the slope is left NaN, which spares one evaluation of the condition at the root.
+ScatteringPeak scatteringpeak(int n, wp m, int t, cwp z, bool slope = true);
 
 } // namespace velmora

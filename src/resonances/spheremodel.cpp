@@ -33,6 +33,10 @@ int DielectricSphere::estimatemode(wp x, wp m, int l) const {
 
 ScatteringSphere::ScatteringSphere(Medium medium) : SphereModel(medium), sphere_(std::move(medium)) {}
 
+wp ScatteringSphere::peak(const ModeAssignment& mode, wp m) const {
+    return scatteringpeak(mode[0], m, mode[2], sphere_.resonance(mode, m), false).position;
+}
+
 SphereModel::Tangent ScatteringSphere::tangent(const ModeAssignment& mode, wp m, wp) const {
     const ScatteringPeak found = scatteringpeak(mode[0], m, mode[2], sphere_.resonance(mode, m));
     return {found.position, found.slope};

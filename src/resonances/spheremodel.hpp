@@ -102,7 +102,7 @@ class ScatteringSphere final : public SphereModel {
     explicit ScatteringSphere(Medium medium = {});
 
     cwp resonance(const ModeAssignment& mode, wp m) const override { return sphere_.resonance(mode, m); }
-    wp peak(const ModeAssignment& mode, wp m) const override { return tangent(mode, m, 0).position; }
+    wp peak(const ModeAssignment& mode, wp m) const override;
     int estimatemode(wp x, wp m, int l) const override { return sphere_.estimatemode(x, m, l); }
     // The analytic slope; h is not used.
     wp slope(const ModeAssignment& mode, wp m, wp h) const override { return tangent(mode, m, h).slope; }
@@ -120,6 +120,12 @@ enum class PeakModel { pole, scattering };
 // The words of the peak models, "pole" and "scattering", and the model of a word (none for another).
 std::string_view peakmodelname(PeakModel model);
 std::optional<PeakModel> peakmodelnamed(std::string_view name);
+
+// The peak of `mode` at m for a model whose peaks are those of `peaks`, given the mode's resonance
+// position z there: Re z itself for the pole model, which spares computing it twice.
+inline wp peakof(const SphereModel& model, PeakModel peaks, const ModeAssignment& mode, wp m, cwp z) {
+    return peaks == PeakModel::pole ? z.real() : model.peak(mode, m);
+}
 
 // The model of a run: a dielectric sphere in the given medium whose peaks are those of `peaks`.
 std::shared_ptr<const SphereModel> spheremodel(Medium medium, PeakModel peaks = PeakModel::pole);
