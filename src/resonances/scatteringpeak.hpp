@@ -14,22 +14,22 @@
 // coefficient is a real root of D. Divided by psi_n(mx) eta_n(x) (times 1/m for TM), D = 0 reads
 //   g(x) = eta_n'(x)/eta_n(x) - P psi_n'(mx)/psi_n(mx) = 0,   P = m (TE), 1/m (TM):
 // the resonance condition of the poles (resonances/mieres.hpp) with the outgoing xi_n replaced by
-// its real-argument part eta_n. The pole z solves N + i D = 0 continued below the real axis; where
-// the mode lies below the potential barrier N is small (psi_n(x) << eta_n(x)), so the root of D lies
-// next to Re z, blue of it (a larger x) by about 0.15 to 0.4 x/Q^2 relative, Q = Re z / (-2 Im z):
-// a part of the half width -Im z that falls as 1/Q (over the cases of the test table, Q 40 to
-// 1e6, mode orders 1 to 3; up to 1.3 x/Q^2 for a low-Q mode of order 3).
+// its imaginary part on the real axis, eta_n. The pole z solves N + i D = 0 continued below the
+// real axis; where the mode lies below the potential barrier N is small (psi_n(x) << eta_n(x)), so
+// the root of D lies next to Re z, blue of it (a larger x) by about 0.2 x/Q^2 relative,
+// Q = Re z / (-2 Im z): a part of the half width -Im z that falls as 1/Q (0.1 to 0.6 x/Q^2 over
+// the modes of orders 1 and 2 of the test table, Q 37 to 1e6; 1.3 x/Q^2 for a low-Q one of order 3).
 //
 // Method. Halley's method on g from x = Re z, with the logarithmic derivatives from the ratios of
 // consecutive orders, eta_n'/eta_n = y_(n-1)/y_n - n/x and psi_n'/psi_n = j_(n-1)/j_n - n/w at
 // w = m x (complexbessel/ratios.hpp), and g' = A' - P m B' and the higher derivatives from the
 // Riccati equations A' = n(n+1)/x^2 - 1 - A^2, B' = n(n+1)/w^2 - 1 - B^2 that eta_n and psi_n
 // share. It stops once the error its cubic convergence leaves is below 1e-15 x: one evaluation of
-// the condition for Q above about 1e4, two or three below. The slope of the root in the RI follows
-// from g(x(m), m) = 0 at the root itself:
+// the condition for Q above about 1e4, two or three below (up to five below Q 100). The slope of
+// the root in the RI follows from g(x(m), m) = 0 at the root itself:
 //   dx/dm = (P' B + P x B') / (A' - P m B'),   P' = 1 (TE), -1/m^2 (TM).
-// A mode whose maximum does not lie within its half width -Im z of Re z (a low-Q mode above the
-// barrier, whose line is a dip or a shoulder on the background phase of its coefficient rather than
+// A mode whose maximum does not lie within its half width -Im z of Re z (a low-Q mode near the top
+// of the barrier, whose line is a dip or a shoulder on the background phase of its coefficient rather than
 // a peak, or that overlaps its neighbours) has no peak of its own: NaN. Below a half width of
 // 1e-13 Re z the root is Re z within the round-off and is searched within that distance.
 //

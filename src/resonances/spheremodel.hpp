@@ -94,7 +94,7 @@ class DielectricSphere final : public SphereModel {
 //   eta_n'(x)/eta_n(x) = P psi_n'(m x)/psi_n(m x),   P = m (TE), 1/m (TM),
 // eta_n(x) = x y_n(x) and psi_n(r) = r j_n(r), where the coefficient of the lossless sphere reaches
 // 1 (derived in resonances/scatteringpeak.hpp), a little blue of Re z (larger x) by about
-// 0.15 to 0.4 x/Q^2 relative; NaN for a mode whose maximum lies beyond its half width from Re z
+// 0.2 x/Q^2 relative; NaN for a mode whose maximum lies beyond its half width from Re z
 // (such a line is no peak of its own). The slope is the analytic derivative of that root in m, and tangent()
 // gives both from one refinement. resonance() and estimatemode() are the dielectric sphere's.
 class ScatteringSphere final : public SphereModel {
