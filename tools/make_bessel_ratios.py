@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Ratios of spherical Bessel functions of consecutive orders, for tests/data/bessel_ratios.txt.
+"""Ratios of spherical Bessel functions of consecutive orders, for tests/data/bessel_ratios.txt and
+tests/data/bessel_neumann_ratios.txt.
 
     python3 tools/make_bessel_ratios.py > tests/data/bessel_ratios.txt
+    python3 tools/make_bessel_ratios.py --neumann > tests/data/bessel_neumann_ratios.txt
 
 Each row holds j_(n-1)(w)/j_n(w) and h(1)_(n-1)(w)/h(1)_n(w), the ratios behind the logarithmic
 derivatives of the Riccati-Bessel functions in the resonance condition, as ratios of the cylinder
@@ -14,7 +16,14 @@ double range) and small orders.
 
 Columns: n, Re w, Im w, then the real and imaginary parts of the j ratio and of the h ratio, 25
 significant digits.
+
+With --neumann: y_(n-1)(x)/y_n(x) at real x, behind the logarithmic derivative of eta_n(x) = x y_n(x)
+in the condition of a scattering maximum; orders 1 to 5000, x from a third of the order (far below
+the turning point, where y_n grows steeply with n) to five times it (many turns of the oscillation),
+each row checked at 60 digits as above. Columns: n, x, the ratio (25 significant digits).
 """
+import sys
+
 import mpmath
 
 POINTS = []
@@ -34,7 +43,32 @@ def ratios(n, x, y, digits):
         return j(n - 0.5) / j(n + 0.5), h(n - 0.5) / h(n + 0.5)
 
 
+NEUMANN_POINTS = [(n, float(f * n)) for n in (1, 2, 3, 5, 10, 36, 100, 300, 1000, 1500, 5000)
+                  for f in (0.3, 0.5, 0.75, 0.9, 0.99, 1.0, 1.01, 1.1, 1.3, 2.0, 5.0)]
+NEUMANN_POINTS += [(1, 1e-3), (4, 0.25), (60, 55.184195568061839), (100, -80.5), (1200, 1150.125)]
+
+
+def neumann(n, x, digits):
+    """y_(n-1)(x)/y_n(x); at negative x by y_n(-x) = (-1)^(n+1) y_n(x)."""
+    def y(order, r):
+        return mpmath.bessely(order, r, maxprec=200000, maxterms=10**6)
+
+    with mpmath.workdps(digits):
+        return y(n - 0.5, x) / y(n + 0.5, x) if x > 0 else -y(n - 0.5, -x) / y(n + 0.5, -x)
+
+
+def main_neumann():
+    print("# n, x, y_(n-1)(x)/y_n(x); tools/make_bessel_ratios.py --neumann")
+    for n, x in NEUMANN_POINTS:
+        r, check = neumann(n, x, 40), neumann(n, x, 60)
+        if abs(r - check) > mpmath.mpf(10) ** -30 * abs(check):
+            raise SystemExit(f"n {n}, x {x}: 40-digit ratio {r} disagrees with 60 digits {check}")
+        print(n, repr(x), mpmath.nstr(r, 25, strip_zeros=False))
+
+
 def main():
+    if sys.argv[1:] == ["--neumann"]:
+        return main_neumann()
     print("# n, Re w, Im w, j_(n-1)(w)/j_n(w) (re, im), h(1)_(n-1)(w)/h(1)_n(w) (re, im); "
           "tools/make_bessel_ratios.py")
     for n, x, y in POINTS:

@@ -31,6 +31,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <stdexcept>
@@ -183,11 +184,17 @@ py::tuple hankel(const Array<long long>& kind, const Array<double>& nu, const Ar
 }
 
 py::dict modes(double radius, const std::vector<double>& sphere, double lambda0,
-               const std::vector<double>& medium, double lambdamin, double lambdamax, int lmax) {
+               const std::vector<double>& medium, double lambdamin, double lambdamax, int lmax,
+               const std::string& peakmodel) {
+    const std::optional<PeakModel> peaks = peakmodelnamed(peakmodel);
+    if (!peaks)
+        throw InputOutputError("", "peak_model is '" + peakmodel +
+                                       "', but it must be \"pole\" or \"scattering\"");
     std::vector<ListedMode> lines;
     {
         py::gil_scoped_release release;
         SphereInMedium s;
+        s.peaks = *peaks;
         s.radius = radius;
         s.sphere = sphere;
         s.lambda0 = lambda0;
@@ -447,6 +454,13 @@ class Live {
 // ---------------------------------------------------------------------------------------------
 // Spectra and their peaks: velmora.read_spectra and velmora.find_peaks, on the code of velmora peaks.
 
+// A column of reals as a numpy array.
+Array<double> realarray(const std::vector<wp>& values) {
+    Array<double> out(static_cast<py::ssize_t>(values.size()));
+    std::copy(values.begin(), values.end(), out.mutable_data());
+    return out;
+}
+
 // Spectra as arrays: frame (F), wavelength (P when the frames share one axis, else F x P) and
 // intensity (F x P), rows shorter than P padded with NaN.
 py::dict spectraarrays(const std::string& path, const std::string& wavelength, const std::string& intensity,
@@ -535,21 +549,43 @@ py::dict peakcolumns(const Array<double>& wavelength, const Array<double>& inten
     Array<long long> numbers(count);
     for (py::ssize_t i = 0; i < count; ++i)
         numbers.mutable_data()[i] = peaks.frame[static_cast<std::size_t>(i)];
-    const auto array = [](const std::vector<wp>& values) {
-        Array<double> out(static_cast<py::ssize_t>(values.size()));
-        std::copy(values.begin(), values.end(), out.mutable_data());
-        return out;
-    };
     py::dict columns;
-    columns["frame"] = numbers, columns["wavelength"] = array(peaks.wavelength),
-    columns["sigma"] = array(peaks.sigma);
-    columns["fwhm"] = array(peaks.fwhm), columns["fwhm_sigma"] = array(peaks.fwhm_sigma);
-    columns["amplitude"] = array(peaks.amplitude), columns["snr"] = array(peaks.snr);
-    columns["instrument_fwhm"] = array(peaks.instrumentfwhm);
+    columns["frame"] = numbers, columns["wavelength"] = realarray(peaks.wavelength),
+    columns["sigma"] = realarray(peaks.sigma);
+    columns["fwhm"] = realarray(peaks.fwhm), columns["fwhm_sigma"] = realarray(peaks.fwhm_sigma);
+    columns["amplitude"] = realarray(peaks.amplitude), columns["snr"] = realarray(peaks.snr);
+    columns["instrument_fwhm"] = realarray(peaks.instrumentfwhm);
+    return columns;
+}
+
+// The pixels of one spectrum as velmora peaks analyses them, in increasing wavelength, with the
+// baseline it subtracts: the columns wavelength, intensity and baseline (empty below 5 pixels).
+py::dict baselinecolumns(const Array<double>& wavelength, const Array<double>& intensity, int baselinewidth,
+                         double windowmin, double windowmax) {
+    if (wavelength.ndim() != 1 || intensity.ndim() != 1 || wavelength.size() != intensity.size())
+        throw std::invalid_argument("the wavelengths and the intensities differ in shape");
+    PeakOptions options;
+    options.baselinewidth = baselinewidth;
+    options.windowmin = windowmin;
+    options.windowmax = windowmax;
+    std::vector<wp> x(wavelength.data(), wavelength.data() + wavelength.size());
+    std::vector<wp> y(intensity.data(), intensity.data() + intensity.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (std::isnan(x[i])) y[i] = nan;
+    AnalysedPixels pixels;
+    {
+        py::gil_scoped_release release;
+        pixels = analysedpixels(x, y, options);
+    }
+    py::dict columns;
+    columns["wavelength"] = realarray(pixels.wavelength), columns["intensity"] = realarray(pixels.intensity);
+    columns["baseline"] = realarray(pixels.baseline);
     return columns;
 }
 
 void definespectra(py::module_& module) {
+    module.def("baseline", &baselinecolumns, py::arg("wavelength"), py::arg("intensity"),
+               py::arg("baseline_width"), py::arg("window_min"), py::arg("window_max"));
     module.def("read_spectra", &spectraarrays, py::arg("path"), py::arg("wavelength"), py::arg("intensity"),
                py::arg("frame"));
     module.def(
@@ -603,7 +639,7 @@ PYBIND11_MODULE(_core, module) {
     module.def("hankel", &hankel, py::arg("kind"), py::arg("nu"), py::arg("z"), py::arg("n"),
                py::arg("kode"));
     module.def("modes", &modes, py::arg("radius"), py::arg("sphere"), py::arg("lambda0"), py::arg("medium"),
-               py::arg("lambdamin"), py::arg("lambdamax"), py::arg("lmax"));
+               py::arg("lambdamin"), py::arg("lambdamax"), py::arg("lmax"), py::arg("peak_model"));
     module.def("run", &run, py::arg("folder"), py::arg("config"), py::arg("threads"), py::arg("write"),
                py::arg("quiet"));
     module.def("analyse", &analyse, py::arg("frame"), py::arg("wavelength"), py::arg("known"),

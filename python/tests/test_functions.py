@@ -135,6 +135,8 @@ def test_bessel_shapes_closed_forms_and_members_not_computed():
     ([], "5000 1.333 1.0 600 610 2", dict(radius=5000, ri=1.333, window=(600, 610), lmax=2)),
     (["--sphere", "1.3334,8", "--lambda0", "625", "--medium", "1.00027,0.2,30"], "5000 600 640 2",
      dict(radius=5000, ri=(1.3334, 8), window=(600, 640), medium=(1.00027, 0.2, 30), lmax=2, lambda0=625)),
+    (["--sphere", "1.59", "--medium", "1.333", "--peak-model", "scattering"], "3000 560 700 1",
+     dict(radius=3000, ri=1.59, window=(560, 700), medium=1.333, lmax=1, peak_model="scattering")),
 ])
 def test_modes_lists_what_velmora_calc_lists(options, line, arguments):
     lines = calc(["modes", *options], [line])
@@ -161,8 +163,21 @@ def test_modes_with_dispersion_lie_on_the_resonance_condition():
     np.testing.assert_allclose(2 * math.pi * radius * nmed * v, z.real, rtol=1e-13)
 
 
+def test_modes_of_a_scattering_spectrum_lie_blue_of_the_resonances():
+    # A polystyrene bead in water, Q 90 to 260: each mode's peak some tenths of a nm blue of its
+    # resonance position (0.1 nm at Q 260 to 0.86 nm at Q 90), the linewidths those of the resonances.
+    pole = velmora.modes(3000, 1.59, (560, 700), medium=1.333, lmax=1)
+    scattering = velmora.modes(3000, 1.59, (560, 700), medium=1.333, lmax=1, peak_model="scattering")
+    both = pole.merge(scattering, on=["n", "l", "pol"], suffixes=("_pole", "_scattering"))
+    assert len(both) == len(pole) >= 18
+    shift = both["wavelength_pole"] - both["wavelength_scattering"]
+    assert shift.between(0.1, 0.9).all(), shift
+    np.testing.assert_allclose(both["linewidth_scattering"], both["linewidth_pole"], rtol=5e-3)
+
+
 @pytest.mark.parametrize("arguments, message", [
     (dict(radius=-1, ri=1.4, window=(600, 610)), "radius"),
+    (dict(radius=5000, ri=1.4, window=(600, 610), peak_model="emission"), "peak_model is 'emission'"),
     (dict(radius=5000, ri=1.0, window=(600, 610), medium=1.33), "greater than 1"),
     (dict(radius=5000, ri=(1.4, 5.0), window=(600, 610)), "lambda0"),
     (dict(radius=5000, ri=1.4, window=(610, 600)), "not below lambdamin"),

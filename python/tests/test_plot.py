@@ -1,6 +1,7 @@
 """The plots write non-empty images, draw into the axes given, say their units, the reference
 wavelength of the RI and whole frame numbers with no hidden offset, keep the mode labels of close
-peaks apart, and the module's command writes the summary beside the results."""
+peaks apart (in the residual plot and on a spectrum), and the module's command writes the summary
+beside the results."""
 
 import os
 import shutil
@@ -160,3 +161,64 @@ def test_the_example_script_runs_and_fits_the_evaporation_rate(tmp_path):
     # 2 * 5000 * 2 nm^2 per 0.5 s.
     rate = float(done.stdout.split("K = ")[1].split()[0])
     assert 38000 < rate < 42000
+
+
+# A bead's spectra in which every peak is one mode's (tests/data/scattering_set), its peaks and a run
+# of them with the scattering model.
+BEAD = SOURCE / "tests" / "data" / "scattering_set"
+BEAD_SETTINGS = dict(radius_min=3950.0, radius_max=4050.0, radius_step="auto", ri_min=1.57, ri_max=1.61,
+                     ri_step="auto", mode_order_min=1, mode_order_max=1, ri_degree=0, reference_wavelength=650.0,
+                     medium_ri=1.333, peak_model="scattering")
+
+
+@pytest.fixture(scope="module")
+def bead():
+    spectra = velmora.read_spectra(BEAD / "spectra.txt")
+    return spectra, velmora.analyse(velmora.find_peaks(*spectra), **BEAD_SETTINGS)
+
+
+def label_boxes(ax):
+    """Each label's text and the box of its text (without the line that ties a moved label to its
+    peak)."""
+    ax.figure.canvas.draw()
+    return [(text.get_text(), Text.get_window_extent(text)) for text in ax.texts]
+
+
+def assert_apart(boxes):
+    for i, (first, a) in enumerate(boxes):
+        for second, b in boxes[i + 1:]:
+            assert not a.overlaps(b), f"{first} covers {second}"
+
+
+def test_spectrum_labels_every_peak_with_its_mode_and_keeps_the_labels_apart(bead, tmp_path):
+    spectra, results = bead
+    ax = velmora.plot.spectrum(results, 1, spectra=spectra, filename=tmp_path / "spectrum.png")
+    assert_png(tmp_path / "spectrum.png")
+    frame = results.frame(1)
+    boxes = label_boxes(ax)
+    assert sorted(text for text, _ in boxes) == sorted(f"{p}{n},{l}" for p, n, l in zip(frame["pol"], frame["n"],
+                                                                                         frame["l"]))
+    assert_apart(boxes)
+    assert ax.get_xlabel() == "wavelength (nm)" and "radius" in ax.get_title()
+    assert [line.get_label() for line in ax.get_lines()][:2] == ["spectrum", "baseline"]
+    # Peaks that lie closer than their labels are wide: the labels are stacked, none covers another.
+    crowded = velmora.Results(results.frames, results.peaks.assign(
+        wavelength_obs=lambda peaks: np.where(peaks["frame"] == 1, 650 + 0.01 * peaks["peak"], peaks["wavelength_obs"])))
+    figure, own = plt.subplots()
+    assert velmora.plot.spectrum(crowded, 1, ax=own, spectra=spectra, unit="um") is own
+    boxes = label_boxes(own)
+    assert len(boxes) == len(frame) and own.get_xlabel() == "wavelength (um)"
+    assert_apart(boxes)
+    assert max(box.y1 for _, box in boxes) <= own.bbox.y1
+    plt.close("all")
+
+
+def test_spectrum_of_spectra_alone_and_what_it_refuses(bead):
+    spectra, results = bead
+    ax = velmora.plot.spectrum(BEAD / "spectra.txt", 2, min_snr=10)
+    assert len(ax.texts) == 0 and "18 peaks" in ax.get_title()
+    with pytest.raises(ValueError, match="give the spectra"):
+        velmora.plot.spectrum(results, 1)
+    with pytest.raises(ValueError, match="frame 3 is not among"):
+        velmora.plot.spectrum(spectra, 3)
+    plt.close("all")

@@ -82,3 +82,28 @@ def test_found_peaks_are_weighed_by_their_sigma():
         velmora.analyse(bad, **settings)
     with pytest.raises(ValueError, match="spectra_file is not taken here"):
         velmora.analyse(peaks, spectra_file="x.txt", **settings)
+
+
+BEAD = SOURCE / "tests" / "data" / "scattering_set"
+
+
+@pytest.mark.parametrize("spectra, right, wrong", [("spectra.txt", "scattering", "pole"),
+                                                   ("emission-spectra.txt", "pole", "scattering")])
+def test_the_peak_model_of_the_spectra_explains_their_peaks(spectra, right, wrong):
+    # A bead of Q 250 to 700 (tests/data/scattering_set): its scattering maxima lie 0.02 to 0.1 nm blue
+    # of its resonance positions. The peaks found in its spectra, weighed by their sigma, are
+    # explained by the model of the spectra with a chi^2 per degree of freedom many times below the
+    # other model's. velmora peaks' symmetric profiles put the centres of the asymmetric scattering
+    # lines 0.003 to 0.02 nm red of their maxima, many times their sigma, so that on scattering
+    # spectra the radius is still about 1.8 nm off with either model; on emission spectra the pole
+    # model's radius lies within 0.4 nm, the scattering model's 3.4 nm off.
+    peaks = velmora.find_peaks(*velmora.read_spectra(BEAD / spectra))
+    settings = dict(radius_min=3950.0, radius_max=4050.0, radius_step="auto", ri_min=1.57, ri_max=1.61,
+                    ri_step="auto", mode_order_min=1, mode_order_max=1, ri_degree=0,
+                    reference_vacuum_wavelength=650.0, medium_ri=1.333)
+    truth = pd.read_csv(BEAD / "spectra-truth.txt", sep=" ", comment="#", names=["frame", "radius", "m"])
+    frames = {model: velmora.analyse(peaks, peak_model=model, **settings).frames for model in (right, wrong)}
+    assert (4 * frames[right]["chi2_reduced"] < frames[wrong]["chi2_reduced"]).all()
+    if right == "pole":
+        errors = {model: (f["radius"] - truth["radius"]).abs() for model, f in frames.items()}
+        assert (errors[right] < 0.5).all() and (errors[wrong] > 2).all(), errors

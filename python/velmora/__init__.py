@@ -187,24 +187,29 @@ def _terms(value, name):
     return [float(t) for t in terms]
 
 
-def modes(radius, ri, window, medium=1.0, lmax=3, lambda0=None):
+def modes(radius, ri, window, medium=1.0, lmax=3, lambda0=None, peak_model="pole"):
     """The resonances of a sphere in a window of vacuum wavelengths, as a DataFrame: the listing of
-    `velmora-calc modes --sphere ... --medium ... --lambda0 ...`, from the same C++ function.
+    `velmora-calc modes --sphere ... --medium ... --lambda0 ... --peak-model ...`, from the same C++
+    function.
 
     radius: the sphere's radius, in the length unit of the wavelengths. ri: the sphere's absolute RI,
     a number, or terms (m0, m1, ...) of m0 + m1*(v - v0) + m2*(v - v0)**2 + ... with v = 1/wavelength
     the vacuum wavenumber and v0 = 1/lambda0 (lambda0 the reference wavelength, needed with
     dispersion terms; 0 gives v0 = 0). medium: the medium's RI, a number or the coefficients
     (c0, c1, ...) of c0 + c1*v + ... (as the keyword file's medium_ri). window: (lambdamin,
-    lambdamax). lmax: mode orders 1..lmax.
+    lambdamax). lmax: mode orders 1..lmax. peak_model: where the peaks are listed, "pole" at the
+    resonance positions (emission spectra) or "scattering" at the maxima of the modes' own scattering
+    coefficients (elastic-scattering spectra, a little blue of the poles), as the keyword file's
+    peak_model.
 
     Columns: n, l, pol ("TE"/"TM"), wavelength, linewidth (full width, in wavelength), q
     (wavelength/linewidth), resolved (False where the linewidth is below what double precision
     resolves, about 2e-12 in size parameter: linewidth is then an upper bound and q a lower one).
     Sorted by wavelength. Each mode lies where its size parameter 2 pi radius medium(v) v equals
-    the resonance position at the relative RI of its own wavelength, and its linewidth includes
-    the dispersion across the line. Modes that do not exist are left out; windows reaching mode
-    numbers above 32000 or spanning more than 20000 mode numbers raise ValueError.
+    its peak position at the relative RI of its own wavelength, and its linewidth includes the
+    dispersion across the line. Modes that do not exist (with "scattering" also those without a peak
+    of their own) are left out; windows reaching mode numbers above 32000 or spanning more than 20000
+    mode numbers raise ValueError.
     """
     sphere = _terms(ri, "ri")
     if len(sphere) > 1 and lambda0 is None:
@@ -213,7 +218,8 @@ def modes(radius, ri, window, medium=1.0, lmax=3, lambda0=None):
     if not isinstance(lmax, Integral):
         raise TypeError(f"modes: lmax must be an integer, not {lmax!r}")
     try:
-        columns = _core.modes(float(radius), sphere, float(lambda0 or 0.0), _terms(medium, "medium"), lo, hi, int(lmax))
+        columns = _core.modes(float(radius), sphere, float(lambda0 or 0.0), _terms(medium, "medium"), lo, hi, int(lmax),
+                              str(peak_model))
     except ValueError as error:
         raise ValueError(f"modes: {error}") from None
     table = pd.DataFrame(columns)
@@ -446,7 +452,8 @@ def analyse(peaks, threads=None, quiet=True, **settings):
     dispersion_step unless ri_degree is 0; each step may be "auto" (chosen so that the grid fits
     the particle, as in the file). Optional: first_frame, last_frame, frame_step (default
     every frame), length_unit (the name the plots' labels show, "nm" by default), ri_form,
-    reduced_search (with reduced_radius_halfwidth, reduced_ri_halfwidth),
+    peak_model ("pole" or "scattering": where the spectra show a mode's peak), reduced_search (with
+    reduced_radius_halfwidth, reduced_ri_halfwidth),
     known_assignments, grid_only, mode_table ("load" reads mode_table_file, with
     mode_table_wavelength_min and _max). The keys of [files] (peak_list, results) and [spectra] are
     not taken: the peaks are the first argument (velmora.find_peaks finds them in spectra), and

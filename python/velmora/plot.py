@@ -6,6 +6,8 @@ frame axis whole numbers; no axis hides an offset.
     summary(results)            radius, absolute RI and rms residual over the frames
     residuals(results, frame)   each peak's residual at its wavelength, with its mode, and the band
                                 of +-sigma of the fit
+    spectrum(results_or_spectra, frame)   a frame's spectrum, its baseline and fitted peaks, and
+                                after a run each peak's mode
 
 From a shell, for a run's results (a folder, a configuration file, a results file or base name):
 
@@ -20,7 +22,7 @@ import sys
 
 import numpy as np
 
-__all__ = ["summary", "residuals", "follow", "main"]
+__all__ = ["summary", "residuals", "spectrum", "follow", "main"]
 
 _OK = "ok"
 
@@ -172,8 +174,9 @@ def _place_labels(ax, points, labels):
     """Mode labels beside their peaks, peaks taken in wavelength order: each at the first place,
     within the axes, where it overlaps no label placed before it; tried are the places away from
     the zero line (above a peak with a positive residual, below one with a negative residual), a
-    line further out at a time, then the same on the other side of the peak. A label moved out is
-    tied to its peak by a thin line. The labels take no part in the figure's layout, so that they
+    line further out at a time, then the same on the other side of the peak, and where none is free
+    inside, the first free one further out on the peak's side, the axes widened to show it. A label
+    moved out is tied to its peak by a thin line. The labels take no part in the figure's layout, so that they
     stay where they were placed."""
     from matplotlib.text import Text
 
@@ -200,10 +203,26 @@ def _place_labels(ax, points, labels):
                 chosen = (text, box)
                 break
             text.remove()
-        # No free place: the label beside its peak, as it comes.
+        # No free place inside the axes: the first free one further out on the peak's side, the axes
+        # then widened to show it.
+        for level in range(12, 200):
+            if chosen:
+                break
+            text, box = annotate(label, point, away, level)
+            if not any(box.overlaps(b) for b in placed):
+                chosen = (text, box)
+            else:
+                text.remove()
         text, box = chosen or annotate(label, point, away, 0)
         texts.append(text)
         placed.append(box)
+    # Room in the axes for the labels placed beyond them.
+    if placed:
+        low, high = ax.get_ylim()
+        top, bottom = max(b.y1 for b in placed), min(b.y0 for b in placed)
+        scale = (high - low) / inside.height
+        if top > inside.y1 or bottom < inside.y0:
+            ax.set_ylim(low - max(0, inside.y0 - bottom + 4) * scale, high + max(0, top - inside.y1 + 4) * scale)
     return texts
 
 
@@ -250,7 +269,7 @@ def residuals(results, frame, ax=None, filename=None):
         ax.margins(y=0.35)
         _plain_axes(ax, frames_axis=False)
         ax.ticklabel_format(axis="x", useOffset=False)
-        labelled = [((xi, yi), f"{pol}{n},{l}")
+        labelled = [((xi, yi), _modelabel(pol, n, l))
                     for xi, yi, pol, n, l, flag in zip(x, y, peaks["pol"], peaks["n"], peaks["l"], flags)
                     if flag != "unassigned"]
     title = f"frame {frame}"
@@ -347,6 +366,117 @@ def follow(path, interval=1.0, filename=None, window=None, stop=None):
     if figure is not None:
         plt.close(figure)
     return drawn
+
+
+def _modelabel(pol, n, l):
+    """A peak's mode as the plots label it: polarization, mode number, mode order ("TE45,1")."""
+    return f"{pol}{int(n)},{int(l)}"
+
+
+def _frame_spectrum(spectra, frame):
+    """The wavelengths and intensities of one frame of Spectra (or of the spectra at a path)."""
+    import velmora
+
+    if not isinstance(spectra, velmora.Spectra):
+        spectra = velmora.read_spectra(spectra)
+    frames = list(np.asarray(spectra.frame))
+    if frame not in frames:
+        raise ValueError(f"spectrum: frame {frame} is not among the spectra's frames "
+                         f"({frames[0]} .. {frames[-1]})" if frames else "spectrum: the spectra hold no frame")
+    row = frames.index(frame)
+    wavelength = np.asarray(spectra.wavelength, dtype=float)
+    wavelength = wavelength[row] if wavelength.ndim == 2 else wavelength
+    return wavelength, np.asarray(spectra.intensity, dtype=float)[row]
+
+
+def spectrum(results_or_spectra, frame, ax=None, spectra=None, peaks=None, unit="nm", intensity_unit=None,
+             filename=None, **peak_options):
+    """One frame's spectrum, its baseline, its fitted peaks and, after a run, each peak's mode.
+
+    results_or_spectra: the spectra (velmora.Spectra, as read_spectra returns them, or the path of a
+    spectra file or folder), or the Results of a run on their peaks; with Results, spectra= gives the
+    spectra. The baseline is velmora peaks' (clipped lower envelope); the peaks are those
+    velmora.find_peaks fits (peak_options: its options, instrument_fwhm, min_snr, min_separation,
+    baseline_width, window), or the DataFrame peaks= of the peak list's columns: each drawn at its
+    fitted centre from the baseline up to its amplitude, with its FWHM as a bar at half height. With
+    Results, each peak of the frame is labelled with its assigned mode ("TE45,1": polarization, mode
+    number, mode order; "?" for a peak without a mode, outliers in red), at the fitted peak nearest
+    its wavelength; labels of peaks that lie close are stacked so that none covers another.
+
+    unit: the length unit of the wavelengths, shown on the axis (default nm); intensity_unit that of
+    the intensities (default none shown). Returns the axes; filename: also save the figure there.
+    """
+    import velmora
+
+    results = results_or_spectra if isinstance(results_or_spectra, velmora.Results) else None
+    if results is not None:
+        if spectra is None:
+            raise ValueError("spectrum: with Results, give the spectra too (spectra=read_spectra(path) or a path)")
+    else:
+        spectra = results_or_spectra
+    wavelength, intensity = _frame_spectrum(spectra, frame)
+    options = dict(peak_options)
+    window = options.get("window")
+    lo, hi = (0.0, np.inf) if window is None else (float(window[0]), float(window[1]))
+    pixels = velmora._core.baseline(np.ascontiguousarray(wavelength), np.ascontiguousarray(intensity),
+                                    int(options.get("baseline_width", 100)), lo, hi)
+    if peaks is None:
+        peaks = velmora.find_peaks(wavelength, intensity, **options)
+    elif "frame" in peaks:
+        peaks = peaks[peaks["frame"] == frame]
+    if ax is None:
+        plt = _pyplot()
+        figure, ax = plt.subplots(figsize=(9, 4.5), constrained_layout=True)
+
+    x, base = pixels["wavelength"], pixels["baseline"]
+    ax.plot(x, pixels["intensity"], color="0.35", lw=0.8, label="spectrum")
+    if len(x):
+        ax.plot(x, base, color="tab:green", lw=1, ls="--", label="baseline")
+    centres = peaks["wavelength"].to_numpy(dtype=float)
+    floor = np.interp(centres, x, base) if len(x) else np.zeros_like(centres)
+    tops = floor + peaks["amplitude"].to_numpy(dtype=float)
+    half = floor + peaks["amplitude"].to_numpy(dtype=float) / 2
+    widths = peaks["fwhm"].to_numpy(dtype=float)
+    if len(centres):
+        ax.vlines(centres, floor, tops, color="tab:blue", lw=1, label="fitted peaks")
+        ax.hlines(half, centres - widths / 2, centres + widths / 2, color="tab:blue", lw=1)
+        ax.plot(centres, tops, "v", color="tab:blue", ms=4)
+
+    title = f"frame {frame}: {len(centres)} peaks"
+    ax.set_xlabel(f"wavelength ({unit})")
+    ax.set_ylabel("intensity" + (f" ({intensity_unit})" if intensity_unit else ""))
+    ax.grid(True, alpha=0.3)
+    # The legend beside the axes, where the labels above the peaks cannot meet it.
+    ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), fontsize="small")
+    if results is not None:
+        row = results.frames[results.frames["frame"] == frame]
+        if len(row) and np.isfinite(row["radius"].iloc[0]):
+            title += f", radius {row['radius'].iloc[0]:.6g} {unit}"
+        if len(row):
+            title += f" ({_why(row)[0]})"
+    ax.set_title(title)
+    if results is not None:
+        assigned = results.peaks[results.peaks["frame"] == frame]
+        anchors, texts, colours = [], [], []
+        for _, row in assigned.iterrows():
+            observed = float(row["wavelength_obs"])
+            flag = row["flag"] if isinstance(row.get("flag"), str) else ""
+            top = None
+            if len(centres):
+                nearest = int(np.argmin(np.abs(centres - observed)))
+                if abs(centres[nearest] - observed) <= max(widths[nearest], 1e-12):
+                    top = tops[nearest]
+            if top is None:  # a peak of another list: the spectrum's height at its wavelength
+                top = float(np.interp(observed, x, pixels["intensity"])) if len(x) else 0.0
+            anchors.append((observed, top))
+            texts.append("?" if flag == "unassigned" else _modelabel(row["pol"], row["n"], row["l"]))
+            colours.append("tab:red" if flag == "outlier" else "black")
+        ax.margins(y=0.15)
+        for note, colour in zip(_place_labels(ax, anchors, texts), colours):
+            note.set_color(colour)
+    if filename is not None:
+        ax.figure.savefig(filename, dpi=120)
+    return ax
 
 
 def main(argv=None):

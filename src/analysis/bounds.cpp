@@ -30,13 +30,22 @@ void requirefinite(const std::string& source, const char* which, wp x, const cha
                                        ", is " + shown(x) + ", but it must be finite");
 }
 
+// Where the bounds place a mode: its peak, or where a mode has a resonance but no peak of its own
+// (a low-Q mode of the scattering model) its resonance position, next to which its peak would lie,
+// so that the widening does not go on through every such mode down to mode number 2. A model
+// whose peaks are its resonance positions gets the same bounds either way.
+wp boundposition(const SphereModel& model, int n, int l, wp ri, int t) {
+    const wp x = model.peak({n, l, t}, ri);
+    return std::isnan(x) ? model.resonance({n, l, t}, ri).real() : x;
+}
+
 // A NaN position means that the mode does not exist (the model finds no resonance of that order):
 // it does not stop the downward widening, which goes on to the mode numbers below it.
 bool above(const SphereModel& model, int n, int l, wp ri, int t, wp x) {
-    return !(model.peak({n, l, t}, ri) <= x);
+    return !(boundposition(model, n, l, ri, t) <= x);
 }
 bool below(const SphereModel& model, int n, int l, wp ri, int t, wp x) {
-    return model.peak({n, l, t}, ri) < x;
+    return boundposition(model, n, l, ri, t) < x;
 }
 
 // Start of a range, one mode number outside the model's estimate, kept within 2 .. INT_MAX - 1 so

@@ -61,7 +61,8 @@ PeakResult peakresult(const SearchPlan& plan, std::span<const wp> p, wp v0t, wp 
     row.mode = mode;
     row.relri = fri(p, plan.rif, vexp, v0t);
     row.position = plan.model->resonance(mode, row.relri);
-    const wp x = row.position.real();
+    row.peakposition = peakof(*plan.model, plan.peakmodel, mode, row.relri, row.position);
+    const wp x = row.peakposition;
     const wp y = row.position.imag();
     const wp d = twopi * p[0];
     wp v = x / d;
@@ -369,7 +370,7 @@ void adduncertainties(const SearchPlan& plan, const FittedPeaks& fitted, std::sp
     std::vector<wp> positions;
     positions.reserve(fitted.vexp.size());
     for (const PeakResult& peak : result.peaks)
-        if (peak.flag == PeakFlag::none) positions.push_back(peak.position.real());
+        if (peak.flag == PeakFlag::none) positions.push_back(peak.peakposition);
     const FitUncertainty fit = fituncertainty(fitted.vexp, result.midpointwavenumber, plan.rif, result.p,
                                               positions, slopes, fitted.sigma);
     singular = fit.singular;

@@ -103,7 +103,7 @@ struct PeakResult {
                            // observed ones are NaN)
     PeakFlag flag = PeakFlag::none;
     wp wavenumberobs = 0;       // the observed wavenumber, converted
-    wp wavenumbercalc = 0;      // the resonance's real part at the fitted parameters, converted
+    wp wavenumbercalc = 0;      // the mode's peak at the fitted parameters, converted
     wp wavenumbererror = 0;     // |obs - calc|
     wp wavelengthobs = 0;       // 1 / wavenumberobs
     wp wavelengthcalc = 0;      // 1 / wavenumbercalc
@@ -113,6 +113,7 @@ struct PeakResult {
     wp linewidthwavenumber = 0; // full linewidth in wavenumber
     wp linewidthwavelength = 0; // full linewidth in wavelength
     cwp position{};             // the complex resonance position (size parameter)
+    wp peakposition = 0;        // the size parameter of the mode's peak (Re position for the pole model)
     wp listedwavelength = 0;    // the wavelength as the peak list gives it (wavelengthobs without one)
     wp residual = 0;            // listedwavelength - wavelengthcalc, signed
     wp quality = 0;             // wavelengthcalc / linewidthwavelength

@@ -86,7 +86,8 @@ std::vector<ListedMode> relativemodes(const SphereInMedium& s, wp lambdamin, wp 
     checkwindow(lambdamin, lambdamax, lmax);
     if (s.relri * twopi * s.radius * medri / lambdamin > largestorder) farorders();
 
-    const DielectricSphere model(Medium{{medri}});
+    const std::shared_ptr<const SphereModel> shared = spheremodel(Medium{{medri}}, s.peaks);
+    const SphereModel& model = *shared;
     const ModeRanges ranges =
         windowranges(model, s.radius, s.relri, s.relri, lmax, {medri / lambdamax, medri / lambdamin},
                      "2*pi*radius*medri/lambda");
@@ -96,14 +97,14 @@ std::vector<ListedMode> relativemodes(const SphereInMedium& s, wp lambdamin, wp 
         for (int n = ranges.lowest(l); n <= ranges.highest(l); ++n)
             for (int t = 0; t <= 1; ++t) {
                 const cwp z = model.resonance({n, l, t}, s.relri);
-                const wp wavelength = scale / z.real();
-                if (!(z.real() > 0) || !(wavelength >= lambdamin && wavelength <= lambdamax)) continue;
+                const wp x = peakof(model, s.peaks, {n, l, t}, s.relri, z);
+                const wp wavelength = scale / x;
+                if (!(x > 0) || !(wavelength >= lambdamin && wavelength <= lambdamax)) continue;
                 // The full linewidth -2 Im z in size parameter, carried to wavelength by
                 // d(lambda) = lambda dx / x.
                 const bool resolved = widthresolved(z);
                 const wp width = resolved ? -2 * z.imag() : resolvablewidth;
-                modes.push_back(
-                    {n, l, t, wavelength, wavelength * width / z.real(), z.real() / width, resolved});
+                modes.push_back({n, l, t, wavelength, wavelength * width / x, x / width, resolved});
             }
     return modes;
 }
@@ -114,7 +115,8 @@ std::vector<ListedMode> absolutemodes(const SphereInMedium& s, wp lambdamin, wp 
     if (!(s.radius > 0 && std::isfinite(s.radius))) refuse("radius must be positive and finite");
     checkwindow(lambdamin, lambdamax, lmax);
     if (s.medium.empty()) refuse("the medium RI needs at least one term");
-    const DielectricSphere model(Medium{s.medium});
+    const std::shared_ptr<const SphereModel> shared = spheremodel(Medium{s.medium}, s.peaks);
+    const SphereModel& model = *shared;
     if (s.sphere.size() > 1 && !(s.lambda0 >= 0 && std::isfinite(s.lambda0)))
         refuse("lambda0 is " + formatted("%g", s.lambda0) + ", but it must be 0 or positive and finite");
     const wp v0 = s.lambda0 > 0 ? 1 / s.lambda0 : 0;
@@ -150,15 +152,14 @@ std::vector<ListedMode> absolutemodes(const SphereInMedium& s, wp lambdamin, wp 
     for (int l = 1; l <= lmax; ++l)
         for (int n = ranges.lowest(l); n <= ranges.highest(l); ++n)
             for (int t = 0; t <= 1; ++t) {
-                // The vacuum wavelength lambda = 2 pi a n_medium(1/lambda) / Re z(m(1/lambda)), by
+                // The vacuum wavelength lambda = 2 pi a n_medium(1/lambda) / x(m(1/lambda)), x the peak, by
                 // fixed-point iteration: the media change slowly with the wavelength, so that each
                 // step shrinks the error by a factor of about m1/(m lambda).
                 wp lambda = 0.5 * (lambdamin + lambdamax);
                 bool settled = false, exists = true;
                 for (int step = 0; step < 100 && !settled && exists; ++step) {
                     const wp w = 1 / lambda, medium = model.medium().ri(w);
-                    const cwp z = model.resonance({n, l, t}, sphere(w) / medium);
-                    const wp next = scale * medium / z.real();
+                    const wp next = scale * medium / model.peak({n, l, t}, sphere(w) / medium);
                     exists = next > 0 && std::isfinite(next);
                     settled = std::fabs(next - lambda) <= 1e-15 * next;
                     lambda = next;
@@ -168,7 +169,7 @@ std::vector<ListedMode> absolutemodes(const SphereInMedium& s, wp lambdamin, wp 
                     refuse("the wavelength of mode " + std::to_string(n) + " " + std::to_string(l) +
                            (t == 0 ? " TE" : " TM") + " did not settle; the dispersion is too strong");
                 // The full linewidth -2 Im z in size parameter, carried to wavelength by the
-                // derivative of F(lambda) = 2 pi a n_medium/lambda - Re z(m): with v = 1/lambda,
+                // derivative of F(lambda) = 2 pi a n_medium/lambda - x(m): with v = 1/lambda,
                 // dF/dlambda = -(2 pi a (n + v n') - X'(m) dm/dv) / lambda^2.
                 const wp w = 1 / lambda, medium = model.medium().ri(w);
                 const wp relative = sphere(w) / medium;

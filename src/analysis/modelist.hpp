@@ -3,6 +3,7 @@
 // its quality factor, for planning an experiment or checking an assignment by hand.
 #pragma once
 
+#include "resonances/spheremodel.hpp"
 #include "working_precision/working_precision.hpp"
 
 #include <vector>
@@ -24,12 +25,15 @@ inline bool widthresolved(cwp z) {
 // m0 + m1*(v - v0) + m2*(v - v0)^2 + ... (terms m0, m1, ...; v the vacuum wavenumber
 // 1/wavelength, v0 = 1/lambda0, or 0 for lambda0 0) in a medium of RI
 // medium[0] + medium[1]*v + medium[2]*v^2 + ...; lengths in one unit of the user's choice.
+// `peaks`: where the modes' peaks are listed, at their resonance positions (pole) or at the maxima
+// of their scattering coefficients (scattering).
 struct SphereInMedium {
     wp radius = 0;
     wp relri = 0;
     std::vector<wp> sphere;
     wp lambda0 = 0;
     std::vector<wp> medium = {1};
+    PeakModel peaks = PeakModel::pole;
 };
 
 // A listed mode: mode number, mode order, polarization (0 TE, 1 TM), vacuum wavelength, full
@@ -45,12 +49,14 @@ struct ListedMode {
 // Every mode of mode orders 1..lmax whose vacuum wavelength lies in lambdamin..lambdamax, sorted by
 // wavelength (then l, n, polarization). The mode numbers come from `bounds` over the window's range
 // of relative RI and medium-scale wavenumber (sampled at 65 wavenumbers across the window in the
-// absolute form), each position from the particle model (a dielectric sphere in the medium); modes whose
-// position is not a number (modes that do not exist) are left out.
+// absolute form), each position from the particle model (a dielectric sphere in the medium whose peaks
+// are those of sphere.peaks); modes whose position is not a number (modes that do not exist, or without a
+// peak of their own) are left out.
 //
-// Relative form: the wavelength 2 pi radius medium[0] / Re z and the linewidth -2 Im z carried to
-// wavelength by d(lambda) = lambda dx / x. Absolute form: each mode's wavelength solves
-// 2 pi radius n_medium(1/lambda) / lambda = Re z(m(1/lambda)) with the RIs of that very wavelength,
+// Relative form: the wavelength 2 pi radius medium[0] / x, x the mode's peak (Re z for the pole
+// model), and the linewidth -2 Im z carried to wavelength by d(lambda) = lambda dx / x. Absolute form:
+// each mode's wavelength solves 2 pi radius n_medium(1/lambda) / lambda = x(m(1/lambda)) with the RIs of
+// that very wavelength,
 // by fixed-point iteration on the wavelength from the window's centre (each step shrinks the error
 // by about m1/(m lambda)), to a relative 1e-15; the linewidth is -2 Im z over the derivative of
 // that condition, which includes the dispersion across the line.

@@ -63,8 +63,10 @@ struct RunPeaks {
 };
 
 struct SearchPlan {
-    // The particle model: resonance positions, peaks and the medium's RI.
+    // The particle model: resonance positions, peaks and the medium's RI; its peaks are those of
+    // `peakmodel`, which a stored mode table records.
     std::shared_ptr<const SphereModel> model;
+    PeakModel peakmodel = PeakModel::pole;
     RIFunction rif;
     Strategy strategy = Strategy::grid;
     // The reduced search's relative half-widths of the narrowed radius and RI ranges.

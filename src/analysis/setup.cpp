@@ -391,6 +391,8 @@ void validatesettings(const Settings& settings) {
         check.positive("longer wavelength of the stored table", settings.tablelong, "a wavelength");
     }
     if (r.fknown != 0 && r.fknown != 1) check.reject("fknown", r.fknown, "it must be 0 or 1");
+    if (settings.peakmodel != 0 && settings.peakmodel != 1)
+        check.reject("peakmodel", settings.peakmodel, "it must be 0 (pole) or 1 (scattering)");
     if (!settings.spectraname.empty()) checkspectra(settings, r, check);
 }
 
@@ -513,8 +515,10 @@ ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
 
     ResolvedSearch resolved;
     SearchPlan& plan = resolved.plan;
-    plan.model = spheremodel(
-        Medium{std::vector<wp>(settings.medri.begin(), settings.medri.begin() + settings.ks + 1)});
+    plan.peakmodel = settings.peakmodel == 1 ? PeakModel::scattering : PeakModel::pole;
+    plan.model =
+        spheremodel(Medium{std::vector<wp>(settings.medri.begin(), settings.medri.begin() + settings.ks + 1)},
+                    plan.peakmodel);
     plan.rif = RIFunction{r.k, r.fcau == 1 ? RIForm::cauchy : RIForm::series, r.v0};
     plan.strategy = r.grdsearch == 1 ? Strategy::gridonly
                     : r.fknown == 1  ? Strategy::known

@@ -85,8 +85,8 @@ struct WorkLimits {
 // that does not lie above 0; mode orders outside 1..100 or minl above maxl; a negative k or ks; a
 // lambda0 or medium coefficient that is not finite; with the reduced search, a radfact or rifact
 // that is not a finite number above 0; jsw outside 0..2; with jsw 1 or 2, stored-table wavelengths
-// that are not finite numbers above 0; fknown other than 0 or 1. The checks see the reconciled
-// values.
+// that are not finite numbers above 0; fknown other than 0 or 1; a peak model other than 0 or 1. The checks
+// see the reconciled values.
 void validatesettings(const Settings& settings);
 
 // The frame loop of the settings (their frame selection, or the separate one that replaces it) over

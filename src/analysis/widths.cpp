@@ -39,6 +39,7 @@ WidthJudge::WidthJudge(const SearchPlan& plan, std::span<const wp> vexp, std::sp
     std::nth_element(instrument.begin(), instrument.begin() + static_cast<std::ptrdiff_t>(count / 2),
                      instrument.end());
     instrument_ = instrument[count / 2];
+    instrumentlow_ = *std::min_element(instrument.begin(), instrument.end());
     const wp v0t = plan.rif.reference(vexp);
     m_.resize(count);
     x_.resize(count);
@@ -69,9 +70,11 @@ wp WidthJudge::radiative(std::size_t j, const ModeAssignment& mode) const {
 wp WidthJudge::deviation(std::size_t j, const ModeAssignment& mode) const {
     const wp rad = radiative(j, mode);
     if (!std::isfinite(rad)) return 0;
-    const wp predicted = voigtwidth(rad + loss_ * wavelength_[j], instrument_);
+    const wp lorentzian = rad + loss_ * wavelength_[j];
+    const wp narrowest = voigtwidth(lorentzian, instrumentlow_), widest = voigtwidth(lorentzian, instrument_);
     const wp measured = widths_.fwhm[j], sigma = widths_.fwhmsigma[j];
-    return (predicted - measured) / std::sqrt(sigma * sigma + 0.05 * measured * 0.05 * measured);
+    const wp off = measured < narrowest ? narrowest - measured : measured > widest ? widest - measured : 0;
+    return off / std::sqrt(sigma * sigma + 0.05 * measured * 0.05 * measured);
 }
 
 wp WidthJudge::cost(std::span<const ModeAssignment> modes) const {

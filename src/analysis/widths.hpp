@@ -4,9 +4,11 @@
 // Lorentzian's full width is lambda (1/Q_rad + loss): the radiative width the particle model gives
 // (-2 Im z in size parameter, lambda * dx / x in wavelength) and a loss common to every mode of the
 // particle (the absorption of its material, 1/Q_abs, which the resonance model does not know). The
-// instrument's Gaussian is one for every peak: its FWHM is the median of the peaks' (each peak's
-// fitted one splits its width between Gaussian and Lorentzian only loosely). The profile's FWHM is Olivero and Longbothum's fV = 0.5346 fL + sqrt(0.2166 fL^2 + fG^2), within 0.02 %.
-// The frame's loss is the median, over the peaks of the chosen assignment, of what each measured
+// instrument's Gaussian is one for every peak, but a peak's fitted one splits its width between
+// Gaussian and Lorentzian only loosely (a broad line hides it): the instrument's FWHM is taken to lie
+// between the least of the peaks' and their median, and a predicted width between the profiles of
+// those two. The profile's FWHM is Olivero and Longbothum's fV = 0.5346 fL + sqrt(0.2166 fL^2 + fG^2), within
+// 0.02 %. The frame's loss is the median, over the peaks of the chosen assignment, of what each measured
 // width leaves beyond its mode's radiative width (its Lorentzian part by the same formula solved for
 // fL), and never below 0: a wrong mode here and there does not move it. A peak's width disagrees
 // with a mode when the predicted FWHM differs from the measured one by more than a threshold times
@@ -74,7 +76,7 @@ class WidthJudge {
     std::span<const wp> wavelength_;
     PeakWidths widths_;
     std::vector<wp> m_, x_; // per peak the fit's relative RI and observed size parameter
-    wp loss_ = 0, threshold_ = 3, instrument_ = 0;
+    wp loss_ = 0, threshold_ = 3, instrumentlow_ = 0, instrument_ = 0;
     bool active_ = false;
     mutable std::map<std::pair<std::size_t, ModeAssignment>, wp> widthof_;
 };

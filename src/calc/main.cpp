@@ -104,7 +104,9 @@ const char* const modesfields =
     "              width lies below what double precision resolves\n"
     "  Q           wavelength / linewidth; >... a lower bound then\n"
     "With --sphere every wavelength is solved with the media's dispersion: the\n"
-    "wavelengths an experiment sees. Modes that do not exist are left out.\n"
+    "wavelengths an experiment sees. Modes that do not exist are left out, and with\n"
+    "--peak-model scattering modes without a peak of their own; the wavelength is then\n"
+    "that of the maximum of the mode's own scattering coefficient.\n"
     "Example: echo \"5000 1.333 1.0 600 610 2\" | velmora-calc modes";
 
 using velmora::commandline::usage;
@@ -147,7 +149,7 @@ int main(int argc, char** argv) {
         commands.back()->footer(filter.fields);
     }
 
-    std::string medium, sphere, lambda0;
+    std::string medium, sphere, lambda0, peakmodel;
     CLI::App* modes =
         app.add_subcommand("modes", "Every resonance of a sphere in a wavelength window; input lines\n"
                                     "\"radius relri medri lambdamin lambdamax [lmax]\", or with\n"
@@ -166,6 +168,12 @@ int main(int argc, char** argv) {
         ->add_option("--lambda0", lambda0,
                      "The vacuum reference wavelength of the sphere's RI; needed with M1")
         ->type_name("L");
+    modes
+        ->add_option("--peak-model", peakmodel,
+                     "Where the peaks are listed: \"pole\", at the resonance positions (emission,\n"
+                     "the default), or \"scattering\", at the maxima of the modes' own scattering\n"
+                     "coefficients (elastic scattering)")
+        ->type_name("MODEL");
     modes->footer(modesfields);
     commands.push_back(modes);
     for (CLI::App* command : commands) command->allow_extras();
@@ -219,6 +227,13 @@ int main(int argc, char** argv) {
                              std::string(!medium.empty() ? "--medium" : "--lambda0") +
                                  " goes with --sphere; without it the input lines give the relative RI "
                                  "and the medium RI");
+            if (!peakmodel.empty()) {
+                const std::optional<velmora::PeakModel> model = velmora::peakmodelnamed(peakmodel);
+                if (!model)
+                    return usage(command,
+                                 "--peak-model is \"" + peakmodel + "\", but it must be pole or scattering");
+                media.peaks = *model;
+            }
             if (media.sphere.size() == 2 && lambda0.empty())
                 return usage(command, "--sphere with a dispersion term M1 needs --lambda0");
             return velmora::calc::modescommand(std::cin, std::cout, std::cerr, media);

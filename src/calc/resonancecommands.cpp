@@ -142,6 +142,7 @@ int modescommand(std::istream& in, std::ostream& out, std::ostream& err, const M
     return eachline(in, out, err, fields, integers, 1,
                     [&](const std::vector<double>& v, std::string& result, std::string& reason) {
                         SphereInMedium sphere;
+                        sphere.peaks = media.peaks;
                         std::size_t next = 0;
                         sphere.radius = v[next++];
                         if (absolute) {

@@ -1,6 +1,6 @@
 // Ratios of spherical Bessel functions of consecutive orders by the three-term recurrence: Miller's
 // backward recurrence for j (the minimal solution as the order grows) and the forward recurrence from
-// the closed forms of h(1)_0 and h(1)_1 for h(1) (the dominant one).
+// the closed forms of order 0 and 1 for h(1) and y (the dominant ones).
 #include "complexbessel/ratios.hpp"
 
 #include "complexbessel/modulus.hpp"
@@ -68,6 +68,19 @@ cplx sphericalhankelratio(cplx z, int n) {
         const cplx after = mul((2.0 * k + 1.0) * zinv, now) - before;
         before = now, now = after;
         if (beyond(now)) before *= shrink, now *= shrink;
+    }
+    return before / now;
+}
+
+dp sphericalneumannratio(dp x, int n) {
+    if (!std::isfinite(x) || x == 0.0 || n < 1) return nan;
+    const dp xinv = 1.0 / x;
+    // y_0 and y_1 times x^2.
+    dp before = -x * std::cos(x), now = -std::cos(x) - x * std::sin(x);
+    for (int k = 1; k < n; ++k) {
+        const dp after = (2.0 * k + 1.0) * xinv * now - before;
+        before = now, now = after;
+        if (std::fabs(now) > large) before *= shrink, now *= shrink;
     }
     return before / now;
 }

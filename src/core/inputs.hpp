@@ -62,6 +62,9 @@ struct Settings {
     wp tableshort = 0, tablelong = 0;                  // vacuum wavelength range of the stored mode table
     int fknown = 0;                                    // 1: the peak list carries the assignments
     int grdsearch = 0;                                 // 1: simple grid search without fit
+    // Where the spectra show a mode's peak: 0 at its resonance position ("pole"), 1 at the maximum of
+    // its scattering coefficient ("scattering"); the keyword file's peak_model.
+    int peakmodel = 0;
     std::string modetablename = "mode-table.dat";
     // The name of the peak list's length unit, for the labels of plots only: nothing is computed
     // with it.

@@ -275,6 +275,22 @@ const std::vector<Key>& keys() {
                     "[ms0, ms1, ms2, ...] for ms0 + ms1*v + ms2*v^2 + ... (msj in the length unit to the\n"
                     "power j); one number for a constant RI."},
 
+        {.section = "model",
+         .name = "peak_model",
+         .kind = Kind::choice,
+         .need = Need::optional,
+         .setting = "peakmodel",
+         .integer = &Settings::peakmodel,
+         .choices = {"pole", "scattering"},
+         .comment =
+             "Optional: where the spectra show a mode's peak. \"pole\" (the default): at its resonance\n"
+             "position, as in emission spectra (cavity-enhanced fluorescence, Raman). \"scattering\": at\n"
+             "the maximum of the mode's own scattering coefficient, as in elastic-scattering spectra\n"
+             "(white light or a tuned laser), which lies blue of the resonance position by about\n"
+             "0.2 x/Q^2 of the wavelength (x the size parameter, Q the mode's quality factor): some\n"
+             "tenths of a nm for a 3 um polystyrene bead in water (Q 100 to 200), below 1e-3 nm for Q\n"
+             "above 1e4. A stored mode table holds the peaks of one model."},
+
         {.section = "options",
          .name = "reduced_search",
          .kind = Kind::boolean,

@@ -75,6 +75,7 @@ std::vector<std::pair<std::string, std::string>> entries(const ModeTableDescript
         {"wavenumbers", list({d.vlow, d.vhigh})},
     };
     e.emplace_back("medium", list(d.medium));
+    if (d.format >= 2) e.emplace_back("peak_model", std::string(peakmodelname(d.peakmodel)));
     e.emplace_back("mode_orders", std::to_string(d.modes.minl) + " " + std::to_string(d.modes.maxl));
     for (int l = d.modes.minl; l <= d.modes.maxl; ++l)
         e.emplace_back("mode_numbers " + std::to_string(l),
@@ -95,6 +96,7 @@ std::string meaning(const std::string& key) {
         {"radius", "the radius range"},
         {"wavenumbers", "the wavenumber range of the mode numbers"},
         {"medium", "the medium RI coefficients"},
+        {"peak_model", "the peak model"},
         {"mode_orders", "the range of mode orders"},
         {"values", "the number of values"},
     };
@@ -254,6 +256,7 @@ void describerun(ModeTableDescription& d, const ModeTable& modetable, const Sear
     d.vlow = plan.vlow;
     d.vhigh = plan.vhigh;
     d.medium = plan.medium().coefficients;
+    d.peakmodel = plan.peakmodel;
     d.modes = plan.modes;
     std::size_t values = 0;
     fileorder(modetable, plan.modes, plan.ri.count, [&](wp) { ++values; });
@@ -301,9 +304,10 @@ ModeTableDescription readdescription(const std::string& filename) {
         DescriptionLine format = line("format");
         d.format = format.integer<int>();
         format.end();
-        if (d.format != modetableformat)
+        if (d.format != 1 && d.format != modetableformat)
             throw InputOutputError(filename, "line 2: format " + std::to_string(d.format) +
-                                                 " is not the format " + std::to_string(modetableformat) +
+                                                 " is not one of the formats 1 and " +
+                                                 std::to_string(modetableformat) +
                                                  " this velmora reads: the table was written by another "
                                                  "velmora" +
                                                  rewrite);
@@ -337,6 +341,14 @@ ModeTableDescription readdescription(const std::string& filename) {
         DescriptionLine l = line("medium");
         for (std::string_view w = l.word(); !w.empty(); w = l.word()) d.medium.push_back(l.real(w));
         if (d.medium.empty()) l.fail("no medium RI coefficient");
+    }
+    if (d.format >= 2) {
+        DescriptionLine l = line("peak_model");
+        const std::string_view word = l.word();
+        const std::optional<PeakModel> model = peakmodelnamed(word);
+        if (!model) l.fail("'" + std::string(word) + "' is not a peak model (\"pole\" or \"scattering\")");
+        d.peakmodel = *model;
+        l.end();
     }
     {
         DescriptionLine l = line("mode_orders");
@@ -385,10 +397,27 @@ void storemodetable(const ModeTable& modetable, const SearchPlan& plan, const st
     file.close();
 }
 
+namespace {
+
+// Refuses a stored table whose peaks are those of another peak model than the run's: `line` the line
+// of its description that records the model, 0 where none does (a table of an earlier velmora).
+[[noreturn]] void refusemodel(const std::string& filename, PeakModel stored, PeakModel run, int line) {
+    const std::string where = line > 0 ? "line " + std::to_string(line) + ": the stored table holds"
+                                       : "the stored table, written by an earlier velmora, holds";
+    throw InputOutputError(filename, where + " the peaks of the peak model \"" +
+                                         std::string(peakmodelname(stored)) + "\", but this run's is \"" +
+                                         std::string(peakmodelname(run)) +
+                                         "\": store a table with this run's peak model, or load it with \"" +
+                                         std::string(peakmodelname(stored)) + "\"");
+}
+
+} // namespace
+
 void loadmodetable(ModeTable& modetable, const SearchPlan& plan, const std::string& filename) {
     const std::string info = descriptionname(filename);
     const int nri = plan.ri.count;
     if (!std::filesystem::exists(info)) {
+        if (plan.peakmodel != PeakModel::pole) refusemodel(filename, PeakModel::pole, plan.peakmodel, 0);
         // A table written by an earlier velmora: proven by its structure and recomputation.
         jswreadwrite(2, modetable, plan.modes, nri, filename);
         checkwholevalues(modetable, plan.modes, nri, filename);
@@ -402,6 +431,12 @@ void loadmodetable(ModeTable& modetable, const SearchPlan& plan, const std::stri
     ModeTableDescription run = stored;
     describerun(run, modetable, plan);
     const auto expected = entries(run), found = entries(stored);
+    if (stored.peakmodel != run.peakmodel) {
+        int line = 0;
+        for (std::size_t i = 0; i < found.size(); ++i)
+            if (found[i].first == "peak_model") line = static_cast<int>(i) + 2;
+        refusemodel(info, stored.peakmodel, run.peakmodel, line);
+    }
     std::map<std::string, std::string> recorded(found.begin(), found.end());
     int line = 1;
     for (const auto& [key, value] : expected) {

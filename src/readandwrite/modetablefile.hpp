@@ -11,7 +11,7 @@
 // The description is a small text of LF lines "key value ...", numbers in the shortest text that
 // reads back to the same double:
 //   velmora mode table
-//   format 1                       the layout of the table file and of this text
+//   format 2                       the layout of the table file and of this text
 //   program 0.2.0                  the velmora that wrote it (recorded only, never compared)
 //   ri_points 11                   the relative-RI grid: nri, point 1, point nri, step
 //   ri_first 1.3226432...
@@ -20,6 +20,9 @@
 //   radius 4900 5100               the radius range
 //   wavenumbers 0.0015263... 0.0016802...   the medium-scale wavenumber range of the mode numbers
 //   medium 1.00027                 the medium RI coefficients ms0 .. msks
+//   peak_model pole                the peak model whose peaks the table holds ("pole" or
+//                                  "scattering"); format 1, written by earlier velmoras, has no
+//                                  such line and holds the peaks of "pole"
 //   mode_orders 1 2
 //   mode_numbers 1 60 75           per mode order: l, minn(l), maxn(l)
 //   values 11760                   the number of values in the table file
@@ -55,13 +58,14 @@ struct ModeTableDescription {
     wp minrad = 0, maxrad = 0;
     wp vlow = 0, vhigh = 0;
     std::vector<wp> medium;
+    PeakModel peakmodel = PeakModel::pole; // recorded from format 2 on
     ModeRanges modes;
     std::size_t values = 0;
     std::string digest; // lower-case hexadecimal SHA-256
 };
 
-// The format of the table file and its description that this velmora writes and reads.
-inline constexpr int modetableformat = 1;
+// The format of the table file and its description that this velmora writes; it reads format 1 too.
+inline constexpr int modetableformat = 2;
 
 // The description of `modetable` as built for `plan`, with this velmora's version and the digest of
 // the stored values.
@@ -84,7 +88,9 @@ void storemodetable(const ModeTable& modetable, const SearchPlan& plan, const st
 // that names what did not match. With a description: the description must match the run in every entry but
 // the program, the values must match its count and digest, and the corners must agree with recomputation
 // (checkmodetable). Without one (a table written by an earlier velmora): every line must hold a whole value
-// as the writer writes it (checkwholevalues), and the values must pass provemodetable.
+// as the writer writes it (checkwholevalues), and the values must pass provemodetable. A table of another
+// peak model than the run's is refused first; one without the record (without a description, or of
+// format 1) holds the peaks of "pole".
 void loadmodetable(ModeTable& modetable, const SearchPlan& plan, const std::string& filename);
 
 // Refuses a table file whose lines, blank lines aside, are not exactly the records the writer makes

@@ -1,6 +1,7 @@
 #include "resonances/spheremodel.hpp"
 
 #include "resonances/mieres.hpp"
+#include "resonances/scatteringpeak.hpp"
 
 #include <cmath>
 #include <limits>
@@ -38,7 +39,29 @@ int DielectricSphere::estimatemode(wp x, wp m, int l) const {
     return xton(x, m, airy_[static_cast<std::size_t>(l < 1 || l > maxorder ? 0 : l)]);
 }
 
-std::shared_ptr<const SphereModel> spheremodel(Medium medium) {
+ScatteringSphere::ScatteringSphere(Medium medium) : SphereModel(medium), sphere_(std::move(medium)) {}
+
+wp ScatteringSphere::peak(const ModeAssignment& mode, wp m) const {
+    return scatteringpeak(mode[0], m, mode[2], sphere_.resonance(mode, m), false).position;
+}
+
+SphereModel::Tangent ScatteringSphere::tangent(const ModeAssignment& mode, wp m, wp) const {
+    const ScatteringPeak found = scatteringpeak(mode[0], m, mode[2], sphere_.resonance(mode, m));
+    return {found.position, found.slope};
+}
+
+std::string_view peakmodelname(PeakModel model) {
+    return model == PeakModel::scattering ? "scattering" : "pole";
+}
+
+std::optional<PeakModel> peakmodelnamed(std::string_view name) {
+    for (PeakModel model : {PeakModel::pole, PeakModel::scattering})
+        if (peakmodelname(model) == name) return model;
+    return std::nullopt;
+}
+
+std::shared_ptr<const SphereModel> spheremodel(Medium medium, PeakModel peaks) {
+    if (peaks == PeakModel::scattering) return std::make_shared<const ScatteringSphere>(std::move(medium));
     return std::make_shared<const DielectricSphere>(std::move(medium));
 }
 

@@ -31,6 +31,8 @@
 #include "working_precision/working_precision.hpp"
 
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace velmora {
 
@@ -90,7 +92,46 @@ class DielectricSphere final : public SphereModel {
     AiryZeros airy_;
 };
 
-// The model of a run: a dielectric sphere in the given medium.
-std::shared_ptr<const SphereModel> spheremodel(Medium medium);
+// A homogeneous dielectric sphere seen in an elastic-scattering spectrum, whose peaks lie at the
+// maxima of each mode's own Lorenz-Mie coefficient, |b_n|^2 (TE) or |a_n|^2 (TM), not at the
+// resonance positions: peak() is the real root near Re resonance() of
+//   eta_n'(x)/eta_n(x) = P psi_n'(m x)/psi_n(m x),   P = m (TE), 1/m (TM),
+// eta_n(x) = x y_n(x) and psi_n(r) = r j_n(r), where the coefficient of the lossless sphere reaches
+// 1 (derived in resonances/scatteringpeak.hpp), a little blue of Re z (larger x) by about
+// 0.2 x/Q^2 relative; NaN for a mode whose maximum lies beyond its half width from Re z
+// (such a line is no peak of its own). The slope is the analytic derivative of that root in m, and tangent()
+// gives both from one refinement. resonance() and estimatemode() are the dielectric sphere's.
+class ScatteringSphere final : public SphereModel {
+  public:
+    explicit ScatteringSphere(Medium medium = {});
+
+    cwp resonance(const ModeAssignment& mode, wp m) const override { return sphere_.resonance(mode, m); }
+    wp peak(const ModeAssignment& mode, wp m) const override;
+    int estimatemode(wp x, wp m, int l) const override { return sphere_.estimatemode(x, m, l); }
+    // The analytic slope; h is not used.
+    wp slope(const ModeAssignment& mode, wp m, wp h) const override { return tangent(mode, m, h).slope; }
+    Tangent tangent(const ModeAssignment& mode, wp m, wp h) const override;
+
+  private:
+    DielectricSphere sphere_;
+};
+
+// Where a run's spectra show a mode's peak: at its resonance position (emission: cavity-enhanced
+// fluorescence or Raman, the default) or at the maximum of its scattering coefficient (elastic
+// scattering of white light or a tuned laser).
+enum class PeakModel { pole, scattering };
+
+// The words of the peak models, "pole" and "scattering", and the model of a word (none for another).
+std::string_view peakmodelname(PeakModel model);
+std::optional<PeakModel> peakmodelnamed(std::string_view name);
+
+// The peak of `mode` at m for a model whose peaks are those of `peaks`, given the mode's resonance
+// position z there: Re z itself for the pole model, which spares computing it twice.
+inline wp peakof(const SphereModel& model, PeakModel peaks, const ModeAssignment& mode, wp m, cwp z) {
+    return peaks == PeakModel::pole ? z.real() : model.peak(mode, m);
+}
+
+// The model of a run: a dielectric sphere in the given medium whose peaks are those of `peaks`.
+std::shared_ptr<const SphereModel> spheremodel(Medium medium, PeakModel peaks = PeakModel::pole);
 
 } // namespace velmora

@@ -112,10 +112,10 @@ void fitgroup(std::span<const wp> x, const std::vector<wp>& r, std::size_t first
 
 } // namespace
 
-std::vector<FoundPeak> findpeaks(std::span<const wp> wavelength, std::span<const wp> intensity,
-                                 const PeakOptions& options) {
-    // The pixels analysed, in increasing wavelength.
-    std::vector<wp> x, y;
+AnalysedPixels analysedpixels(std::span<const wp> wavelength, std::span<const wp> intensity,
+                              const PeakOptions& options) {
+    AnalysedPixels pixels;
+    std::vector<wp>&x = pixels.wavelength, &y = pixels.intensity;
     for (std::size_t i = 0; i < wavelength.size() && i < intensity.size(); ++i) {
         if (std::isnan(intensity[i]) ||
             !(wavelength[i] >= options.windowmin && wavelength[i] <= options.windowmax))
@@ -127,10 +127,18 @@ std::vector<FoundPeak> findpeaks(std::span<const wp> wavelength, std::span<const
         std::reverse(x.begin(), x.end());
         std::reverse(y.begin(), y.end());
     }
+    if (x.size() < 5) return {};
+    pixels.baseline = snipbaseline(y, options.baselinewidth);
+    return pixels;
+}
+
+std::vector<FoundPeak> findpeaks(std::span<const wp> wavelength, std::span<const wp> intensity,
+                                 const PeakOptions& options) {
+    const AnalysedPixels pixels = analysedpixels(wavelength, intensity, options);
+    const std::vector<wp>&x = pixels.wavelength, &y = pixels.intensity, &baseline = pixels.baseline;
     std::vector<FoundPeak> peaks;
     if (x.size() < 5) return peaks;
 
-    const std::vector<wp> baseline = snipbaseline(y, options.baselinewidth);
     std::vector<wp> r(y.size());
     for (std::size_t i = 0; i < y.size(); ++i) r[i] = y[i] - baseline[i];
     const wp noise = robustnoise(r);

@@ -48,6 +48,14 @@ struct FoundPeak {
     wp instrumentfwhm = 0; // the FWHM of the Gaussian part of its profile, given or fitted
 };
 
+// The pixels of one spectrum that findpeaks analyses (intensity a number, wavelength in the window),
+// in increasing wavelength, with the baseline it subtracts (steps 1 above); none for fewer than 5.
+struct AnalysedPixels {
+    std::vector<wp> wavelength, intensity, baseline;
+};
+AnalysedPixels analysedpixels(std::span<const wp> wavelength, std::span<const wp> intensity,
+                              const PeakOptions& options);
+
 // The peaks of one spectrum, in increasing wavelength. The pixels may come in increasing or
 // decreasing wavelength; a pixel whose intensity is NaN is left out.
 std::vector<FoundPeak> findpeaks(std::span<const wp> wavelength, std::span<const wp> intensity,

@@ -48,6 +48,18 @@ TEST(Bounds, BracketTheObservedSizeParametersForBothPolarizations) {
     expectbracketed({2.0, 2.0, 1.6, 1.6, {1 / 0.6}}, 2, 2);
 }
 
+// A droplet of 5 um in water seen between 500 and 700 nm, orders 1 to 3: the scattering model has no
+// peak for many of its low-Q modes of orders 2 and 3 (Q below 70), which the bounds place at their
+// resonance positions, so that its ranges are the pole model's instead of reaching mode number 2.
+TEST(Bounds, ModesWithoutAPeakOfTheirOwnStandAtTheirResonances) {
+    const std::vector<wp> vexp = {1.333 / 700, 1.333 / 500};
+    const ModeRanges pole = bounds(DielectricSphere(), 4950, 5050, 1.10, 1.13, 1, 3, vexp, "peaks.txt");
+    const ModeRanges scattering = bounds(ScatteringSphere(), 4950, 5050, 1.10, 1.13, 1, 3, vexp, "peaks.txt");
+    EXPECT_EQ(scattering.minn, pole.minn);
+    EXPECT_EQ(scattering.maxn, pole.maxn);
+    EXPECT_TRUE(std::isnan(ScatteringSphere().peak({pole.lowest(2) + 1, 2, 0}, 1.10)));
+}
+
 TEST(Bounds, TinySmallestSizeParameterStopsAtModeNumberTwo) {
     const DielectricSphere model;
     const ModeRanges modes =

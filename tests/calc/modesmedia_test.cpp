@@ -135,6 +135,8 @@ TEST(CalcModesMedia, RefusedOptionsAndLines) {
          "velmora-calc modes: --sphere is \"1,2,3\", but it must be M0 or M0,M1, finite numbers" + usage},
         {"--sphere 1.33 --lambda0 -5", "",
          "velmora-calc modes: --lambda0 is \"-5\", but it must be a number, 0 or positive" + usage},
+        {"--peak-model emission", "",
+         "velmora-calc modes: --peak-model is \"emission\", but it must be pole or scattering" + usage},
         {"--sphere 1.2 --medium 1.33", "5000 600 640\n",
          "standard input: line 1: the sphere's RI relative to the medium is 0.902256 at wavelength 640, but "
          "it must "

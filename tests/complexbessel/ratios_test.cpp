@@ -19,6 +19,7 @@ namespace {
 using velmora::complexbessel::cplx;
 using velmora::complexbessel::sphericalbesselratio;
 using velmora::complexbessel::sphericalhankelratio;
+using velmora::complexbessel::sphericalneumannratio;
 
 constexpr double eps = std::numeric_limits<double>::epsilon();
 
@@ -69,6 +70,34 @@ TEST(BesselRatios, AgreeWithTheReference) {
     }
 }
 
+// The ratio of y at real arguments against tests/data/bessel_neumann_ratios.txt, by the measure
+// above (the error of eta_n'/eta_n = y_(n-1)/y_n - n/x). Up to the order the errors of the neutral
+// stretch below |x| are carried along the growing y_n and stay within a few tens of eps; above it
+// the whole recurrence is neutral and each of its n steps adds its rounding: the bound is 60 eps,
+// and 3 eps per step for |x| above n (the worst measured is 2.5 n eps).
+TEST(BesselRatios, NeumannAgreesWithTheReference) {
+    std::ifstream data(std::string(VELMORA_TEST_DATA) + "/bessel_neumann_ratios.txt");
+    ASSERT_TRUE(data.good());
+    Tally y;
+    std::string line;
+    while (std::getline(data, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        int n = 0;
+        std::string x, r;
+        fields >> n >> x >> r;
+        ASSERT_FALSE(fields.fail()) << line;
+        const double at = std::strtod(x.c_str(), nullptr), truth = std::strtod(r.c_str(), nullptr);
+        const double error =
+            std::fabs(sphericalneumannratio(at, n) - truth) / (std::fabs(truth) + n / std::fabs(at)) / eps;
+        EXPECT_LE(error, 60 + (std::fabs(at) > n ? 3.0 * n : 0.0)) << line;
+        y.add(error, line);
+    }
+    ASSERT_GT(y.rows, 100);
+    RecordProperty("y_worst_eps", std::to_string(y.worst) + " at " + y.line);
+    RecordProperty("y_mean_eps", std::to_string(y.sum / y.rows));
+}
+
 // No ratio at w = 0, at a non-finite argument or below order 1.
 TEST(BesselRatios, UndefinedArgumentsGiveNaN) {
     const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
@@ -78,6 +107,8 @@ TEST(BesselRatios, UndefinedArgumentsGiveNaN) {
     }
     EXPECT_TRUE(std::isnan(sphericalbesselratio(cplx(2.0, 0.0), 0).real()));
     EXPECT_TRUE(std::isnan(sphericalhankelratio(cplx(2.0, 0.0), 0).real()));
+    for (const double x : {0.0, inf, nan}) EXPECT_TRUE(std::isnan(sphericalneumannratio(x, 5))) << x;
+    EXPECT_TRUE(std::isnan(sphericalneumannratio(2.0, 0)));
 }
 
 } // namespace

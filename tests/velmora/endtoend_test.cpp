@@ -414,7 +414,7 @@ TEST_F(EndToEnd, StoredModeTableProvesItself) {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const std::string table = work.read("mode-table.dat"), info = work.read("mode-table.dat.info");
     const std::string written = work.read("droplet.txt"), rows = work.read("droplet-IndexAndRadius.txt");
-    ASSERT_EQ(info.find("velmora mode table\nformat 1\nprogram "), 0u) << info;
+    ASSERT_EQ(info.find("velmora mode table\nformat 2\nprogram "), 0u) << info;
     EXPECT_EQ(info.find('\r'), std::string::npos);
     const StoredLayout layout(info);
     ASSERT_GT(layout.nri, 2);
@@ -459,8 +459,8 @@ TEST_F(EndToEnd, StoredModeTableProvesItself) {
         {"description of another run", table, info, "4900, 5102, 2",
          "mode-table.dat.info: line 8: the radius range is 4900 5100 in the description but 4900 5102 for "
          "this run: the stored table was written for another run (write it anew with jsw 1)"},
-        {"description of another format", table, "velmora mode table\nformat 2\n", nullptr,
-         "mode-table.dat.info: line 2: format 2 is not the format 1 this velmora reads"},
+        {"description of another format", table, "velmora mode table\nformat 3\n", nullptr,
+         "mode-table.dat.info: line 2: format 3 is not one of the formats 1 and 2 this velmora reads"},
         {"copied", copied, "", nullptr,
          "mode-table.dat: the stored table is damaged: the position of mode n "},
         {"cut", cut, "", nullptr,
@@ -489,15 +489,21 @@ TEST_F(EndToEnd, StoredModeTableProvesItself) {
         EXPECT_EQ(work.read("droplet-IndexAndRadius.txt"), rows);
     }
 
-    // The intact table loads with and without its description.
-    for (const bool described : {true, false}) {
-        SCOPED_TRACE(described ? "described" : "without description");
+    // The intact table loads with and without its description, and with the description an earlier
+    // velmora wrote (format 1, without the peak model, whose tables hold the peaks of "pole").
+    std::string earlier = info;
+    earlier.replace(earlier.find("format 2"), 8, "format 1");
+    const std::size_t model = earlier.find("peak_model pole\n");
+    ASSERT_NE(model, std::string::npos) << info;
+    earlier.erase(model, 16);
+    for (const std::string& description : {info, std::string(), earlier}) {
+        SCOPED_TRACE(description.substr(0, 28));
         SetUp();
         setline(parameters, 3, "peaks-exact.txt");
         setline(parameters, 6, "1, 3, 1");
         setline(advanced, 14, "2, 600, 650");
         work.write("mode-table.dat", table);
-        if (described) work.write("mode-table.dat.info", info);
+        if (!description.empty()) work.write("mode-table.dat.info", description);
         outcome = run();
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(work.read("droplet.txt"), written);
