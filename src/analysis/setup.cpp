@@ -581,8 +581,9 @@ ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
     int largestframe = 0;
     for (const FrameIndex& frame : plan.peaks.index) largestframe = std::max(largestframe, frame.count);
 
-    // The stored table's range as medium-scale wavenumbers: the medium RI at the vacuum wavenumber
-    // divides, so that the runs that write and read a stored table agree.
+    // The stored table's range as medium-scale wavenumbers, w n_medium(w) as every peak's: a table
+    // for a sphere in water covers the modes its peaks have (dividing by the medium RI, as earlier
+    // versions did, put it a factor n_medium^2 off, where no peak of the range finds its mode).
     // A live run builds its table for that range whatever the table mode, and takes the range for
     // the band of its peaks: the wavenumbers that peaks at the range's ends would have.
     const bool stored = live || r.jsw == 1 || r.jsw == 2;
@@ -591,8 +592,8 @@ ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
         const auto at = [] { return std::string("the stored table's range"); };
         const wp wshort = 1 / settings.tableshort, wlong = 1 / settings.tablelong;
         const wp rishort = mediumri(settings, wshort, at), rilong = mediumri(settings, wlong, at);
-        tablehigh = wshort / rishort;
-        tablelow = wlong / rilong;
+        tablehigh = wshort * rishort;
+        tablelow = wlong * rilong;
         bandhigh = wshort * rishort;
         bandlow = wlong * rilong;
     }

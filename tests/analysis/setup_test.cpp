@@ -161,10 +161,11 @@ TEST(Resolvesetup, StoredTableRangeOnTheMediumScale) {
     settings.tableshort = 550;
     settings.tablelong = 650;
     const Plans setup = resolved(settings, peaklist({1}, {600}));
-    // The medium RI divides the vacuum wavenumbers of the stored table's range.
+    // The medium RI multiplies the vacuum wavenumbers of the stored table's range, as it does the
+    // peaks': the table holds the modes of peaks in that range.
     const wp shorter = 1 / 550.0, longer = 1 / 650.0;
-    EXPECT_EQ(setup.search.vhigh, shorter / (1.33 + 1e-3 * shorter));
-    EXPECT_EQ(setup.search.vlow, longer / (1.33 + 1e-3 * longer));
+    EXPECT_EQ(setup.search.vhigh, shorter * (1.33 + 1e-3 * shorter));
+    EXPECT_EQ(setup.search.vlow, longer * (1.33 + 1e-3 * longer));
 }
 
 // A stored table's grid belongs to its wavelength range, not to the peak list it was stored with:

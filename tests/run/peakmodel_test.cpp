@@ -84,10 +84,9 @@ TEST(PeakModel, AStoredTableHoldsThePeaksOfOneModel) {
     const auto stored = [&](int model, int jsw) {
         Settings settings = bead(work.path().string(), "scattering.txt", model);
         settings.jsw = jsw;
-        // The stored table's wavelengths are divided by the medium RI where the peaks' are
-        // multiplied by it (as the legacy run converts them): in water the peaks' 555 .. 705 nm.
-        settings.tableshort = 555 / (1.333 * 1.333);
-        settings.tablelong = 705 / (1.333 * 1.333);
+        // The stored table covers the peaks' 555 .. 705 nm.
+        settings.tableshort = 555;
+        settings.tablelong = 705;
         return settings;
     };
     const auto refusal = [&](int model) {
@@ -120,8 +119,10 @@ TEST(PeakModel, AStoredTableHoldsThePeaksOfOneModel) {
               std::string::npos);
     const Session loaded = analysed(stored(1, 2));
     ASSERT_EQ(loaded.frames.size(), scattering.frames.size());
-    for (std::size_t i = 0; i < loaded.frames.size(); ++i)
+    for (std::size_t i = 0; i < loaded.frames.size(); ++i) {
+        EXPECT_TRUE(std::isfinite(loaded.frames[i].p[0]));
         EXPECT_EQ(loaded.frames[i].p, scattering.frames[i].p);
+    }
 }
 
 } // namespace

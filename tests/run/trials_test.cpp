@@ -125,3 +125,43 @@ TEST(Trials, NoWrongFrameIsOk) {
 
 } // namespace
 } // namespace velmora
+
+namespace velmora {
+namespace {
+
+// A stored table of a bead in water, its range the peaks' vacuum wavelengths, holds the modes those
+// peaks have: the run that stores it, and the run that loads it, give the modes and statuses of the
+// run that builds its table for the peak list, and its spheres within the fit's tolerance.
+TEST(Trials, AStoredTableInWaterHoldsThePeaksModes) {
+    const fs::path bead = fs::path(VELMORA_TEST_DATA) / "trials" / "bead-fine";
+    const auto run = [&](const std::string& table) {
+        testing::TempDir dir;
+        fs::copy_file(bead / "peaks.txt", dir.path() / "peaks.txt");
+        dir.write("velmora.toml", testing::readfile(bead / "velmora.toml") + table);
+        RunOptions options;
+        options.folder = dir.path().string();
+        options.threads = 2;
+        options.quiet = true;
+        std::ostringstream out, err;
+        EXPECT_EQ(runconfiguration(options, out, err), 0) << err.str();
+        if (table.find("store") != std::string::npos) {
+            options.jsw = 2;
+            std::ostringstream again, againerr;
+            EXPECT_EQ(runconfiguration(options, again, againerr), 0) << againerr.str();
+        }
+        return testing::csvrows(dir.read("results-frames.csv"));
+    };
+    const auto built = run("");
+    const auto stored = run("\n[mode_table]\nmode_table = \"store\"\nmode_table_wavelength_min = 575.0\n"
+                            "mode_table_wavelength_max = 645.0\n");
+    ASSERT_EQ(built.size(), stored.size());
+    for (std::size_t f = 1; f < built.size(); ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(stored[f][1], "ok");
+        EXPECT_EQ(stored[f][1], built[f][1]);
+        EXPECT_NEAR(std::stod(stored[f][4]), std::stod(built[f][4]), 1e-6 * std::stod(built[f][4]));
+    }
+}
+
+} // namespace
+} // namespace velmora

@@ -251,14 +251,14 @@ TEST_F(VelmoraRun, SettingsRejectedAtStartUp) {
          "the 1e+09 (a few seconds) a frame may take; use coarser steps or narrower ranges"},
         {{{false, 9, "3000 3000 1"}, {false, 10, "1.40 1.50 2e-8"}, {false, 15, "0"}},
          "1 620\n",
-         "parameters.in: line 10: iri is 2e-08, but the mode table for 5000003 RI points, mode numbers 11 .. "
-         "26 and 3 mode orders would hold 1440000864 values, more than the 2^27 (1 GiB) a table may take; "
+         "parameters.in: line 10: iri is 2e-08, but the mode table for 5000003 RI points, mode numbers 26 .. "
+         "47 and 3 mode orders would hold 1980001188 values, more than the 2^27 (1 GiB) a table may take; "
          "use a coarser RI step"},
         {{{false, 9, "7000000 7000000 1"}, {false, 10, "1.4 1.7 0.003"}},
          "1 620\n",
          "parameters.in: line 9: maxrad is 7e+06, but building the mode table for 103 RI points, mode "
          "numbers "
-         "53387 .. 76775 and 3 mode orders would take about 1.8 hours of processor time, more than the hour "
+         "94530 .. 135851 and 3 mode orders would take about 5.8 hours of processor time, more than the hour "
          "a "
          "table build may take; narrow the radius, RI or wavelength range, or the mode orders"},
     };
