@@ -192,18 +192,6 @@ bool finitevalues(std::span<const wp> values) {
     return std::all_of(values.begin(), values.end(), [](wp value) { return std::isfinite(value); });
 }
 
-// 1.4826 times the median of the values' moduli: the standard deviation of normal noise, robust
-// against a few values far out. 0 for no value.
-wp robustscale(std::vector<wp> values) {
-    if (values.empty()) return 0;
-    for (wp& value : values) value = std::fabs(value);
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    wp median = *middle;
-    if (values.size() % 2 == 0) median = (median + *std::max_element(values.begin(), middle)) / 2;
-    return 1.4826 * median;
-}
-
 // One mode per peak. The search gave one mode to two peaks: the one-to-one matchings of the peaks to
 // the modes (matching.hpp) for the sphere of the first fit, and for the grid point and its
 // neighbours, are each refitted from the mode table with the frame's RI function and judged by

@@ -10,10 +10,8 @@
 
 namespace velmora {
 
-namespace {
-
-// 1.4826 times the median of the moduli.
 wp robustscale(std::vector<wp> values) {
+    if (values.empty()) return 0;
     for (wp& value : values) value = std::fabs(value);
     const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
     std::nth_element(values.begin(), middle, values.end());
@@ -21,8 +19,6 @@ wp robustscale(std::vector<wp> values) {
     if (values.size() % 2 == 0) median = (median + *std::max_element(values.begin(), middle)) / 2;
     return 1.4826 * median;
 }
-
-} // namespace
 
 std::optional<std::size_t> outlierpeak(std::span<const wp> r, std::span<const wp> j, int columns,
                                        std::span<const wp> scale, wp floor, std::span<const wp> sigma) {

@@ -26,8 +26,13 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace velmora {
+
+// 1.4826 times the median of the values' moduli: the standard deviation of normal noise, robust
+// against a few values far out. 0 for no value.
+wp robustscale(std::vector<wp> values);
 
 // r: the fitted peaks' residuals in size parameter (observed minus predicted); j: the fit's Jacobian
 // (rows x columns, row by row); scale: per peak the wavelength per size parameter, lambda / x; floor:
