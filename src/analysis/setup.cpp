@@ -66,9 +66,12 @@ class Checker {
 };
 
 // Number of passes of the frame loop from sframe to the final frame in steps of iframe: fixed
-// before the first pass, zero when the final frame lies before sframe in the step's direction.
-int framepasses(int sframe, int final, int iframe) {
-    return std::max(0, (final - sframe) / iframe + 1);
+// before the first pass, zero when the final frame lies before sframe in the step's direction,
+// however near (a step longer than the distance would otherwise make one pass of the truncated
+// count).
+long long framepasses(long long sframe, long long final, long long iframe) {
+    if (iframe > 0 ? final < sframe : final > sframe) return 0;
+    return (final - sframe) / iframe + 1;
 }
 
 // "line <n>" of peak i in its file; "peak <i + 1>" for a peak list made in memory without lines.
@@ -126,9 +129,8 @@ void checkframes(const Settings& settings, const PeakList& peaks, const std::str
     const long long final = settings.fframe == -1 ? nframes : settings.fframe;
     if (settings.iframe == 0)
         settings.reject("iframe", shown(settings.iframe), "the frame step must not be 0");
-    // The counted loop makes no pass when the final frame lies before sframe in the step's direction.
-    if (settings.iframe > 0 ? final < settings.sframe : final > settings.sframe) return;
-    const long long passes = (final - settings.sframe) / settings.iframe + 1;
+    const long long passes = framepasses(settings.sframe, final, settings.iframe);
+    if (passes == 0) return;
     const long long first = settings.sframe, finalvisited = settings.sframe + (passes - 1) * settings.iframe;
     for (long long visited : {first, finalvisited})
         if (visited < 1 || visited > nframes)
@@ -376,7 +378,7 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
     frames.first = settings.sframe;
     frames.step = settings.iframe;
     frames.figure = settings.fframe != -1 ? settings.fframe : frames.last;
-    frames.passes = framepasses(frames.first, frames.figure, frames.step);
+    frames.passes = static_cast<int>(framepasses(frames.first, frames.figure, frames.step));
     if (asread.frames)
         frames.figure = asread.fframe != -1 && asread.fframe <= frames.last ? asread.fframe : frames.last;
 

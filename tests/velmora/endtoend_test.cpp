@@ -515,6 +515,10 @@ TEST_F(EndToEnd, FrameSelectionAndProgressLines) {
         {"5, 2, -1", {5, 4, 3, 2}, 2}, // downward
         {"2, 8, 3", {2, 5, 8}, 8},     // the final frame is the "of" figure
         {"4, 3, 1", {}, 3},            // nothing to do: headers only
+        // A step longer than the distance the wrong way is no pass either.
+        {"5, 1, 10", {}, 1},
+        {"30, 1, 1000", {}, 1},
+        {"1, 30, -100", {}, 30},
         {"30, -1, 7", {30}, 30},
     };
     for (const Case& c : cases) {
