@@ -89,6 +89,12 @@ void interruption() {
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
 }
 
+// The thread count of a call, threads= as given (None: 0, which the run resolves): refused beyond
+// what a run takes, naming the argument.
+int requestedthreads(long long threads) {
+    return threads > 0 ? threadcount(threads, "threads") : 0;
+}
+
 template <typename T> using Array = py::array_t<T, py::array::c_style | py::array::forcecast>;
 
 // Resonance positions over flat arrays of one length, on up to `threads` threads (0: as a run
@@ -97,7 +103,7 @@ template <typename T> using Array = py::array_t<T, py::array::c_style | py::arra
 constexpr py::ssize_t parallelsize = 4096, chunk = 512;
 
 Array<std::complex<double>> resonance(const Array<long long>& n, const Array<long long>& l,
-                                      const Array<double>& m, const Array<long long>& t, int threads) {
+                                      const Array<double>& m, const Array<long long>& t, long long threads) {
     const py::ssize_t size = n.size();
     if (l.size() != size || m.size() != size || t.size() != size)
         throw InternalError("the arguments differ in length");
@@ -111,7 +117,8 @@ Array<std::complex<double>> resonance(const Array<long long>& n, const Array<lon
             throw InputOutputError("",
                                    "pol is " + std::to_string(tp[i]) + ", but it must be 0 (TE) or 1 (TM)");
     }
-    const int count = size >= parallelsize ? threadcount(threads) : 1;
+    const int requested = requestedthreads(threads);
+    const int count = size >= parallelsize ? threadcount(requested) : 1;
     Array<std::complex<double>> result(size);
     std::complex<double>* out = result.mutable_data();
     {
@@ -262,12 +269,12 @@ void warn(const std::vector<std::string>& notices) {
 }
 
 // A session with the console on Python's stdout (or silent) and Ctrl-C ending it between frames.
-template <typename Start> py::dict session(int threads, bool quiet, bool write, Start start) {
+template <typename Start> py::dict session(long long threads, bool quiet, bool write, Start start) {
     PythonConsole console;
     Silence silence;
     std::ostream out(quiet ? static_cast<std::streambuf*>(&silence) : &console);
     SessionOptions options;
-    options.threads = threads;
+    options.threads = requestedthreads(threads);
     options.quiet = quiet;
     options.write = write;
     options.poll = interruption;
@@ -280,7 +287,7 @@ template <typename Start> py::dict session(int threads, bool quiet, bool write, 
     return resultstables(result.frames);
 }
 
-py::dict run(const std::string& folder, const std::string& config, int threads, bool write, bool quiet) {
+py::dict run(const std::string& folder, const std::string& config, long long threads, bool write, bool quiet) {
     RunOptions options;
     options.folder = folder;
     options.config = config;
@@ -290,7 +297,7 @@ py::dict run(const std::string& folder, const std::string& config, int threads, 
 }
 
 py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength, py::object known,
-                 const std::map<std::string, KeywordValue>& values, int threads, bool quiet) {
+                 const std::map<std::string, KeywordValue>& values, long long threads, bool quiet) {
     const std::string source = "velmora.analyse";
     const Settings settings = readkeywordvalues(values, source);
     PeakList peaks;
@@ -405,7 +412,7 @@ py::dict spectraarrays(const std::string& path, const std::string& wavelength, c
 // The peaks of frames given as arrays: wavelength (1 x P shared, or F x P), intensity (F x P), frame
 // (F); a pixel whose wavelength or intensity is NaN is left out. The columns of the CSV peak list.
 py::dict peakcolumns(const Array<double>& wavelength, const Array<double>& intensity,
-                     const Array<long long>& frame, const PeakOptions& options, int threads) {
+                     const Array<long long>& frame, const PeakOptions& options, long long threads) {
     if (intensity.ndim() != 2 || wavelength.ndim() != 2 || frame.ndim() != 1)
         throw std::invalid_argument("the spectra must be frames x pixels");
     const py::ssize_t frames = intensity.shape(0), pixels = intensity.shape(1);
@@ -448,10 +455,11 @@ py::dict peakcolumns(const Array<double>& wavelength, const Array<double>& inten
         }
         spectra.frames.push_back(std::move(one));
     }
+    const int workers = threadcount(requestedthreads(threads));
     PeakList peaks;
     {
         py::gil_scoped_release release;
-        peaks = findpeaks(spectra, options, threadcount(threads));
+        peaks = findpeaks(spectra, options, workers);
     }
     const py::ssize_t count = static_cast<py::ssize_t>(peaks.frame.size());
     Array<long long> numbers(count);
@@ -477,7 +485,7 @@ void definespectra(py::module_& module) {
         "find_peaks",
         [](const Array<double>& wavelength, const Array<double>& intensity, const Array<long long>& frame,
            double instrumentfwhm, double minsnr, double minseparation, int baselinewidth, double windowmin,
-           double windowmax, int threads) {
+           double windowmax, long long threads) {
             PeakOptions options;
             options.instrumentfwhm = instrumentfwhm;
             options.minsnr = minsnr;

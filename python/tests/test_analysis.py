@@ -256,6 +256,25 @@ def test_bad_peaks_raise(change, message):
         velmora.analyse(change(droplet_peaks()), **DROPLET)
 
 
+@pytest.mark.parametrize("call, message", [
+    (lambda folder: velmora.run(folder, threads=100000), "threads is 100000, but a run takes at most"),
+    (lambda folder: velmora.run(folder, threads=10**30, write=True), r"threads is \d+, but a run takes at most"),
+    (lambda folder: velmora.analyse(droplet_peaks(), threads=5000, **DROPLET), "threads is 5000, but"),
+    (lambda folder: velmora.resonance(np.arange(2, 5000), 1, 1.33, "TE", threads=100000), "threads is 100000"),
+])
+def test_refused_calls_raise_and_write_nothing(example, call, message):
+    before = sorted(p.name for p in example.iterdir())
+    with pytest.raises(ValueError, match=message):
+        call(example)
+    assert sorted(p.name for p in example.iterdir()) == before
+
+
+def test_a_thread_count_from_the_environment_is_bounded_too(example, monkeypatch):
+    monkeypatch.setenv("VELMORA_THREADS", "1000000")
+    with pytest.raises(ValueError, match="VELMORA_THREADS is 1000000, but a run takes at most"):
+        velmora.run(example)
+
+
 def test_missing_paths_raise_file_errors(tmp_path):
     with pytest.raises(FileNotFoundError):
         velmora.run(tmp_path / "nowhere")

@@ -288,7 +288,8 @@ def _threads(threads):
         return 0
     if not isinstance(threads, Integral) or threads < 1:
         raise ValueError(f"threads is {threads!r}, but it must be a whole number, at least 1 (None: every core)")
-    return int(threads)
+    # The core refuses more threads than a run takes; a count beyond 64 bits is one of those.
+    return min(int(threads), 2**63 - 1)
 
 
 def _configuration(path):

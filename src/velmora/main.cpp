@@ -8,6 +8,7 @@
 #include "commandline/commandline.hpp"
 #include "core/errors.hpp"
 #include "core/inputs.hpp"
+#include "core/threads.hpp"
 #include "core/version.hpp"
 #include "run/configfiles.hpp"
 #include "run/driver.hpp"
@@ -116,12 +117,14 @@ std::optional<int> positive(const std::string& text) {
 }
 
 // --threads N, when given, into `threads`; 0, or the usage answer's status for a value that is not a
-// positive integer.
+// positive integer or more threads than a run takes.
 int threadsoption(const char* command, const std::string& text, int& threads) {
     if (text.empty()) return 0;
     const std::optional<int> value = positive(text);
     if (!value)
         return usage(command, "--threads is " + shellword(text) + ", but it must be a positive integer");
+    if (const std::string refusal = velmora::threadrefusal("--threads", *value); !refusal.empty())
+        return usage(command, refusal);
     threads = *value;
     return 0;
 }

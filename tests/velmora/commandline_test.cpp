@@ -2,6 +2,7 @@
 // run, refused command lines, a run of a folder from elsewhere, init and convert with the runs of
 // the files they write, and pieces of a run joined by merge, compared byte for byte with the whole
 // run of the bundled example.
+#include "core/threads.hpp"
 #include "core/version.hpp"
 #include "support/command.hpp"
 #include "support/tempdir.hpp"
@@ -128,6 +129,52 @@ TEST_F(CommandLine, AnswersWithoutRunning) {
         EXPECT_EQ((o.out + o.err).find('\r'), std::string::npos);
         EXPECT_EQ(names(data), before);
     }
+}
+
+// A thread count beyond 4 x the cores the process may use (and beyond 1024) is refused before
+// anything is written, from the command line and from VELMORA_THREADS; threads that cannot be
+// started (their stacks beyond the address space) leave their share to the others.
+TEST_F(CommandLine, ThreadCountsAreBoundedByTheCores) {
+    const std::string runusage = "\nRun \"velmora run --help\" for its usage.\n";
+    const std::string beyond = "a run takes at most 4 threads (4 x the 1 core this process may use)";
+    const struct {
+        const char* prefix;
+        const char* arguments;
+        std::string err; // the beginning of standard error
+    } cases[] = {
+        {"taskset -c 0 ", "run --threads 5", "velmora run: --threads is 5, but " + beyond + runusage},
+        {"taskset -c 0 env VELMORA_THREADS=5 ", "run", "VELMORA_THREADS is 5, but " + beyond + "\n"},
+        {"taskset -c 0 env VELMORA_THREADS=1000000 ", "run --list-frames",
+         "VELMORA_THREADS is 1000000, but " + beyond + "\n"},
+        {"", "run --threads 100000", "velmora run: --threads is 100000, but a run takes at most "},
+        {"taskset -c 0 ", "peaks spectra.txt --threads 5",
+         "velmora peaks: --threads is 5, but " + beyond + "\nRun \"velmora peaks --help\" for its usage.\n"},
+    };
+    const fs::path data = example("data");
+    const std::set<std::string> before = names(data);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + c.arguments);
+        const Outcome o = testing::runcommand(std::string(c.prefix) + "'" VELMORA_BINARY "' " + c.arguments,
+                                              data.string());
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << o.err;
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(names(data), before);
+    }
+
+#ifndef __SANITIZE_ADDRESS__
+    // Stacks of 300 MB in 2 GB of address space: a handful of the threads start.
+    const Outcome one = velmora("run --threads 1", "data");
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::string results = readfile(data / "droplet.txt");
+    const Outcome starved = testing::runcommand(
+        "ulimit -s 300000 && ulimit -v 2000000 && '" VELMORA_BINARY "' run --threads " +
+            std::to_string(threadlimit()),
+        data.string());
+    EXPECT_EQ(starved.status, 0) << starved.err;
+    EXPECT_EQ(maskedtimes(starved.out), maskedtimes(one.out));
+    EXPECT_EQ(readfile(data / "droplet.txt"), results);
+#endif
 }
 
 // A run of a folder from elsewhere reads its files and writes its results there, as the legacy run
