@@ -28,7 +28,8 @@ namespace {
 
 // A value as a message shows it.
 std::string showvalue(const toml::node& node) {
-    if (const auto* s = node.as_string()) return tomlstring(s->get());
+    if (const auto* s = node.as_string())
+        return s->get().size() <= longestquote ? tomlstring(s->get()) : "\"" + excerpt(s->get()) + "\"";
     if (const auto* i = node.as_integer()) return std::to_string(i->get());
     if (const auto* f = node.as_floating_point()) return realtext(f->get());
     if (const auto* b = node.as_boolean()) return b->get() ? "true" : "false";
@@ -330,7 +331,8 @@ Settings readkeywordvalues(const std::map<std::string, KeywordValue>& values, co
 }
 
 Settings readkeywordfile(const std::string& filename) {
-    return readkeywordtext(readwholefile(filename), filename);
+    // A keyword file holds a few kilobytes; a file of megabytes is of another kind.
+    return readkeywordtext(readwholefile(filename, 1 << 20), filename);
 }
 
 } // namespace velmora

@@ -127,7 +127,7 @@ class DescriptionLine {
         wp value = 0;
         const auto result = std::from_chars(w.data(), w.data() + w.size(), value);
         if (w.empty() || result.ec != std::errc() || result.ptr != w.data() + w.size())
-            fail("'" + std::string(w) + "' is not a real number");
+            fail("'" + excerpt(w) + "' is not a real number");
         return value;
     }
     template <typename Integer> Integer integer() {
@@ -135,7 +135,7 @@ class DescriptionLine {
         Integer value = 0;
         const auto result = std::from_chars(w.data(), w.data() + w.size(), value);
         if (w.empty() || result.ec != std::errc() || result.ptr != w.data() + w.size())
-            fail("'" + std::string(w) + "' is not an integer");
+            fail("'" + excerpt(w) + "' is not an integer");
         return value;
     }
     std::string rest() {
@@ -440,7 +440,7 @@ void checkwholevalues(const ModeTable& modetable, const ModeRanges& modes, int n
         const std::string field = untrimmedfield(value);
         if (written != trimmed(field))
             throw InputOutputError(filename,
-                                   "line " + std::to_string(next + 1) + ": '" + std::string(written) +
+                                   "line " + std::to_string(next + 1) + ": '" + excerpt(written) +
                                        "' is not a whole value as velmora writes them (17 significant "
                                        "digits): the file was cut short or changed" +
                                        rewrite);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/inputs.hpp"
+#include "readandwrite/inputtext.hpp"
 
 #include <ostream>
 #include <string>
@@ -29,9 +30,13 @@ bool iscsvpeaklist(std::string_view text);
 // number, a fwhm_sigma that is negative or not finite, an amplitude or snr that is not finite, and a
 // list without any peak. The list carries no mode assignments: with `withknown` it is refused.
 PeakList readcsvpeaklist(const std::string& filename, bool withknown);
+// The same from a stream already open (inputtext.hpp), whose first bytes may have been looked at.
+PeakList readcsvpeaklist(LineStream& in, bool withknown);
 
 // The peak list of a run: the CSV peak list when the file starts with its header, otherwise the
-// legacy peak list (formatinput, with its notice on `notices`).
+// legacy peak list (formatinput, with its notice on `notices`). The file is opened once and read
+// once, as a stream, in lines of at most longestline bytes, so that a FIFO, /dev/stdin or a file of
+// any size is read in bounded memory.
 PeakList readpeaklist(const std::string& filename, bool withknown, std::ostream& notices);
 
 // The CSV text of a peak list that carries the line-shape columns, header row first.

@@ -99,7 +99,7 @@ wp fieldnumber(const std::string& field, const TableColumn& column, const std::s
     wp value = notavailable;
     if (field.empty()) return value;
     const std::string where =
-        "line " + std::to_string(number) + ": " + column.name + " is \"" + field + "\", ";
+        "line " + std::to_string(number) + ": " + column.name + " is \"" + excerpt(field) + "\", ";
     if (!parsereal(field, value)) throw InputOutputError(name, where + "but it must be a number");
     if (column.kind == ColumnKind::integer && !(std::isfinite(value) && value == std::trunc(value)))
         throw InputOutputError(name, where + "but it must be a whole number");

@@ -357,6 +357,8 @@ int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream&
         return invalid > 0 ? 3 : 0;
     } catch (...) {
         out.flush();
+        // A read that the interrupt broke off (a FIFO waiting for its writer) ends as the interrupt.
+        if (const int status = interrupted(err)) return status;
         return reportfailure("velmora", err);
     }
 }

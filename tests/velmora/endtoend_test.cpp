@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace velmora {
@@ -812,6 +813,43 @@ TEST_F(EndToEnd, FailuresAndInterruptsLeaveWholeFrames) {
         expectwholeframes(work.read("droplet.txt"), work.read("droplet-IndexAndRadius.txt"));
         std::filesystem::remove(work.path() / "droplet.txt");
         std::filesystem::remove(work.path() / "droplet-IndexAndRadius.txt");
+    }
+}
+
+// The peak list is opened once and read as a stream: a FIFO serves as a file does, an interrupt
+// while its writer is silent ends the run as an interrupt, and a file without line ends (/dev/zero,
+// NUL bytes) is refused at its first line in bounded memory.
+TEST_F(EndToEnd, PeakListsAreReadOnceAsAStream) {
+    ASSERT_EQ(run().status, 0);
+    const std::string results = work.read("droplet.txt");
+    ASSERT_EQ(::mkfifo((work.path() / "fifo").c_str(), 0600), 0);
+    work.write("zeros", std::string(1 << 20, '\0'));
+#ifdef __SANITIZE_ADDRESS__
+    const std::string bounded; // the address sanitizer cannot run under a limit of the address space
+#else
+    const std::string bounded = "ulimit -v 1000000 && ";
+#endif
+    const struct {
+        const char* name;
+        std::string peaks, wrapper;
+        int status;
+        std::string err; // its beginning
+    } cases[] = {
+        {"fed FIFO", "fifo", "(cat peaks.txt > fifo &) && ", 0, ""},
+        {"silent FIFO", "fifo", "(sleep 3 > fifo &) && timeout --preserve-status -s TERM 0.3 ", 128 + 15,
+         "velmora: ended by signal 15"},
+        {"/dev/zero", "'/dev/zero'", bounded, 2, "/dev/zero: line 1: longer than 65536 bytes"},
+        {"NUL bytes", "zeros", bounded, 2, "zeros: line 1: longer than 65536 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(work.path() / "droplet.txt");
+        setline(parameters, 3, c.peaks);
+        const Outcome outcome = run("\n", c.wrapper);
+        EXPECT_EQ(outcome.status, c.status) << outcome.err;
+        EXPECT_EQ(outcome.err.rfind(c.err, 0), 0u) << outcome.err;
+        EXPECT_EQ(outcome.err.find('\n'), c.err.empty() ? std::string::npos : outcome.err.size() - 1);
+        EXPECT_EQ(work.read("droplet.txt"), c.status == 0 ? results : "");
     }
 }
 
