@@ -334,12 +334,14 @@ py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength,
     });
 }
 
-// The tables of a command-line run, BASE-frames.csv and BASE-peaks.csv.
-py::dict readtables(const std::string& frames, const std::string& peaks) {
+// The tables of a command-line run, BASE-frames.csv and BASE-peaks.csv, each frame checked against
+// the legacy files BASE.txt and BASE-IndexAndRadius.txt too.
+py::dict readtables(const std::string& frames, const std::string& peaks, const std::string& main,
+                    const std::string& index) {
     ReadTables read;
     {
         py::gil_scoped_release release;
-        read = velmora::readtables(frames, peaks);
+        read = velmora::readtables(frames, peaks, main, index);
     }
     warn(read.notices);
     return pythontables(read.frames, read.peaks);
@@ -537,7 +539,8 @@ PYBIND11_MODULE(_core, module) {
                py::arg("quiet"));
     module.def("analyse", &analyse, py::arg("frame"), py::arg("wavelength"), py::arg("known"),
                py::arg("settings"), py::arg("threads"), py::arg("quiet"));
-    module.def("readtables", &readtables, py::arg("frames"), py::arg("peaks"));
+    module.def("readtables", &readtables, py::arg("frames"), py::arg("peaks"), py::arg("main"),
+               py::arg("index"));
     module.def("readlegacy", &readlegacy, py::arg("filename"));
     module.def("columns", [] {
         py::dict tables;

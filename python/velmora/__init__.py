@@ -425,11 +425,13 @@ def read_results(path):
     BASE-peaks.csv, or, where those are missing, the legacy files BASE.txt (and the columns that
     can be derived from it; the others are NaN). path: the run's folder, its configuration file, a
     results file, or the base name. A last row or frame block that a killed run left cut off is
-    left out, with a warning."""
+    left out, with a warning, and so is a frame whose records disagree across the four files (its
+    rows in BASE-peaks.csv not the peaks its row in BASE-frames.csv counts: a run killed between the
+    files of a frame)."""
     base = _resultsbase(path)
     frames, peaks = base + "-frames.csv", base + "-peaks.csv"
     if os.path.isfile(frames):
-        return _results(_core.readtables(frames, peaks), base)
+        return _results(_core.readtables(frames, peaks, base + ".txt", base + "-IndexAndRadius.txt"), base)
     legacy = base + ".txt"
     if not os.path.isfile(legacy):
         raise FileNotFoundError(f"{base}: neither {os.path.basename(frames)} nor {os.path.basename(legacy)} is there")

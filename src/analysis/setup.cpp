@@ -318,6 +318,15 @@ void validatesettings(const Settings& settings) {
         check.positive("longer wavelength of the stored table", settings.tablelong, "a wavelength");
     }
     if (r.fknown != 0 && r.fknown != 1) check.reject("fknown", r.fknown, "it must be 0 or 1");
+    // A control character in a file name (a NUL byte ends the name the system sees) would send the
+    // files elsewhere than the name says.
+    for (const auto& [name, value] : {std::pair<const char*, const std::string*>{"peaklistname", &settings.peaklistname},
+                                      {"base name of the results files", &settings.basename},
+                                      {"modetablename", &settings.modetablename}})
+        if (std::any_of(value->begin(), value->end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+            settings.reject(name, "\"" + excerpt(*value) + "\"",
+                            "a file name must not hold control characters (a NUL byte, a tab, a line end)");
 }
 
 FramePeaks RunPeaks::of(int frame) const {
@@ -641,6 +650,7 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
                     " hours of processor time, more than the hour a table build may take; narrow the "
                     "radius, RI or wavelength range, or the mode orders");
     }
+    resolved.settings = std::move(settings);
     return resolved;
 }
 

@@ -73,8 +73,8 @@ struct WorkLimits {
 // that does not lie above 0; mode orders outside 1..100 or minl above maxl; a negative k or ks; a
 // lambda0 or medium coefficient that is not finite; with the reduced search, a radfact or rifact
 // that is not a finite number above 0; jsw outside 0..2; with jsw 1 or 2, stored-table wavelengths
-// that are not finite numbers above 0; fknown other than 0 or 1. The checks see the reconciled
-// values.
+// that are not finite numbers above 0; fknown other than 0 or 1; a file name (peak list, results base
+// name, mode-table file) holding a control character. The checks see the reconciled values.
 void validatesettings(const Settings& settings);
 
 // Resolves the settings with their peak list: validatesettings, the frame loop checked against the
@@ -93,6 +93,9 @@ void validatesettings(const Settings& settings);
 struct ResolvedSearch {
     SearchPlan plan;
     FrameLoop frames;
+    // The settings as resolved: a separate frame selection in place of sframe, fframe and iframe,
+    // and every "auto" step chosen.
+    Settings settings;
     // Notices of settings that are accepted but only partly usable, one line each, for the console.
     std::vector<std::string> notices;
 };

@@ -12,6 +12,7 @@
 #include "readandwrite/tables.hpp"
 #include "run/buildmodetable.hpp"
 #include "run/progress.hpp"
+#include "run/resultsset.hpp"
 #include "run/signals.hpp"
 #include "core/threads.hpp"
 
@@ -201,40 +202,57 @@ void sayline(std::ostream& out, const std::string& line) {
     checkconsole(out);
 }
 
-// The results files of a run (the two legacy files and the two tables), open for appending once their
-// headers are written. Each frame's records reach them whole: a failed write cuts every file back to
-// where the frame began.
+// The results files of a run (the two legacy files and the two tables), all opened before any is
+// cut, so that a file that cannot be written leaves the previous run's results whole; then cut and
+// started with their headers, and appended to. Each frame's records reach them whole: a failed write
+// cuts every file back to where the frame began.
 class ResultsFiles {
   public:
-    explicit ResultsFiles(const ResultsNames& names)
-        : main_(names.main, RecordFile::Mode::append), index_(names.index, RecordFile::Mode::append),
-          frames_(names.frames, RecordFile::Mode::append), peaks_(names.peaks, RecordFile::Mode::append) {}
+    explicit ResultsFiles(const ResultsNames& names) {
+        try {
+            for (const std::string* name : {&names.main, &names.index, &names.frames, &names.peaks, &names.run})
+                files_.push_back(std::make_unique<RecordFile>(*name, RecordFile::Mode::open));
+        } catch (...) {
+            for (const auto& file : files_) file->discard();
+            throw;
+        }
+    }
+
+    // Cuts every file and writes its header; the run file is written whole.
+    void start(const LegacyHeaders& legacy, const RunIdentity& identity) {
+        const std::string frames = framestableheader(), peaks = peakstableheader(),
+                          run = runidentitytext(identity);
+        const std::string* headers[] = {&legacy.main, &legacy.index, &frames, &peaks, &run};
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            files_[i]->truncate(0);
+            files_[i]->write(*headers[i]);
+        }
+    }
 
     // The legacy block and row of a frame with parameters, and the tables' rows of every frame.
     void write(const FrameResult& result) {
-        RecordFile* files[] = {&main_, &index_, &frames_, &peaks_};
         long long ends[4];
-        for (int i = 0; i < 4; ++i) ends[i] = files[i]->end();
+        for (int i = 0; i < 4; ++i) ends[i] = files_[static_cast<std::size_t>(i)]->end();
         try {
             if (!result.p.empty()) {
                 const LegacyRecords records = legacyrecords(result);
-                main_.write(records.block);
-                index_.write(records.row);
+                files_[0]->write(records.block);
+                files_[1]->write(records.row);
             }
-            frames_.write(framestablerow(result));
-            peaks_.write(peakstablerows(result));
+            files_[2]->write(framestablerow(result));
+            files_[3]->write(peakstablerows(result));
         } catch (...) {
-            for (int i = 0; i < 4; ++i) files[i]->truncate(ends[i]);
+            for (int i = 0; i < 4; ++i) files_[static_cast<std::size_t>(i)]->truncate(ends[i]);
             throw;
         }
     }
 
     void close() {
-        for (RecordFile* file : {&main_, &index_, &frames_, &peaks_}) file->close();
+        for (const auto& file : files_) file->close();
     }
 
   private:
-    RecordFile main_, index_, frames_, peaks_;
+    std::vector<std::unique_ptr<RecordFile>> files_; // main, index, frames, peaks, run
 };
 
 // The exit status and message of a run ended by an interrupt, or 0.
@@ -257,9 +275,8 @@ int writeframes(const Plans& plans, const ModeTable& table, int threads, const F
     // frame order, and so do its rows of the two tables.
     std::optional<ResultsFiles> files;
     if (output.write) {
-        writeheaders(names.main, names.index, plan.rif.degree, plan.modes, plan.medium());
-        writetableheaders(names.frames, names.peaks);
         files.emplace(names);
+        files->start(legacyheaders(plan.rif.degree, plan.modes, plan.medium()), plans.run.identity);
     }
     int invalid = 0;
     std::vector<int> statuses(static_cast<std::size_t>(FrameStatus::out_of_range) + 1, 0);
@@ -327,9 +344,16 @@ PreparedRun preparerun(const Settings& settings, const Preparation& how, std::os
     const int threads = threadcount(how.threads);
     Plans plans = resolvedplans(settings, rules, how.peaks, out);
     for (const std::string& text : plans.notices) notice(out, text);
+    // The files written are checked, and the results set locked, before the table is built (and
+    // stored) or any results file touched.
+    std::shared_ptr<const ResultsLock> lock;
+    if (how.writes) {
+        checkoutputs(settings, plans);
+        lock = std::make_shared<const ResultsLock>(plans.run.results.lock);
+    }
     ModeTable table = preparemodetable(plans, threads, out, how.store, how.progress);
     checkconsole(out);
-    return PreparedRun{std::move(plans), std::move(table), threads};
+    return PreparedRun{std::move(plans), std::move(table), threads, std::move(lock)};
 }
 
 int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream& err) {

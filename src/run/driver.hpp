@@ -18,6 +18,7 @@
 #include "working_precision/working_precision.hpp"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -69,29 +70,37 @@ Settings readconfiguration(const RunOptions& options);
 ModeTable preparemodetable(const Plans& plans, int threads, std::ostream& out, bool store = true,
                            const BuildProgress& progress = {});
 
-// A run made ready for its frame loop: the resolved plans, the mode table and the thread count.
+class ResultsLock;
+
+// A run made ready for its frame loop: the resolved plans, the mode table, the thread count and,
+// for a run that writes its results, the lock of its results set, held while the object lives.
 struct PreparedRun {
     Plans plans;
     ModeTable table;
     int threads = 0;
+    std::shared_ptr<const ResultsLock> lock;
 };
 
 // What the preparation of a run takes besides its settings: the thread count asked for (as
 // FrameLoopOptions::threads), the peaks (null: the settings' peak list is read), whether a table
-// built with jsw 1 is stored, and what follows the table build.
+// built with jsw 1 is stored, whether the run writes its results files, and what follows the table
+// build.
 struct Preparation {
     int threads = 0;
     const PeakList* peaks = nullptr;
     bool store = true;
+    bool writes = true;
     BuildProgress progress;
 };
 
 // The steps of a run before its frame loop, one sequence for the command and the sessions: the
 // notices of the overrides the settings ask for, on `out`; the check of the settings; the thread
-// count; the peaks (read with the notices of the peak list); the plans and their notices; the mode
-// table (preparemodetable). Refusals throw InputOutputError with the message the command
-// prints, a console that cannot be written included. After an interrupt during the table build the
-// table is part-filled, and the caller ends the run.
+// count; the peaks (read with the notices of the peak list); the plans and their notices; for a run
+// that writes, the check of the files it writes against those it reads (checkoutputs) and the lock
+// of its results set (ResultsLock); the mode table (preparemodetable). Refusals throw
+// InputOutputError with the message the command prints, a console that cannot be written
+// included. After an interrupt during the table build the table is part-filled, and the caller
+// ends the run.
 PreparedRun preparerun(const Settings& settings, const Preparation& how, std::ostream& out);
 
 // The processor time a frame took: its analysis on the thread that analysed it, and the writing of its

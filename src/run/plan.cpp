@@ -25,6 +25,8 @@ ResultsNames resultsnames(const Settings& settings) {
         cut(settings.basename + "-IndexAndRadius.txt", settings.namewidth > 0 ? width + 15 : width));
     names.frames = settings.path(settings.basename + "-frames.csv");
     names.peaks = settings.path(settings.basename + "-peaks.csv");
+    names.lock = settings.path(settings.basename + ".lock");
+    names.run = settings.path(settings.basename + "-run.info");
     return names;
 }
 
@@ -35,6 +37,7 @@ Plans resolveplans(const Settings& settings, const PeakList& peaks) {
     RunPlan& run = plans.run;
     run.frames = resolved.frames;
     run.results = resultsnames(settings);
+    run.identity = runidentity(resolved.settings, peaks);
     run.table = rules.jsw == 1 ? TableMode::store : rules.jsw == 2 ? TableMode::load : TableMode::build;
     run.modetable = settings.path(settings.modetablename);
     run.reducednotice = rules.fred == 1;

@@ -5,6 +5,7 @@
 
 #include "analysis/plan.hpp"
 #include "core/inputs.hpp"
+#include "readandwrite/runidentity.hpp"
 
 #include <string>
 #include <vector>
@@ -17,14 +18,19 @@ enum class TableMode { build, store, load };
 
 // The four results files of a run: the main results file (base name + ".txt", cut to the legacy
 // width where the settings ask for it), the index-and-radius file (+ "-IndexAndRadius.txt") and the
-// two tables (+ "-frames.csv", + "-peaks.csv", never cut), each as the run opens it.
+// two tables (+ "-frames.csv", + "-peaks.csv", never cut), each as the run opens it; beside them the
+// lock of the results set (+ ".lock") and the file that tells which run wrote them (+ "-run.info"),
+// both never cut.
 struct ResultsNames {
     std::string main, index, frames, peaks;
+    std::string lock, run;
 };
 
 struct RunPlan {
     FrameLoop frames;
     ResultsNames results;
+    // What identifies the run, for the run file of its results.
+    RunIdentity identity;
     TableMode table = TableMode::build;
     std::string modetable; // the stored mode table's file, as the run opens it
     // The settings ask for the reduced search: its notice precedes the table build, also where the

@@ -14,6 +14,7 @@
 #include "run/driver.hpp"
 #include "run/merge.hpp"
 #include "run/peaks.hpp"
+#include "run/progress.hpp"
 #include "run/signals.hpp"
 
 #include <charconv>
@@ -131,7 +132,7 @@ int threadsoption(const char* command, const std::string& text, int& threads) {
 
 struct RunArguments {
     std::string folder = ".", config, frames, output, threads, modetable, show;
-    bool quiet = false, listframes = false;
+    bool quiet = false, listframes = false, outputgiven = false;
 };
 
 int run(const RunArguments& arguments) {
@@ -183,7 +184,12 @@ int run(const RunArguments& arguments) {
         if (arguments.listframes)
             return usage(command, "--list-frames and --show ask different questions; give one");
     }
-    if (!arguments.output.empty()) options.output = arguments.output;
+    if (arguments.outputgiven) {
+        // A base name that names no file would put the results beside the folder as ".txt" and the like.
+        if (arguments.output.empty())
+            return usage(command, "--output is '', but it must be the base name of the results files");
+        options.output = arguments.output;
+    }
     options.listframes = arguments.listframes;
     options.quiet = arguments.quiet;
     // A long table build shows its progress where a person watches, unless asked to be quiet.
@@ -286,7 +292,15 @@ int convert(const std::string& folder) {
 }
 
 int merge(const std::string& outbase, const std::vector<std::string>& pieces) {
-    const velmora::MergedResults merged = velmora::mergeresults(outbase, pieces);
+    // Reading thousands of pieces takes a while: its progress where a person watches.
+    std::optional<velmora::ProgressLine> line;
+    velmora::MergeProgress progress;
+    if (isatty(STDERR_FILENO) == 1) {
+        line.emplace(std::cerr, "Reading the pieces");
+        progress = [&line](double share) { line->show(share); };
+    }
+    const velmora::MergedResults merged = velmora::mergeresults(outbase, pieces, progress);
+    line.reset();
     std::cout << "Joined " << pieces.size() << (pieces.size() == 1 ? " piece" : " pieces") << ", "
               << merged.frames << (merged.frames == 1 ? " frame" : " frames") << ", into";
     for (std::size_t i = 0; i < merged.files.size(); ++i)
@@ -503,7 +517,8 @@ int main(int argc, char** argv) {
             return usage("velmora " + sub->get_name(), *problem);
 
     try {
-        if (runapp->parsed()) return run(runarguments);
+        runarguments.outputgiven = runapp->count("--output") > 0;
+    if (runapp->parsed()) return run(runarguments);
         if (initapp->parsed()) return init(initfolder);
         if (convertapp->parsed()) return convert(convertfolder);
         if (mergeapp->parsed()) return merge(outbase, pieces);
