@@ -236,7 +236,8 @@ class Results:
     outside_ranges, too_few_peaks, no_assignment) and peaks_left_out (peaks the fit does not use). peaks columns:
     frame, peak (from 1 in the frame), wavelength_obs, n, l, pol, wavelength_calc, residual_nm
     (observed - calculated), linewidth_nm, q, flag (empty, outlier, or unassigned for a peak without
-    a mode, whose n, l and pol are missing). A value not available is NaN.
+    a mode, whose n, l and pol are missing, or outside_table for a peak outside a stored mode
+    table's wavelengths, which holds none of its modes). A value not available is NaN.
 
     ok is the DataFrame of the frames whose status is ok; reasons counts the frames of every
     status and reason.

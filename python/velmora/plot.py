@@ -131,13 +131,13 @@ def residuals(results, frame, ax=None, filename=None):
             if chosen.any():
                 ax.plot(x[chosen], y[chosen], marker, color=colour, ms=5, ls="none", label=pol)
         # Peaks the fit left out: an outlier at its residual, a peak without a mode on the axis.
-        for flag, marker in (("outlier", "x"), ("unassigned", "|")):
+        for flag, marker in (("outlier", "x"), ("unassigned", "|"), ("outside_table", "|")):
             chosen = flags == flag
             if chosen.any():
                 ax.plot(x[chosen], np.nan_to_num(y[chosen]), marker, color="tab:red", ms=7, ls="none",
                         label=f"{flag} (left out)")
         for xi, yi, pol, n, l, flag in zip(x, y, peaks["pol"], peaks["n"], peaks["l"], flags):
-            if flag == "unassigned":
+            if flag in ("unassigned", "outside_table"):
                 continue
             ax.annotate(f"{pol}{n},{l}", (xi, yi), textcoords="offset points", xytext=(0, 6 if yi >= 0 else -12),
                         ha="center", fontsize="x-small")

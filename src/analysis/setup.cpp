@@ -451,6 +451,21 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
         tablehigh = tablehigh / mediumri(settings, tablehigh, at);
         tablelow = 1 / settings.tablelong;
         tablelow = tablelow / mediumri(settings, tablelow, at);
+        // The peaks are held against the table's wavelengths converted as the peaks themselves are,
+        // so that a peak at one of them counts as inside.
+        const wp shortest = 1 / settings.tableshort, longest = 1 / settings.tablelong;
+        plan.storedhigh = shortest * mediumri(settings, shortest, at);
+        plan.storedlow = longest * mediumri(settings, longest, at);
+        const auto outside = std::count_if(vexp.begin(), vexp.end(), [&](wp v) {
+            return !(v >= plan.storedlow && v <= plan.storedhigh);
+        });
+        if (outside > 0)
+            resolved.notices.push_back(
+                shown(static_cast<int>(outside)) + " of the " + shown(static_cast<int>(count)) +
+                " peaks lie outside the stored mode table's wavelengths " + shown(settings.tableshort) +
+                " .. " + shown(settings.tablelong) +
+                ": the table holds none of their modes, so they are left out of every frame's search and fit, "
+                "flagged outside_table in the peaks table.");
     }
 
     // The RI range relative to the medium, with as many grid points as the absolute one.

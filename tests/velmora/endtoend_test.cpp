@@ -404,6 +404,50 @@ std::string withline(std::string table, std::size_t line, const std::string& tex
     return table.replace(line * 28, 28, text);
 }
 
+// Peaks outside a stored table's wavelength range are never fitted against a table that holds none
+// of their modes: a notice says how many, each frame is analysed without them, as a peak list that
+// lacks them is, and they keep their rows in the peaks table with the flag outside_table.
+TEST_F(EndToEnd, PeaksOutsideTheStoredTableAreLeftOut) {
+    setline(parameters, 3, "peaks-exact.txt");
+    setline(parameters, 6, "1, 3, 1");
+    std::string inside;
+    for (const std::string& line : split(readfile(example / "peaks-exact.txt"), "\n"))
+        if (!line.empty() && std::stod(split(line, "\t")[1]) <= 640) inside += line + "\n";
+    work.write("inside.txt", inside);
+    const struct {
+        const char* table;
+        int status;
+        const char* notice;
+    } cases[] = {
+        {"1, 600, 640", 0, "114 of the 606 peaks lie outside"},
+        {"1, 600, 601", 3, "597 of the 606 peaks lie outside"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        setline(advanced, 14, c.table);
+        setline(parameters, 3, "inside.txt");
+        ASSERT_EQ(run().status, c.status);
+        const std::string index = work.read("droplet-IndexAndRadius.txt");
+        setline(parameters, 3, "peaks-exact.txt");
+        const Outcome outcome = run();
+        EXPECT_EQ(outcome.status, c.status) << outcome.err;
+        EXPECT_EQ(outcome.out.rfind(std::string(c.notice) + " the stored mode table's wavelengths " +
+                                        split(c.table, ", ")[1] + " .. " + split(c.table, ", ")[2] +
+                                        ": the table holds none of their modes, so they are left out of every "
+                                        "frame's search and fit, flagged outside_table in the peaks table.\r\n",
+                                    0),
+                  0u)
+            << outcome.out;
+        EXPECT_EQ(work.read("droplet-IndexAndRadius.txt"), index);
+        const std::string peaks = work.read("droplet-peaks.csv");
+        std::size_t flagged = 0;
+        for (const std::string& row : split(peaks, "\n"))
+            if (row.ends_with(",,,,,,,,outside_table")) ++flagged;
+        // The 12 of the three frames above 640 (with 600 .. 601, no frame has an assignment).
+        EXPECT_EQ(flagged, c.status == 0 ? 12u : 0u) << peaks;
+    }
+}
+
 // jsw 2 proves the stored table before using it, and a refused table leaves the previous results as
 // they were: with its description, by the description and the digest of the values; without one (a
 // table of an earlier velmora), by the structure of the values and a recomputed sample.
