@@ -82,8 +82,8 @@ class Silence : public std::streambuf {
     int_type overflow(int_type c) override { return traits_type::not_eof(c); }
 };
 
-// Ends a run early when the user interrupts it (Ctrl-C): called between frames on the thread that
-// started the run, the one on which Python handles signals.
+// Ends a run early when the user interrupts it (Ctrl-C): called between frames and between the table
+// build's tasks on the thread that started the run, the one on which Python handles signals.
 void interruption() {
     py::gil_scoped_acquire gil;
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
@@ -281,8 +281,14 @@ template <typename Start> py::dict session(long long threads, bool quiet, bool w
     Session result;
     {
         py::gil_scoped_release release;
-        result = start(options, out);
-        out.flush();
+        try {
+            result = start(options, out);
+            out.flush();
+        } catch (...) {
+            // A read that Ctrl-C broke off (a FIFO whose writer is silent) ends as the interrupt.
+            interruption();
+            throw;
+        }
     }
     return resultstables(result.frames);
 }

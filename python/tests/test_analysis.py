@@ -2,8 +2,11 @@
 results, value for value, and its refusals are the command's messages."""
 
 import fcntl
+import os
 import shutil
+import signal
 import subprocess
+import threading
 import tomllib
 
 import numpy as np
@@ -58,6 +61,22 @@ def test_a_stored_mode_table_only_with_write(example):
     assert not (example / "mode-table.dat").exists()
     velmora.run(example, write=True)
     assert (example / "mode-table.dat").stat().st_size > 0
+
+
+def test_ctrl_c_ends_the_table_build(example):
+    # A build of many seconds, interrupted half a second in: KeyboardInterrupt from the build itself,
+    # which stores nothing (were the interrupt seen only between frames, the table would be stored).
+    bad_parameters(example, 10, "1.323, 1.343, 0.0000005")
+    advanced = example / "advanced.in"
+    advanced.write_text(advanced.read_text().replace("0, 595, 655", "1, 595, 655"))
+    timer = threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            velmora.run(example, threads=2, write=True)
+    finally:
+        timer.cancel()
+    assert not (example / "mode-table.dat").exists() and not (example / "droplet.txt").exists()
 
 
 def test_console_text_only_when_not_quiet(example, capsys):

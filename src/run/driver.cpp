@@ -113,7 +113,7 @@ Settings readconfiguration(const RunOptions& options) {
 }
 
 ModeTable preparemodetable(const Plans& plans, int threads, std::ostream& out, bool store,
-                           const BuildProgress& progress) {
+                           const BuildProgress& progress, const std::function<void()>& poll) {
     const SearchPlan& plan = plans.search;
     const auto [nlow, nhigh] = plan.modes.span();
     ModeTable table(plan.ri.count, plan.modes.minl, plan.modes.maxl, nlow, nhigh);
@@ -122,7 +122,7 @@ ModeTable preparemodetable(const Plans& plans, int threads, std::ostream& out, b
         loadmodetable(table, plan, plans.run.modetable);
     } else {
         // A table that an interrupt left part-filled never replaces a stored one.
-        const bool built = buildmodetable(table, *plan.model, plan.ri, plan.modes, threads, out, progress);
+        const bool built = buildmodetable(table, *plan.model, plan.ri, plan.modes, threads, out, progress, poll);
         if (built && plans.run.table == TableMode::store && store)
             storemodetable(table, plan, plans.run.modetable);
     }
@@ -351,7 +351,7 @@ PreparedRun preparerun(const Settings& settings, const Preparation& how, std::os
         checkoutputs(settings, plans);
         lock = std::make_shared<const ResultsLock>(plans.run.results.lock);
     }
-    ModeTable table = preparemodetable(plans, threads, out, how.store, how.progress);
+    ModeTable table = preparemodetable(plans, threads, out, how.store, how.progress, how.poll);
     checkconsole(out);
     return PreparedRun{std::move(plans), std::move(table), threads, std::move(lock)};
 }

@@ -66,9 +66,10 @@ Settings readconfiguration(const RunOptions& options);
 // stored; or, with the table mode load, loaded from the stored table and checked against recomputed
 // entries. The "Using reduced search." notice comes between the creation and the build. `progress`
 // follows the build. A build that an interrupt (see signals.hpp) ends early leaves the table
-// part-filled and stores nothing; the run then ends as interrupted.
+// part-filled and stores nothing; the run then ends as interrupted. `poll` goes to the build
+// (buildmodetable): an exception from it ends the build, and nothing is stored.
 ModeTable preparemodetable(const Plans& plans, int threads, std::ostream& out, bool store = true,
-                           const BuildProgress& progress = {});
+                           const BuildProgress& progress = {}, const std::function<void()>& poll = {});
 
 class ResultsLock;
 
@@ -91,6 +92,7 @@ struct Preparation {
     bool store = true;
     bool writes = true;
     BuildProgress progress;
+    std::function<void()> poll; // called during the table build, may throw to end it
 };
 
 // The steps of a run before its frame loop, one sequence for the command and the sessions: the

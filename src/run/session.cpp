@@ -16,6 +16,7 @@ Session sessionof(const Settings& settings, const PeakList* peaks, const Session
     how.peaks = peaks;
     how.store = write;
     how.writes = write;
+    how.poll = options.poll;
     PreparedRun run = preparerun(settings, how, out);
     std::vector<FrameResult> frames;
     frames.reserve(static_cast<std::size_t>(run.plans.run.frames.passes));
