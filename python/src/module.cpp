@@ -186,9 +186,16 @@ py::tuple hankel(const Array<long long>& kind, const Array<double>& nu, const Ar
     });
 }
 
+// The notices of a reading or a listing as UserWarnings, pointing at the caller of the package's function.
+void warn(const std::vector<std::string>& notices) {
+    for (const std::string& notice : notices)
+        if (PyErr_WarnEx(PyExc_UserWarning, notice.c_str(), 2) != 0) throw py::error_already_set();
+}
+
 py::dict modes(double radius, const std::vector<double>& sphere, double lambda0,
                const std::vector<double>& medium, double lambdamin, double lambdamax, int lmax) {
     std::vector<ListedMode> lines;
+    std::vector<std::string> notices;
     {
         py::gil_scoped_release release;
         SphereInMedium s;
@@ -196,8 +203,9 @@ py::dict modes(double radius, const std::vector<double>& sphere, double lambda0,
         s.sphere = sphere;
         s.lambda0 = lambda0;
         s.medium = medium;
-        lines = modelist(s, lambdamin, lambdamax, lmax);
+        lines = modelist(s, lambdamin, lambdamax, lmax, &notices);
     }
+    warn(notices);
     const py::ssize_t size = static_cast<py::ssize_t>(lines.size());
     Array<int> n(size), l(size);
     Array<double> wavelength(size), linewidth(size), q(size);
@@ -262,11 +270,6 @@ py::dict resultstables(const std::vector<FrameResult>& results) {
     return pythontables(framestable(results), peakstable(results));
 }
 
-// The notices of a reading as UserWarnings, pointing at the caller of the package's function.
-void warn(const std::vector<std::string>& notices) {
-    for (const std::string& notice : notices)
-        if (PyErr_WarnEx(PyExc_UserWarning, notice.c_str(), 2) != 0) throw py::error_already_set();
-}
 
 // A session with the console on Python's stdout (or silent) and Ctrl-C ending it between frames.
 template <typename Start> py::dict session(long long threads, bool quiet, bool write, Start start) {

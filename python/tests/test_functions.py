@@ -135,6 +135,9 @@ def test_bessel_shapes_closed_forms_and_members_not_computed():
     ([], "5000 1.333 1.0 600 610 2", dict(radius=5000, ri=1.333, window=(600, 610), lmax=2)),
     (["--sphere", "1.3334,8", "--lambda0", "625", "--medium", "1.00027,0.2,30"], "5000 600 640 2",
      dict(radius=5000, ri=(1.3334, 8), window=(600, 640), medium=(1.00027, 0.2, 30), lmax=2, lambda0=625)),
+    # A dispersion too strong for the fixed-point iteration on the wavelength: solved by brackets.
+    (["--sphere", "1.33,3000", "--lambda0", "625"], "1000 600 650 2",
+     dict(radius=1000, ri=(1.33, 3000), window=(600, 650), lmax=2, lambda0=625)),
 ])
 def test_modes_lists_what_velmora_calc_lists(options, line, arguments):
     lines = calc(["modes", *options], [line])

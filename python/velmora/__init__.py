@@ -200,7 +200,9 @@ def modes(radius, ri, window, medium=1.0, lmax=3, lambda0=None):
     resolves, about 2e-12 in size parameter: linewidth is then an upper bound and q a lower one).
     Sorted by wavelength. Each mode lies where its size parameter 2 pi radius medium(v) v equals
     the resonance position at the relative RI of its own wavelength, and its linewidth includes
-    the dispersion across the line. Modes that do not exist are left out; windows reaching mode
+    the dispersion across the line, also where the dispersion is too strong for an iteration on the
+    wavelength. Modes that do not exist are left out (one whose wavelength cannot be settled with a
+    UserWarning, the rest of the listing kept); windows reaching mode
     numbers above 32000 or spanning more than 20000 mode numbers raise ValueError.
     """
     sphere = _terms(ri, "ri")
