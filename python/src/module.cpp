@@ -142,9 +142,14 @@ Array<std::complex<double>> resonance(const Array<long long>& n, const Array<lon
 
 // Values (size x count), nz and ierr of a Bessel function over flat arrays of one length; members
 // that are not computed (ierr other than 0 and 3) are NaN.
-template <typename Function> py::tuple besselrun(py::ssize_t size, int count, Function evaluate) {
+template <typename Function> py::tuple besselrun(py::ssize_t size, long long count, Function evaluate) {
     if (count < 1)
         throw InputOutputError("", "n is " + std::to_string(count) + ", but at least 1 order is needed");
+    // velmora-calc's bound on the members of one evaluation.
+    if (count > complexbessel::largestmembers)
+        throw InputOutputError("", "n is " + std::to_string(count) + ", but at most " +
+                                       std::to_string(complexbessel::largestmembers) +
+                                       " members are computed per element");
     Array<std::complex<double>> values({size, static_cast<py::ssize_t>(count)});
     Array<int> nz(size), ierr(size);
     std::complex<double>* out = values.mutable_data();
@@ -162,17 +167,17 @@ template <typename Function> py::tuple besselrun(py::ssize_t size, int count, Fu
     return py::make_tuple(values, nz, ierr);
 }
 
-py::tuple besselj(const Array<double>& nu, const Array<std::complex<double>>& z, int count, int kode) {
+py::tuple besselj(const Array<double>& nu, const Array<std::complex<double>>& z, long long count, int kode) {
     if (nu.size() != z.size()) throw InternalError("the arguments differ in length");
     const double* nup = nu.data();
     const std::complex<double>* zp = z.data();
     return besselrun(nu.size(), count, [&](py::ssize_t i, std::complex<double>* cy, int& nz, int& ierr) {
-        complexbessel::cbesj(zp[i], nup[i], kode, count, cy, nz, ierr);
+        complexbessel::cbesj(zp[i], nup[i], kode, static_cast<int>(count), cy, nz, ierr);
     });
 }
 
 py::tuple hankel(const Array<long long>& kind, const Array<double>& nu, const Array<std::complex<double>>& z,
-                 int count, int kode) {
+                 long long count, int kode) {
     if (nu.size() != z.size() || kind.size() != z.size())
         throw InternalError("the arguments differ in length");
     const long long* kp = kind.data();
@@ -182,7 +187,7 @@ py::tuple hankel(const Array<long long>& kind, const Array<double>& nu, const Ar
     const double* nup = nu.data();
     const std::complex<double>* zp = z.data();
     return besselrun(nu.size(), count, [&](py::ssize_t i, std::complex<double>* cy, int& nz, int& ierr) {
-        complexbessel::cbesh(zp[i], nup[i], kode, static_cast<int>(kp[i]), count, cy, nz, ierr);
+        complexbessel::cbesh(zp[i], nup[i], kode, static_cast<int>(kp[i]), static_cast<int>(count), cy, nz, ierr);
     });
 }
 

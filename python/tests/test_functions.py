@@ -129,6 +129,12 @@ def test_bessel_shapes_closed_forms_and_members_not_computed():
     assert np.isnan(hvalues).all()
     with pytest.raises(ValueError):
         velmora.besselj(1.0, 1.0, n=0)
+    # velmora-calc's bound on the members of one evaluation, before any memory is taken.
+    for count in (10**9, 10**30):
+        with pytest.raises(ValueError, match=r"besselj: n is \d+, but at most 100000 members are computed"):
+            velmora.besselj(0.5, 1.0, n=count)
+        with pytest.raises(ValueError, match=r"hankel: n is \d+, but at most 100000"):
+            velmora.hankel(1, 0.5, 1.0, n=count)
 
 
 @pytest.mark.parametrize("options, line, arguments", [

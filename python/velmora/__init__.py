@@ -127,7 +127,11 @@ def resonance(n, l, m, pol, threads=None):
 def _bessel(name, evaluate, n, scaled, return_status):
     if not isinstance(n, Integral) or n < 1:
         raise ValueError(f"{name}: n is {n!r}, but it must be a whole number of orders, at least 1")
-    values, nz, ierr = evaluate(int(n), 2 if scaled else 1)
+    try:
+        # The core bounds the orders as velmora-calc does; a count beyond 64 bits is beyond that bound.
+        values, nz, ierr = evaluate(min(int(n), 2**63 - 1), 2 if scaled else 1)
+    except ValueError as error:
+        raise ValueError(f"{name}: {error}") from None
     if np.any(ierr == 3):
         warnings.warn(
             f"{name}: |z| or the highest order is above 32768; those values have reduced accuracy (ierr 3)",
@@ -143,7 +147,8 @@ def besselj(nu, z, n=1, scaled=False, return_status=False):
     nu and z broadcast against each other; the result has their broadcast shape and a trailing axis
     of the n orders (result[..., k] is J(nu + k, z)). scaled gives J * exp(-|Im z|). Members that
     are not computed (a negative order, a NaN or infinite input, |z| or the order above about 1.07e9,
-    an overflow) are NaN; values for |z| or orders above 32768 have reduced accuracy and raise a
+    an overflow) are NaN; n above 100000 (the bound of velmora-calc) raises ValueError; values for
+    |z| or orders above 32768 have reduced accuracy and raise a
     RuntimeWarning. With return_status, also the arrays nz (members set to zero by underflow) and
     ierr (0 normal, 1 input error, 2 overflow, 3 reduced accuracy, 4 too large, 5 no convergence) of
     the broadcast shape.

@@ -19,8 +19,6 @@ namespace {
 
 using complexbessel::cplx;
 
-// Members per line are bounded so that a mistyped count cannot exhaust memory.
-constexpr long maxmembers = 100000;
 
 enum class Field { real, integer };
 
@@ -86,8 +84,8 @@ int eachline(std::istream& in, std::ostream& out, std::ostream& err, const std::
 }
 
 bool membercount(long n, std::string& reason) {
-    if (n > maxmembers) {
-        reason = "n is " + std::to_string(n) + ", but at most " + std::to_string(maxmembers) +
+    if (n > complexbessel::largestmembers) {
+        reason = "n is " + std::to_string(n) + ", but at most " + std::to_string(complexbessel::largestmembers) +
                  " members are computed per line";
         return false;
     }
