@@ -35,7 +35,7 @@ Reconciled reconcile(const Settings& settings);
 // the settings unchanged.
 Settings advancedapplied(Settings settings);
 
-// The largest work a run may ask for; resolvesetup refuses settings beyond these at start-up, so
+// The largest work a run may ask for; resolvesearch refuses settings beyond these at start-up, so
 // that no input makes a run work for long without a word or take memory out of proportion.
 struct WorkLimits {
     // Points of one search axis (radius, RI or dispersion): round((max - min) / step) + 1.

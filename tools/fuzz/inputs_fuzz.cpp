@@ -9,7 +9,6 @@
 #include "core/errors.hpp"
 #include "readandwrite/formatinput.hpp"
 #include "readandwrite/readinput.hpp"
-#include "resonances/airyroots.hpp"
 
 #include <unistd.h>
 
@@ -46,7 +45,6 @@ void write(const fs::path& path, std::string_view text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const velmora::AiryZeros airy = velmora::airyzeros();
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::string_view separator = "\n%%%%\n";
     const char* names[] = {"parameters.in", "advanced.in", "peaks.txt"};
@@ -66,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ostringstream notices;
         const velmora::PeakList peaks =
             velmora::formatinput(settings.path(settings.peaklistname), rules.fknown == 1, notices);
-        velmora::resolvesetup(settings, peaks, airy);
+        velmora::resolvesearch(settings, peaks);
     } catch (const velmora::InputOutputError&) {
     } catch (const velmora::MemoryError&) {
     } catch (const std::bad_alloc&) {
