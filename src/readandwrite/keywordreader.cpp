@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <limits>
 #include <set>
-#include <sstream>
 #include <type_traits>
 #include <utility>
 
@@ -34,9 +33,17 @@ std::string showvalue(const toml::node& node) {
     if (const auto* f = node.as_floating_point()) return realtext(f->get());
     if (const auto* b = node.as_boolean()) return b->get() ? "true" : "false";
     if (node.is_table()) return "a table";
-    std::ostringstream text;
-    node.visit([&](const auto& value) { text << value; });
-    return text.str();
+    if (node.is_date()) return "a date";
+    if (node.is_time()) return "a time";
+    if (node.is_date_time()) return "a date and time";
+    // An array element by element, as TOML writes it ("[ 1.0, 2.0 ]"): toml++'s own printing of
+    // numbers is not defined for every value.
+    const auto* array = node.as_array();
+    if (!array || array->empty()) return "[]";
+    std::string text = "[ ";
+    for (std::size_t i = 0; i < array->size() && text.size() <= longestquote; ++i)
+        text += (i == 0 ? "" : ", ") + showvalue(*array->get(i));
+    return text.size() <= longestquote ? text + " ]" : text.substr(0, longestquote) + "... ]";
 }
 
 int lineof(const toml::source_region& source) {
@@ -269,6 +276,9 @@ Settings readkeywordtext(std::string_view text, const std::string& filename) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         normal += text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n') ? '\n' : text[i];
     }
+    // The parser is given only UTF-8 text with ASCII outside its strings and comments: other bytes
+    // there reach a point of the parser that must never be reached.
+    checktomlcharacters(normal, filename);
     toml::table root;
     try {
         root = toml::parse(normal, filename);

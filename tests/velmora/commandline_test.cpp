@@ -292,6 +292,28 @@ TEST_F(CommandLine, InitWritesTheTemplateOnce) {
     }
 }
 
+// A folder name the system refuses ends init and convert with one line naming it, exit status 2.
+TEST_F(CommandLine, InitAndConvertRefuseNamesTheSystemRefuses) {
+    fs::create_symlink("loop", work.path() / "loop");
+    const std::string longname(300, 'x');
+    const struct {
+        std::string arguments, err;
+    } cases[] = {
+        {"init " + longname, longname + ": File name too long\n"},
+        {"init loop/sub", "loop/sub: Too many levels of symbolic links\n"},
+        {"convert " + longname, longname + "/parameters.in: cannot open: File name too long\n"},
+        {"convert loop", "loop/parameters.in: cannot open: Too many levels of symbolic links\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.substr(0, 20));
+        const Outcome o = velmora(c.arguments);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(o.out, "");
+    }
+    EXPECT_EQ(names(work.path()), std::set<std::string>{"loop"});
+}
+
 // The run of a converted file gives the legacy run's console records and files byte for byte.
 TEST_F(CommandLine, ConvertedFilesRunAsTheLegacyFiles) {
     const struct {
