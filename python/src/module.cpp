@@ -6,6 +6,7 @@
 #include "complexbessel/complexbessel.hpp"
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
+#include "core/threads.hpp"
 #include "core/version.hpp"
 #include "readandwrite/columns.hpp"
 #include "readandwrite/keywordfile.hpp"
@@ -13,7 +14,6 @@
 #include "readandwrite/tables.hpp"
 #include "resonances/spheremodel.hpp"
 #include "run/session.hpp"
-#include "core/threads.hpp"
 #include "spectra/findpeaks.hpp"
 #include "spectra/readers.hpp"
 #include "spectra/spectra.hpp"
@@ -187,7 +187,8 @@ py::tuple hankel(const Array<long long>& kind, const Array<double>& nu, const Ar
     const double* nup = nu.data();
     const std::complex<double>* zp = z.data();
     return besselrun(nu.size(), count, [&](py::ssize_t i, std::complex<double>* cy, int& nz, int& ierr) {
-        complexbessel::cbesh(zp[i], nup[i], kode, static_cast<int>(kp[i]), static_cast<int>(count), cy, nz, ierr);
+        complexbessel::cbesh(zp[i], nup[i], kode, static_cast<int>(kp[i]), static_cast<int>(count), cy, nz,
+                             ierr);
     });
 }
 
@@ -275,7 +276,6 @@ py::dict resultstables(const std::vector<FrameResult>& results) {
     return pythontables(framestable(results), peakstable(results));
 }
 
-
 // A session with the console on Python's stdout (or silent) and Ctrl-C ending it between frames.
 template <typename Start> py::dict session(long long threads, bool quiet, bool write, Start start) {
     PythonConsole console;
@@ -301,7 +301,8 @@ template <typename Start> py::dict session(long long threads, bool quiet, bool w
     return resultstables(result.frames);
 }
 
-py::dict run(const std::string& folder, const std::string& config, long long threads, bool write, bool quiet) {
+py::dict run(const std::string& folder, const std::string& config, long long threads, bool write,
+             bool quiet) {
     RunOptions options;
     options.folder = folder;
     options.config = config;

@@ -316,11 +316,14 @@ def run(path=".", threads=None, write=False, quiet=True):
     Results.
 
     threads: the number of threads (None: the VELMORA_THREADS environment variable, else every core;
-    the results do not depend on it). write: also write the results files and, with mode_table
+    the results do not depend on it; more than 4 times the cores, or 1024, raise ValueError). write:
+    also write the results files and, with mode_table
     "store" (jsw 1 in the legacy files), the stored mode table, as the command does; without it
     nothing is written. quiet: no console text; otherwise the command's notices and per-frame lines
     go to sys.stdout. Settings the run cannot
-    work with raise ValueError with the command's message; Ctrl-C ends the run between frames.
+    work with raise ValueError with the command's message (with write, also files that would
+    overwrite the run's inputs and results another run is writing); Ctrl-C ends the run between frames
+    and during the table build, which then stores nothing.
     """
     folder, config = _configuration(path)
     tables = _core.run(folder, config, _threads(threads), bool(write), bool(quiet))

@@ -538,8 +538,8 @@ FrameResult analyseframe(const SearchPlan& plan, const ModeTable& modetable, con
             continue;
         }
         const wp listed = peaks.wavelength.empty() ? 0 : peaks.wavelength[i];
-        PeakResult& row = rows.emplace_back(
-            peakresult(plan, result.p, result.midpointwavenumber, peaks.vexp[i], listed, ModeAssignment{0, 0, 0}));
+        PeakResult& row = rows.emplace_back(peakresult(plan, result.p, result.midpointwavenumber,
+                                                       peaks.vexp[i], listed, ModeAssignment{0, 0, 0}));
         row.flag = PeakFlag::outside_table;
         ++result.peaksleftout;
     }

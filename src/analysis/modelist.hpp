@@ -58,8 +58,8 @@ struct ListedMode {
 // every sign change of the condition over a grid of the window, so that every mode that lies in the
 // window is listed (at each wavelength where it does). A mode whose iteration stays in the window
 // without settling, and whose condition shows no sign change there but does not exist at every
-// point of the grid, is left out with a notice on `notices` (when given), never the whole listing. The linewidth is -2 Im z over the derivative of that condition, which
-// includes the dispersion across the line.
+// point of the grid, is left out with a notice on `notices` (when given), never the whole listing. The
+// linewidth is -2 Im z over the derivative of that condition, which includes the dispersion across the line.
 //
 // Windows that reach mode numbers above 32000 (beyond the full accuracy of the Bessel functions) or
 // that span more than 20000 mode numbers over the mode orders are refused before any position is

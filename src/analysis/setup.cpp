@@ -320,9 +320,10 @@ void validatesettings(const Settings& settings) {
     if (r.fknown != 0 && r.fknown != 1) check.reject("fknown", r.fknown, "it must be 0 or 1");
     // A control character in a file name (a NUL byte ends the name the system sees) would send the
     // files elsewhere than the name says.
-    for (const auto& [name, value] : {std::pair<const char*, const std::string*>{"peaklistname", &settings.peaklistname},
-                                      {"base name of the results files", &settings.basename},
-                                      {"modetablename", &settings.modetablename}})
+    for (const auto& [name, value] :
+         {std::pair<const char*, const std::string*>{"peaklistname", &settings.peaklistname},
+          {"base name of the results files", &settings.basename},
+          {"modetablename", &settings.modetablename}})
         if (std::any_of(value->begin(), value->end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
             settings.reject(name, "\"" + excerpt(*value) + "\"",
@@ -456,16 +457,15 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
         const wp shortest = 1 / settings.tableshort, longest = 1 / settings.tablelong;
         plan.storedhigh = shortest * mediumri(settings, shortest, at);
         plan.storedlow = longest * mediumri(settings, longest, at);
-        const auto outside = std::count_if(vexp.begin(), vexp.end(), [&](wp v) {
-            return !(v >= plan.storedlow && v <= plan.storedhigh);
-        });
+        const auto outside = std::count_if(
+            vexp.begin(), vexp.end(), [&](wp v) { return !(v >= plan.storedlow && v <= plan.storedhigh); });
         if (outside > 0)
-            resolved.notices.push_back(
-                shown(static_cast<int>(outside)) + " of the " + shown(static_cast<int>(count)) +
-                " peaks lie outside the stored mode table's wavelengths " + shown(settings.tableshort) +
-                " .. " + shown(settings.tablelong) +
-                ": the table holds none of their modes, so they are left out of every frame's search and fit, "
-                "flagged outside_table in the peaks table.");
+            resolved.notices.push_back(shown(static_cast<int>(outside)) + " of the " +
+                                       shown(static_cast<int>(count)) +
+                                       " peaks lie outside the stored mode table's wavelengths " +
+                                       shown(settings.tableshort) + " .. " + shown(settings.tablelong) +
+                                       ": the table holds none of their modes, so they are left out of every "
+                                       "frame's search and fit, flagged outside_table in the peaks table.");
     }
 
     // The RI range relative to the medium, with as many grid points as the absolute one.

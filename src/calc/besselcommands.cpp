@@ -19,7 +19,6 @@ namespace {
 
 using complexbessel::cplx;
 
-
 enum class Field { real, integer };
 
 // Splits a line into exactly the given fields; on failure returns false with the reason.
@@ -73,20 +72,20 @@ int eachline(std::istream& in, std::ostream& out, std::ostream& err, const std::
              const char* layout, Evaluate evaluate) {
     std::vector<double> reals;
     std::vector<long> integers;
-    return answerlines(in, out, err, layout,
-                       [&](const std::string& line, std::string& result, std::string& reason,
-                           std::vector<std::string>&) {
-        if (!parse(line, kinds, reals, integers, reason) || !evaluate(reals, integers, result, reason))
-            return false;
-        result += "\r\n";
-        return true;
-    });
+    return answerlines(
+        in, out, err, layout,
+        [&](const std::string& line, std::string& result, std::string& reason, std::vector<std::string>&) {
+            if (!parse(line, kinds, reals, integers, reason) || !evaluate(reals, integers, result, reason))
+                return false;
+            result += "\r\n";
+            return true;
+        });
 }
 
 bool membercount(long n, std::string& reason) {
     if (n > complexbessel::largestmembers) {
-        reason = "n is " + std::to_string(n) + ", but at most " + std::to_string(complexbessel::largestmembers) +
-                 " members are computed per line";
+        reason = "n is " + std::to_string(n) + ", but at most " +
+                 std::to_string(complexbessel::largestmembers) + " members are computed per line";
         return false;
     }
     return true;

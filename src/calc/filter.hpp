@@ -29,7 +29,8 @@ int answerlines(std::istream& in, std::ostream& out, std::ostream& err, const st
         std::string result, reason;
         std::vector<std::string> notices;
         const bool answered = answer(line, result, reason, notices);
-        for (const std::string& notice : notices) err << "standard input: line " << lineno << ": " << notice << "\n";
+        for (const std::string& notice : notices)
+            err << "standard input: line " << lineno << ": " << notice << "\n";
         if (!answered) {
             err << "standard input: line " << lineno << ": " << reason << " (fields: " << layout << "): \""
                 << excerpt(line) << "\"\n";

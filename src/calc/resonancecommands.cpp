@@ -56,27 +56,27 @@ int eachline(std::istream& in, std::ostream& out, std::ostream& err, const std::
     return answerlines(in, out, err, layout,
                        [&](const std::string& line, std::string& result, std::string& reason,
                            std::vector<std::string>& notices) {
-        std::istringstream words(line);
-        std::vector<std::string> tokens;
-        for (std::string w; words >> w;) tokens.push_back(w);
-        if (tokens.size() > fields.size() || tokens.size() + optional < fields.size()) {
-            reason = "expected " + std::to_string(fields.size() - optional) +
-                     (optional ? " to " + std::to_string(fields.size()) : std::string()) + " fields, found " +
-                     std::to_string(tokens.size());
-            return false;
-        }
-        std::vector<double> values;
-        for (std::size_t i = 0; i < tokens.size(); ++i) {
-            double v = 0;
-            if (!readfield(tokens[i], integers[i], v)) {
-                reason = fields[i] + " is \"" + excerpt(tokens[i]) + "\", but " +
-                         (integers[i] ? "an integer" : "a real number") + " is needed";
-                return false;
-            }
-            values.push_back(v);
-        }
-        return answer(values, result, reason, notices);
-    });
+                           std::istringstream words(line);
+                           std::vector<std::string> tokens;
+                           for (std::string w; words >> w;) tokens.push_back(w);
+                           if (tokens.size() > fields.size() || tokens.size() + optional < fields.size()) {
+                               reason = "expected " + std::to_string(fields.size() - optional) +
+                                        (optional ? " to " + std::to_string(fields.size()) : std::string()) +
+                                        " fields, found " + std::to_string(tokens.size());
+                               return false;
+                           }
+                           std::vector<double> values;
+                           for (std::size_t i = 0; i < tokens.size(); ++i) {
+                               double v = 0;
+                               if (!readfield(tokens[i], integers[i], v)) {
+                                   reason = fields[i] + " is \"" + excerpt(tokens[i]) + "\", but " +
+                                            (integers[i] ? "an integer" : "a real number") + " is needed";
+                                   return false;
+                               }
+                               values.push_back(v);
+                           }
+                           return answer(values, result, reason, notices);
+                       });
 }
 
 } // namespace

@@ -48,7 +48,8 @@ std::string Sha256::hex() {
     flush();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context_->context, digest, &length) != 1) throw MemoryError("cannot form a digest");
+    if (EVP_DigestFinal_ex(context_->context, digest, &length) != 1)
+        throw MemoryError("cannot form a digest");
     static const char digits[] = "0123456789abcdef";
     std::string text;
     for (unsigned int i = 0; i < length; ++i) {

@@ -36,7 +36,8 @@ PeakList formatinput(LineStream& in, bool withknown, std::ostream& notices) {
     for (;;) {
         values.begingroup();
         if (!values.valueahead()) break;
-        if (list.frame.empty() && withknown) notices << "The mode assignments are being read from the input file.\r\n";
+        if (list.frame.empty() && withknown)
+            notices << "The mode assignments are being read from the input file.\r\n";
         if (list.frame.size() == static_cast<std::size_t>(std::numeric_limits<int>::max()))
             reject(values, values.linenumber(), "more peak lines than can be counted");
         const wp number = values.readreal("the frame number");

@@ -18,7 +18,8 @@ std::string linelengthrefusal(long long line, std::size_t length) {
 
 LineStream::LineStream(const std::string& filename) : filename_(filename) {
     descriptor_ = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor_ < 0) throw InputOutputError(filename, std::string("cannot open: ") + std::strerror(errno));
+    if (descriptor_ < 0)
+        throw InputOutputError(filename, std::string("cannot open: ") + std::strerror(errno));
 }
 
 LineStream::~LineStream() {
@@ -54,7 +55,8 @@ bool LineStream::next(std::string_view& line) {
     for (;;) {
         const std::size_t end = buffer_.find_first_of("\r\n", at_ + scanned);
         // A CR at the end of the bytes read may be the first half of a CR LF pair still unread.
-        const bool open = end != std::string::npos && buffer_[end] == '\r' && end + 1 == buffer_.size() && !ended_;
+        const bool open =
+            end != std::string::npos && buffer_[end] == '\r' && end + 1 == buffer_.size() && !ended_;
         if (end != std::string::npos && !open) {
             const bool pair = buffer_[end] == '\r' && end + 1 < buffer_.size() && buffer_[end + 1] == '\n';
             return take(line, end, end + (pair ? 2 : 1));

@@ -21,7 +21,8 @@ LegacyHeaders legacyheaders(int k, const ModeRanges& modes, const Medium& medium
                 .line();
     main += FreeFormRecord().text("The RI function is the relative RI of the sphere.").line();
     main += FreeFormRecord().line();
-    main += FreeFormRecord().text("The RI of the medium (the terms in ms0 + ms1*v + ... + msk0*v^k0):").line();
+    main +=
+        FreeFormRecord().text("The RI of the medium (the terms in ms0 + ms1*v + ... + msk0*v^k0):").line();
     FreeFormRecord terms;
     for (wp coefficient : medium.coefficients) terms.number(coefficient).tab();
     main += terms.line();

@@ -43,8 +43,8 @@ std::string peaklistdigest(const PeakList& peaks) {
     // Each column with its length, so that no two lists give one sequence of bytes.
     digest.add(static_cast<std::int64_t>(peaks.frame.size()));
     for (const int frame : peaks.frame) digest.add(static_cast<std::int64_t>(frame));
-    for (const auto* column : {&peaks.wavelength, &peaks.sigma, &peaks.fwhm, &peaks.fwhm_sigma,
-                               &peaks.amplitude, &peaks.snr}) {
+    for (const auto* column :
+         {&peaks.wavelength, &peaks.sigma, &peaks.fwhm, &peaks.fwhm_sigma, &peaks.amplitude, &peaks.snr}) {
         digest.add(static_cast<std::int64_t>(column->size()));
         for (const wp value : *column) digest.add(value);
     }
@@ -74,8 +74,8 @@ RunIdentity readrunidentity(const std::string& filename) {
             throw InputOutputError(filename, "line " + std::to_string(in.linenumber() + 1) +
                                                  ": the file ends before its line " + std::string(key));
         if (key == heading ? text != heading : !text.starts_with(std::string(key) + " "))
-            throw InputOutputError(filename, "line " + std::to_string(in.linenumber()) + ": '" + excerpt(text) +
-                                                 "' is not the line " + std::string(key) +
+            throw InputOutputError(filename, "line " + std::to_string(in.linenumber()) + ": '" +
+                                                 excerpt(text) + "' is not the line " + std::string(key) +
                                                  " of a run file of velmora results");
         return std::string(text.substr(key == heading ? text.size() : key.size() + 1));
     };
@@ -84,7 +84,8 @@ RunIdentity readrunidentity(const std::string& filename) {
         const bool hex = value.size() == 71 && value.starts_with("sha256 ") &&
                          value.find_first_not_of("0123456789abcdef", 7) == std::string::npos;
         if (!hex)
-            throw InputOutputError(filename, "line " + std::to_string(in.linenumber()) + ": '" + excerpt(value) +
+            throw InputOutputError(filename, "line " + std::to_string(in.linenumber()) + ": '" +
+                                                 excerpt(value) +
                                                  "' is not a SHA-256 digest of 64 hexadecimal digits");
         return value.substr(7);
     };

@@ -124,8 +124,8 @@ ColumnKind shownkind(const std::vector<std::string>& fields) {
 
 // Reads the text of a table file into `table`, the schema's columns without rows; the frame of a
 // last row cut off joins `cut`.
-Table readtable(const std::string& name, std::string_view text, Table table, std::vector<std::string>& notices,
-                std::set<int>& cut) {
+Table readtable(const std::string& name, std::string_view text, Table table,
+                std::vector<std::string>& notices, std::set<int>& cut) {
     ResultsRecords divided = dividerecords(text, name, ResultsLayout::rows, ',');
     if (divided.header.empty())
         throw InputOutputError(name, "is empty, but a table begins with its header row");
@@ -256,7 +256,8 @@ std::vector<FrameFault> framefaults(const ResultsTexts& texts) {
     // those columns (a table written by hand may not).
     bool counts = false;
     if (texts.frames) {
-        const ResultsRecords divided = dividerecords(*texts.frames, texts.framesname, ResultsLayout::rows, ',');
+        const ResultsRecords divided =
+            dividerecords(*texts.frames, texts.framesname, ResultsLayout::rows, ',');
         const std::vector<std::string> names = csvfields(content(divided.header), texts.framesname, 1);
         const auto at = [&](std::string_view column) {
             return static_cast<std::size_t>(std::find(names.begin(), names.end(), column) - names.begin());
@@ -268,7 +269,8 @@ std::vector<FrameFault> framefaults(const ResultsTexts& texts) {
             FrameTally& frame = tally[record.frame];
             ++frame.framesrows;
             if (!counts) continue;
-            const std::vector<std::string> fields = csvfields(content(record.bytes), texts.framesname, record.line);
+            const std::vector<std::string> fields =
+                csvfields(content(record.bytes), texts.framesname, record.line);
             if (fields.size() != names.size()) continue; // the reading of the table names it
             const std::string& count = fields[peaks];
             const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), frame.peaks);
@@ -277,10 +279,12 @@ std::vector<FrameFault> framefaults(const ResultsTexts& texts) {
         }
     }
     if (texts.peaks)
-        for (const FrameRecord& record : wholerecords(*texts.peaks, texts.peaksname, ResultsLayout::rows, ','))
+        for (const FrameRecord& record :
+             wholerecords(*texts.peaks, texts.peaksname, ResultsLayout::rows, ','))
             ++tally[record.frame].peakrows;
     if (texts.main)
-        for (const FrameRecord& record : wholerecords(*texts.main, texts.mainname, ResultsLayout::blocks, '\t'))
+        for (const FrameRecord& record :
+             wholerecords(*texts.main, texts.mainname, ResultsLayout::blocks, '\t'))
             ++tally[record.frame].blocks;
     if (texts.index)
         for (const FrameRecord& record :
@@ -300,14 +304,17 @@ std::vector<FrameFault> framefaults(const ResultsTexts& texts) {
                                       (t.assigned ? " counts " + counted(t.peaks, "peak", "peaks")
                                                   : std::string(" gives it no assignment"));
             if (texts.peaks && t.peakrows != rows)
-                reason = name + " has " + counted(t.peakrows, "row", "rows") + " in " + texts.peaksname + ", but " + given;
+                reason = name + " has " + counted(t.peakrows, "row", "rows") + " in " + texts.peaksname +
+                         ", but " + given;
             else if (texts.main && t.blocks != records)
-                reason = name + " has " + counted(t.blocks, "block", "blocks") + " in " + texts.mainname + ", but " + given;
+                reason = name + " has " + counted(t.blocks, "block", "blocks") + " in " + texts.mainname +
+                         ", but " + given;
             else if (texts.index && t.indexrows != records)
-                reason = name + " has " + counted(t.indexrows, "row", "rows") + " in " + texts.indexname + ", but " + given;
+                reason = name + " has " + counted(t.indexrows, "row", "rows") + " in " + texts.indexname +
+                         ", but " + given;
         } else if (texts.main && texts.index && t.blocks != t.indexrows) {
-            reason = name + " has " + counted(t.blocks, "block", "blocks") + " in " + texts.mainname + " and " +
-                     counted(t.indexrows, "row", "rows") + " in " + texts.indexname;
+            reason = name + " has " + counted(t.blocks, "block", "blocks") + " in " + texts.mainname +
+                     " and " + counted(t.indexrows, "row", "rows") + " in " + texts.indexname;
         }
         if (!reason.empty()) faults.push_back({frame, reason});
     }
@@ -321,8 +328,7 @@ void leaveout(Table& table, const std::set<int>& left) {
     const TableColumn* frames = table.column("frame");
     if (!frames || left.empty()) return;
     std::vector<bool> keep(table.rows);
-    for (std::size_t r = 0; r < table.rows; ++r)
-        keep[r] = !left.count(static_cast<int>(frames->numbers[r]));
+    for (std::size_t r = 0; r < table.rows; ++r) keep[r] = !left.count(static_cast<int>(frames->numbers[r]));
     for (TableColumn& column : table.columns) {
         std::size_t to = 0;
         for (std::size_t r = 0; r < table.rows; ++r) {
@@ -339,8 +345,8 @@ void leaveout(Table& table, const std::set<int>& left) {
 
 } // namespace
 
-ReadTables readtables(const std::string& framesname, const std::string& peaksname, const std::string& mainname,
-                      const std::string& indexname) {
+ReadTables readtables(const std::string& framesname, const std::string& peaksname,
+                      const std::string& mainname, const std::string& indexname) {
     ReadTables read;
     std::error_code error;
     const auto there = [&](const std::string& name) {
@@ -350,8 +356,8 @@ ReadTables readtables(const std::string& framesname, const std::string& peaksnam
     const std::string peakstext = there(peaksname) ? readwholefile(peaksname) : std::string();
     std::set<int> cut; // frames whose cut row is left out with a notice already
     read.frames = readtable(framesname, framestext, framestable({}), read.notices, cut);
-    read.peaks =
-        there(peaksname) ? readtable(peaksname, peakstext, peakstable({}), read.notices, cut) : peakstable({});
+    read.peaks = there(peaksname) ? readtable(peaksname, peakstext, peakstable({}), read.notices, cut)
+                                  : peakstable({});
 
     ResultsTexts texts{mainname, indexname, framesname, peaksname, {}, {}, framestext, {}};
     if (there(peaksname)) texts.peaks = peakstext;
@@ -362,8 +368,9 @@ ReadTables readtables(const std::string& framesname, const std::string& peaksnam
     std::set<int> left;
     for (const FrameFault& fault : framefaults(texts)) {
         if (!cut.count(fault.frame))
-            read.notices.push_back(fault.reason +
-                                   " (a run killed while writing it, or files changed since); the frame is left out");
+            read.notices.push_back(
+                fault.reason +
+                " (a run killed while writing it, or files changed since); the frame is left out");
         left.insert(fault.frame);
     }
     leaveout(read.frames, left);

@@ -104,8 +104,8 @@ void checktomlcharacters(std::string_view text, const std::string& filename) {
     bool skipping = false; // after a line-ending backslash, skipping blanks and line ends
     std::size_t at = text.starts_with("\xef\xbb\xbf") ? 3 : 0;
     const auto fail = [&](const std::string& reason) {
-        throw InputOutputError(filename,
-                               "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + reason);
+        throw InputOutputError(filename, "line " + std::to_string(line) + ", column " +
+                                             std::to_string(column) + ": " + reason);
     };
     while (at < text.size()) {
         char32_t point = 0;
@@ -153,7 +153,8 @@ void checktomlcharacters(std::string_view text, const std::string& filename) {
                     ++column;
                     fail("the character after a backslash lies beyond ASCII, where it escapes none");
                 }
-                if (place == Place::multibasic && (after == ' ' || after == '\t' || after == '\r' || after == '\n'))
+                if (place == Place::multibasic &&
+                    (after == ' ' || after == '\t' || after == '\r' || after == '\n'))
                     skipping = true;
                 else if (after != 0)
                     step = 2;

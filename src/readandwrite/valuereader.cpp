@@ -189,8 +189,7 @@ wp ValueReader::readreal(std::string_view item) {
     findvalue(item);
     std::string_view text = token();
     wp value = 0;
-    if (!parsereal(text, value))
-        fail(std::string(item) + ": '" + excerpt(text) + "' is not a real number");
+    if (!parsereal(text, value)) fail(std::string(item) + ": '" + excerpt(text) + "' is not a real number");
     return value;
 }
 

@@ -1,8 +1,8 @@
 #include "run/buildmodetable.hpp"
 
 #include "core/numbers.hpp"
-#include "run/signals.hpp"
 #include "core/threads.hpp"
+#include "run/signals.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -3,6 +3,7 @@
 #include "analysis/setup.hpp"
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
+#include "core/threads.hpp"
 #include "readandwrite/freeform.hpp"
 #include "readandwrite/keywordfile.hpp"
 #include "readandwrite/modetablefile.hpp"
@@ -14,7 +15,6 @@
 #include "run/progress.hpp"
 #include "run/resultsset.hpp"
 #include "run/signals.hpp"
-#include "core/threads.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -122,7 +122,8 @@ ModeTable preparemodetable(const Plans& plans, int threads, std::ostream& out, b
         loadmodetable(table, plan, plans.run.modetable);
     } else {
         // A table that an interrupt left part-filled never replaces a stored one.
-        const bool built = buildmodetable(table, *plan.model, plan.ri, plan.modes, threads, out, progress, poll);
+        const bool built =
+            buildmodetable(table, *plan.model, plan.ri, plan.modes, threads, out, progress, poll);
         if (built && plans.run.table == TableMode::store && store)
             storemodetable(table, plan, plans.run.modetable);
     }
@@ -210,7 +211,8 @@ class ResultsFiles {
   public:
     explicit ResultsFiles(const ResultsNames& names) {
         try {
-            for (const std::string* name : {&names.main, &names.index, &names.frames, &names.peaks, &names.run})
+            for (const std::string* name :
+                 {&names.main, &names.index, &names.frames, &names.peaks, &names.run})
                 files_.push_back(std::make_unique<RecordFile>(*name, RecordFile::Mode::open));
         } catch (...) {
             for (const auto& file : files_) file->discard();

@@ -111,24 +111,26 @@ MergedResults mergeresults(const std::string& outbase, const std::vector<std::st
     for (const std::string& piece : pieces) {
         const std::string lock = piece + ".lock";
         if (const long pid = ResultsLock::holder(lock); pid != 0)
-            throw InputOutputError(lock, "the run writing this piece" +
-                                             (pid > 0 ? ", process " + std::to_string(pid) + "," : std::string()) +
-                                             " has not ended; join the pieces once it has");
+            throw InputOutputError(lock,
+                                   "the run writing this piece" +
+                                       (pid > 0 ? ", process " + std::to_string(pid) + "," : std::string()) +
+                                       " has not ended; join the pieces once it has");
         const std::string file = piece + runsuffix;
         if (!fs::exists(file, error))
-            throw InputOutputError(file, "is missing: the piece was written by an older velmora, which does not "
-                                         "record the run a piece belongs to, so that it cannot be joined; run "
-                                         "the piece again with this velmora");
+            throw InputOutputError(file,
+                                   "is missing: the piece was written by an older velmora, which does not "
+                                   "record the run a piece belongs to, so that it cannot be joined; run "
+                                   "the piece again with this velmora");
         const RunIdentity identity = readrunidentity(file);
         if (!run) {
             run = identity;
         } else if (!(identity == *run)) {
-            throw InputOutputError(file, std::string("the piece is of another run than ") + pieces.front() +
-                                             ": its " +
-                                             (identity.settings != run->settings
-                                                  ? "settings (after resolving: ranges, steps, options) differ"
-                                                  : "peak list differs") +
-                                             "; only pieces of one run can be joined");
+            throw InputOutputError(
+                file, std::string("the piece is of another run than ") + pieces.front() + ": its " +
+                          (identity.settings != run->settings
+                               ? "settings (after resolving: ranges, steps, options) differ"
+                               : "peak list differs") +
+                          "; only pieces of one run can be joined");
         }
     }
 
@@ -182,9 +184,10 @@ MergedResults mergeresults(const std::string& outbase, const std::vector<std::st
         }
         const std::vector<FrameFault> faults = framefaults(texts);
         if (!faults.empty())
-            throw InputOutputError(pieces[i], faults.front().reason +
-                                                  ": the run that wrote the piece was killed between its files, "
-                                                  "or they were changed since; run the piece again");
+            throw InputOutputError(pieces[i],
+                                   faults.front().reason +
+                                       ": the run that wrote the piece was killed between its files, "
+                                       "or they were changed since; run the piece again");
     }
 
     // The direction of the frames: from any piece that holds two, else from the order of the pieces.
@@ -247,7 +250,8 @@ MergedResults mergeresults(const std::string& outbase, const std::vector<std::st
     std::vector<std::unique_ptr<RecordFile>> files;
     try {
         for (const Joined& kind : joined)
-            files.push_back(std::make_unique<RecordFile>(outbase + kind.kind->suffix, RecordFile::Mode::open));
+            files.push_back(
+                std::make_unique<RecordFile>(outbase + kind.kind->suffix, RecordFile::Mode::open));
         files.push_back(std::make_unique<RecordFile>(outbase + runsuffix, RecordFile::Mode::open));
     } catch (...) {
         for (const auto& file : files) file->discard();

@@ -75,7 +75,8 @@ void checkoutputs(const Settings& settings, const Plans& plans) {
     std::vector<RunFile> inputs;
     std::set<std::string> configurations = {settings.source};
     for (const auto& [name, origin] : settings.origin)
-        if (!origin.file.empty() && fs::is_regular_file(origin.file, error)) configurations.insert(origin.file);
+        if (!origin.file.empty() && fs::is_regular_file(origin.file, error))
+            configurations.insert(origin.file);
     for (const std::string& file : configurations) inputs.push_back(locate(file, "the configuration file"));
     inputs.push_back(locate(settings.path(settings.peaklistname), "the peak list"));
     const RunPlan& run = plans.run;
@@ -93,7 +94,8 @@ void checkoutputs(const Settings& settings, const Plans& plans) {
     outputs.push_back(locate(names.run, "the run file of the results", basesetting));
     if (run.table == TableMode::store) {
         outputs.push_back(locate(run.modetable, "the stored mode table", "modetablename"));
-        outputs.push_back(locate(run.modetable + ".info", "the stored mode table's description", "modetablename"));
+        outputs.push_back(
+            locate(run.modetable + ".info", "the stored mode table's description", "modetablename"));
     }
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const RunFile& output = outputs[i];
@@ -114,10 +116,10 @@ void checkoutputs(const Settings& settings, const Plans& plans) {
 ResultsLock::ResultsLock(const std::string& name) {
     descriptor_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (descriptor_ < 0)
-        throw InputOutputError(name, std::string("cannot open the lock of the results: ") + std::strerror(errno));
+        throw InputOutputError(name,
+                               std::string("cannot open the lock of the results: ") + std::strerror(errno));
     int result;
-    do
-        result = ::flock(descriptor_, LOCK_EX | LOCK_NB);
+    do result = ::flock(descriptor_, LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
     if (result != 0) {
         const int error = errno;
@@ -126,10 +128,11 @@ ResultsLock::ResultsLock(const std::string& name) {
         if (error != EWOULDBLOCK)
             throw InputOutputError(name, std::string("cannot lock the results: ") + std::strerror(error));
         const long pid = holder(name);
-        throw InputOutputError(name, "another velmora run" +
-                                         (pid > 0 ? ", process " + std::to_string(pid) + "," : std::string()) +
-                                         " is writing these results; wait until it ends, or give this run "
-                                         "results of their own (--output)");
+        throw InputOutputError(name,
+                               "another velmora run" +
+                                   (pid > 0 ? ", process " + std::to_string(pid) + "," : std::string()) +
+                                   " is writing these results; wait until it ends, or give this run "
+                                   "results of their own (--output)");
     }
     // The holder's process id, for the message of a run that finds the lock taken.
     const std::string pid = std::to_string(::getpid()) + "\n";

@@ -518,7 +518,7 @@ int main(int argc, char** argv) {
 
     try {
         runarguments.outputgiven = runapp->count("--output") > 0;
-    if (runapp->parsed()) return run(runarguments);
+        if (runapp->parsed()) return run(runarguments);
         if (initapp->parsed()) return init(initfolder);
         if (convertapp->parsed()) return convert(convertfolder);
         if (mergeapp->parsed()) return merge(outbase, pieces);

@@ -63,16 +63,22 @@ struct Media {
 // strong (m1 about m lambda) that no fixed-point iteration on the wavelength settles.
 TEST(CalcModesMedia, DispersiveWavelengthsSolveTheResonanceCondition) {
     const Media cases[] = {
-        {"--sphere 1.3334,8 --lambda0 625 --medium 1.00027,0.2,30", 5000, 1.3334, 8, 625, {1.00027, 0.2, 30}, 600,
+        {"--sphere 1.3334,8 --lambda0 625 --medium 1.00027,0.2,30",
+         5000,
+         1.3334,
+         8,
+         625,
+         {1.00027, 0.2, 30},
+         600,
          640},
         {"--sphere 1.33,3000 --lambda0 625", 1000, 1.33, 3000, 625, {1, 0, 0}, 600, 650},
     };
     const AiryZeros airy = airyzeros();
     for (const Media& media : cases) {
         SCOPED_TRACE(media.options);
-        const testing::Outcome o = runmodes(media.options, std::to_string(media.radius) + " " +
-                                                               std::to_string(media.low) + " " +
-                                                               std::to_string(media.high) + " 2\n");
+        const testing::Outcome o =
+            runmodes(media.options, std::to_string(media.radius) + " " + std::to_string(media.low) + " " +
+                                        std::to_string(media.high) + " 2\n");
         ASSERT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(o.err, "");
         const std::map<Mode, Listed> listed = listing(o.out);
@@ -106,7 +112,8 @@ TEST(CalcModesMedia, DispersiveWavelengthsSolveTheResonanceCondition) {
             const double width =
                 -2 * mieres(n, airy[l], (media.m0 + media.m1 * (v - 1 / media.lambda0)) / medium, t).imag();
             const double h = 1e-4;
-            const double slope = (media.f(airy, mode, lambda + h) - media.f(airy, mode, lambda - h)) / (2 * h);
+            const double slope =
+                (media.f(airy, mode, lambda + h) - media.f(airy, mode, lambda - h)) / (2 * h);
             if (width > 2e-12) {
                 EXPECT_NEAR(m.linewidth, width / std::fabs(slope), 2e-5 * m.linewidth);
             }

@@ -261,15 +261,18 @@ TEST(KeywordFile, OnlyUtf8WithAsciiOutsideTextsAndComments) {
          "line 11, column 21: the character U+00B5 lies outside the quotes of a text and outside a comment, "
          "where TOML allows ASCII alone; write a unit in a comment (# ...) after the value"},
         {3, "r\u00e9sults = \"results\"", "line 3, column 2: the character U+00E9 lies outside"},
-        {3, "results = \"\xff\"", "line 3, column 12: the byte 0xFF is not part of a UTF-8 character; a keyword "
-                                   "file is UTF-8 text"},
+        {3, "results = \"\xff\"",
+         "line 3, column 12: the byte 0xFF is not part of a UTF-8 character; a keyword "
+         "file is UTF-8 text"},
         {3, "results = \"\xc0\xaf\"", "line 3, column 12: the byte 0xC0 is not part of a UTF-8 character"},
         {3, "results = \"\xed\xa0\x80\"", "line 3, column 12: the byte 0xED is not part"}, // a surrogate
         // A quote inside a bare word opens no text; a backslash escapes no character beyond ASCII,
         // and a line-ending one goes on with ASCII.
         {3, "results = x'\u02db'", "line 3, column 13: the character U+02DB lies outside"},
-        {3, "results = \"a\\\u00b5\"", "line 3, column 14: the character after a backslash lies beyond ASCII"},
-        {3, "results = \"\"\"a\\\n  \u00b5\"\"\"", "line 4, column 3: the character U+00B5 follows a line-ending"},
+        {3, "results = \"a\\\u00b5\"",
+         "line 3, column 14: the character after a backslash lies beyond ASCII"},
+        {3, "results = \"\"\"a\\\n  \u00b5\"\"\"",
+         "line 4, column 3: the character U+00B5 follows a line-ending"},
         {3, "results = \"r\u00e9\\\"sults\" # \u00b5", ""},
         {3, "results = 'r\u00e9' # '\u00b5", ""},
         {3, "results = \"\"\"r\u00e9\n\u00b5\\\"\"\"\"", ""},
@@ -283,7 +286,8 @@ TEST(KeywordFile, OnlyUtf8WithAsciiOutsideTextsAndComments) {
             readkeywordtext(text(lines), "data/velmora.toml");
             EXPECT_EQ(c.message, "");
         } catch (const InputOutputError& error) {
-            EXPECT_EQ(std::string(error.what()).rfind("data/velmora.toml: " + c.message, 0), 0u) << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind("data/velmora.toml: " + c.message, 0), 0u)
+                << error.what();
             EXPECT_NE(c.message, "");
         }
     }

@@ -206,9 +206,11 @@ TEST_F(ReadTablesTest, LeavesOutAFrameAKillLeftIncomplete) {
     const FrameResult last = fittedframe();
     const std::string frames = framestableheader() + framestablerow(first) + framestablerow(last);
     const std::string peaks = peakstableheader() + peakstablerows(first) + peakstablerows(last);
-    const std::string cutfile = dir.file("run-peaks.csv") + ": its last row is cut off (the run that wrote it was "
-                                                            "killed while writing it); the row is left out";
-    const std::string incomplete = " (a run killed while writing it, or files changed since); the frame is left out";
+    const std::string cutfile = dir.file("run-peaks.csv") +
+                                ": its last row is cut off (the run that wrote it was "
+                                "killed while writing it); the row is left out";
+    const std::string incomplete =
+        " (a run killed while writing it, or files changed since); the frame is left out";
     const std::size_t lastrow = peaks.rfind("\n7,");
     const struct {
         const char* name;
@@ -216,8 +218,8 @@ TEST_F(ReadTablesTest, LeavesOutAFrameAKillLeftIncomplete) {
     } cases[] = {
         {"inside a row", frames, peaks.substr(0, peaks.size() - 30), cutfile},
         {"at a row boundary", frames, peaks.substr(0, lastrow + 1),
-         "frame 7 has 1 row in " + dir.file("run-peaks.csv") + ", but its row in " + dir.file("run-frames.csv") +
-             " counts 2 peaks" + incomplete},
+         "frame 7 has 1 row in " + dir.file("run-peaks.csv") + ", but its row in " +
+             dir.file("run-frames.csv") + " counts 2 peaks" + incomplete},
         {"before the peaks table", frames, peakstableheader() + peakstablerows(first),
          "frame 7 has no rows in " + dir.file("run-peaks.csv") + ", but its row in " +
              dir.file("run-frames.csv") + " counts 2 peaks" + incomplete},

@@ -143,7 +143,8 @@ TEST_F(Merge, RefusesPiecesOfAnotherRunAndUnfinishedOnes) {
     } cases[] = {
         {"other settings", runfile('c'),
          "b-run.info: the piece is of another run than a: its settings (after resolving: ranges, steps, "
-         "options) differ" + digests},
+         "options) differ" +
+             digests},
         {"another peak list", runfile('a', 'c'),
          "b-run.info: the piece is of another run than a: its peak list differs" + digests},
         {"an older velmora", "",

@@ -154,8 +154,8 @@ TEST_F(CommandLine, ThreadCountsAreBoundedByTheCores) {
     const std::set<std::string> before = names(data);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.prefix) + c.arguments);
-        const Outcome o = testing::runcommand(std::string(c.prefix) + "'" VELMORA_BINARY "' " + c.arguments,
-                                              data.string());
+        const Outcome o =
+            testing::runcommand(std::string(c.prefix) + "'" VELMORA_BINARY "' " + c.arguments, data.string());
         EXPECT_EQ(o.status, 2);
         EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << o.err;
         EXPECT_EQ(o.out, "");
@@ -167,10 +167,10 @@ TEST_F(CommandLine, ThreadCountsAreBoundedByTheCores) {
     const Outcome one = velmora("run --threads 1", "data");
     ASSERT_EQ(one.status, 0) << one.err;
     const std::string results = readfile(data / "droplet.txt");
-    const Outcome starved = testing::runcommand(
-        "ulimit -s 300000 && ulimit -v 2000000 && '" VELMORA_BINARY "' run --threads " +
-            std::to_string(threadlimit()),
-        data.string());
+    const Outcome starved =
+        testing::runcommand("ulimit -s 300000 && ulimit -v 2000000 && '" VELMORA_BINARY "' run --threads " +
+                                std::to_string(threadlimit()),
+                            data.string());
     EXPECT_EQ(starved.status, 0) << starved.err;
     EXPECT_EQ(maskedtimes(starved.out), maskedtimes(one.out));
     EXPECT_EQ(readfile(data / "droplet.txt"), results);
@@ -553,8 +553,9 @@ TEST_F(CommandLine, MergeJoinsOnlyPiecesOfOneRun) {
         return at == std::string::npos ? text : text.replace(at, from.size(), to);
     };
     const std::string other = "pieces/p2-run.info: the piece is of another run than pieces/p1: its ";
-    const std::string settings = other + "settings (after resolving: ranges, steps, options) differ; only pieces "
-                                         "of one run can be joined\n";
+    const std::string settings = other +
+                                 "settings (after resolving: ranges, steps, options) differ; only pieces "
+                                 "of one run can be joined\n";
     const struct {
         const char* name;
         std::string toml, peaks, options, err; // err "": joined
@@ -572,7 +573,8 @@ TEST_F(CommandLine, MergeJoinsOnlyPiecesOfOneRun) {
         SCOPED_TRACE(c.name);
         writefile(data / "velmora.toml", c.toml);
         writefile(data / "peaks.txt", c.peaks);
-        ASSERT_EQ(velmora("run data --mode-table load --frames 11:30 --output pieces/p2" + c.options).status, 0);
+        ASSERT_EQ(velmora("run data --mode-table load --frames 11:30 --output pieces/p2" + c.options).status,
+                  0);
         fs::remove(work.path() / "joined.txt");
         const Outcome joined = velmora("merge joined pieces/p1 pieces/p2");
         EXPECT_EQ(joined.status, c.err.empty() ? 0 : 2);
@@ -582,7 +584,8 @@ TEST_F(CommandLine, MergeJoinsOnlyPiecesOfOneRun) {
     fs::remove(work.path() / "pieces/p2-run.info");
     const Outcome older = velmora("merge again pieces/p1 pieces/p2");
     EXPECT_EQ(older.status, 2);
-    EXPECT_EQ(older.err.rfind("pieces/p2-run.info: is missing: the piece was written by an older velmora", 0), 0u)
+    EXPECT_EQ(older.err.rfind("pieces/p2-run.info: is missing: the piece was written by an older velmora", 0),
+              0u)
         << older.err;
     EXPECT_FALSE(fs::exists(work.path() / "again.txt"));
 }
@@ -599,7 +602,8 @@ TEST_F(CommandLine, OutputsNeverOverwriteInputs) {
     const auto with = [&](const std::string& table, const std::string& file, const std::string& results) {
         std::string text = toml;
         for (const auto& [key, value] : {std::pair{std::string("mode_table = "), table},
-                                         {"mode_table_file = ", file}, {"results = ", results}}) {
+                                         {"mode_table_file = ", file},
+                                         {"results = ", results}}) {
             const std::size_t at = text.find("\n" + key) + 1;
             text.replace(at, text.find('\n', at) - at, key + value);
         }
@@ -616,14 +620,17 @@ TEST_F(CommandLine, OutputsNeverOverwriteInputs) {
          store + "\"peaks.txt\", but the stored mode table data/peaks.txt is the peak list data/peaks.txt of "
                  "this run, which it would overwrite; give it a name of its own\n"},
         {with("\"store\"", "\"droplet.txt\"", "\"droplet\""),
-         store + "\"droplet.txt\", but the stored mode table data/droplet.txt is the results file "
-                 "data/droplet.txt of this run, and the two would write over each other; give it a name of its "
-                 "own\n"},
+         store +
+             "\"droplet.txt\", but the stored mode table data/droplet.txt is the results file "
+             "data/droplet.txt of this run, and the two would write over each other; give it a name of its "
+             "own\n"},
         {with("\"load\"", "\"droplet.txt\"", "\"droplet\""),
          "data/velmora.toml: line 18: results is \"droplet\", but the results file data/droplet.txt is the "
-         "stored mode table data/droplet.txt of this run, which it would overwrite; give it a name of its own\n"},
+         "stored mode table data/droplet.txt of this run, which it would overwrite; give it a name of its "
+         "own\n"},
         {with("\"build\"", "\"mode-table.dat\"", "\"a\\u0000b\""),
-         "data/velmora.toml: line 18: results is \"a\\x00b\", but a file name must not hold control characters (a "
+         "data/velmora.toml: line 18: results is \"a\\x00b\", but a file name must not hold control "
+         "characters (a "
          "NUL byte, a tab, a line end)\n"},
     };
     writefile(data / "droplet.txt", "earlier results\n");

@@ -431,12 +431,13 @@ TEST_F(EndToEnd, PeaksOutsideTheStoredTableAreLeftOut) {
         setline(parameters, 3, "peaks-exact.txt");
         const Outcome outcome = run();
         EXPECT_EQ(outcome.status, c.status) << outcome.err;
-        EXPECT_EQ(outcome.out.rfind(std::string(c.notice) + " the stored mode table's wavelengths " +
-                                        split(c.table, ", ")[1] + " .. " + split(c.table, ", ")[2] +
-                                        ": the table holds none of their modes, so they are left out of every "
-                                        "frame's search and fit, flagged outside_table in the peaks table.\r\n",
-                                    0),
-                  0u)
+        EXPECT_EQ(
+            outcome.out.rfind(std::string(c.notice) + " the stored mode table's wavelengths " +
+                                  split(c.table, ", ")[1] + " .. " + split(c.table, ", ")[2] +
+                                  ": the table holds none of their modes, so they are left out of every "
+                                  "frame's search and fit, flagged outside_table in the peaks table.\r\n",
+                              0),
+            0u)
             << outcome.out;
         EXPECT_EQ(work.read("droplet-IndexAndRadius.txt"), index);
         const std::string peaks = work.read("droplet-peaks.csv");
@@ -865,7 +866,8 @@ TEST_F(EndToEnd, FailuresAndInterruptsLeaveWholeFrames) {
 std::map<std::string, std::string> contents(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(folder))
-        files[entry.path().filename().string()] = fs::is_directory(entry.path()) ? "(a folder)" : readfile(entry.path());
+        files[entry.path().filename().string()] =
+            fs::is_directory(entry.path()) ? "(a folder)" : readfile(entry.path());
     return files;
 }
 
@@ -883,16 +885,21 @@ TEST_F(EndToEnd, RefusedRunsLeaveEveryFileAsItWas) {
         std::string base, options, err; // the base name on line 4, the command's options, the message
     } cases[] = {
         {"the peak list", "peaks", "",
-         "parameters.in: line 4: base name of the results files is \"peaks\", but the results file peaks.txt is "
+         "parameters.in: line 4: base name of the results files is \"peaks\", but the results file peaks.txt "
+         "is "
          "the peak list peaks.txt of this run, which it would overwrite; give it a name of its own"},
-        {"--output", "droplet", " run --output peaks", "--output: the base name is \"peaks\", but the results file "},
-        {"a hard link", "hard", "", "parameters.in: line 4: base name of the results files is \"hard\"" + inputs},
-        {"a symbolic link", "soft", "", "parameters.in: line 4: base name of the results files is \"soft\"" + inputs},
+        {"--output", "droplet", " run --output peaks",
+         "--output: the base name is \"peaks\", but the results file "},
+        {"a hard link", "hard", "",
+         "parameters.in: line 4: base name of the results files is \"hard\"" + inputs},
+        {"a symbolic link", "soft", "",
+         "parameters.in: line 4: base name of the results files is \"soft\"" + inputs},
         {"a folder", "droplet", " run --output .", "--output: the base name is \".\", but it names a folder"},
         {"no name", "droplet", " run --output ''",
          "velmora run: --output is '', but it must be the base name of the results files"},
         {"a control character", "'a\tb'", "",
-         "parameters.in: line 4: base name of the results files is \"a\\x09b\", but a file name must not hold "
+         "parameters.in: line 4: base name of the results files is \"a\\x09b\", but a file name must not "
+         "hold "
          "control characters"},
         {"a results file that cannot be opened", "busy", "", "busy-peaks.csv: cannot open for writing: "},
     };
@@ -911,10 +918,12 @@ TEST_F(EndToEnd, RefusedRunsLeaveEveryFileAsItWas) {
         // One line, or a command-line mistake's two.
         EXPECT_EQ(outcome.err.find('\n'), c.options.find("''") == std::string::npos
                                               ? outcome.err.size() - 1
-                                              : outcome.err.find("\nRun ")) << outcome.err;
+                                              : outcome.err.find("\nRun "))
+            << outcome.err;
         std::map<std::string, std::string> after = contents(work.path());
         // A refusal after the lock was taken leaves its file, empty.
-        if (!before.count("busy.lock") && after.count("busy.lock") && after["busy.lock"].empty()) after.erase("busy.lock");
+        if (!before.count("busy.lock") && after.count("busy.lock") && after["busy.lock"].empty())
+            after.erase("busy.lock");
         EXPECT_TRUE(after == before);
     }
 }
@@ -931,8 +940,9 @@ TEST_F(EndToEnd, OneRunPerResultsSet) {
         "{ sed -i '10s/.*/1.323, 1.343, 0.000002/' parameters.in && (" + binary +
             " > /dev/null 2>&1 & echo $! > first); until [ -s droplet.lock ]; do sleep 0.02; done; "
             "sed -i '10s/.*/1.323, 1.343, 0.0009/' parameters.in; " +
-            binary + "; echo \"second $?\"; kill -KILL $(cat first); while kill -0 $(cat first) 2> /dev/null; "
-                     "do sleep 0.02; done; " +
+            binary +
+            "; echo \"second $?\"; kill -KILL $(cat first); while kill -0 $(cat first) 2> /dev/null; "
+            "do sleep 0.02; done; " +
             binary + " > /dev/null; echo \"third $?\"; }",
         work.path().string());
     const std::string first = split(work.read("first"), "\n").front();

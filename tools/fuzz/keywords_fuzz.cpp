@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         velmora::validatesettings(settings);
         // The peak list the settings name is this input's, whatever its name.
         const std::string list = (folder() / "peaks.txt").string();
-        std::ofstream(list, std::ios::binary | std::ios::trunc).write(peaks.data(),
-                                                                         static_cast<std::streamsize>(peaks.size()));
+        std::ofstream(list, std::ios::binary | std::ios::trunc)
+            .write(peaks.data(), static_cast<std::streamsize>(peaks.size()));
         std::ostringstream notices;
         velmora::resolvesearch(settings, velmora::readpeaklist(list, rules.fknown == 1, notices));
     } catch (const velmora::InputOutputError&) {
