@@ -276,18 +276,28 @@ Settings readkeywordtext(std::string_view text, const std::string& filename) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         normal += text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n') ? '\n' : text[i];
     }
-    // The parser is given only UTF-8 text with ASCII outside its strings and comments: other bytes
-    // there reach a point of the parser that must never be reached.
+    // The parser sees the text only once it has parsed the text's ASCII stand-in, whose characters
+    // beyond ASCII are "@", so that none of them lies where the parser would classify it
+    // (tomltext.hpp).
     checktomlcharacters(normal, filename);
-    toml::table root;
-    try {
-        root = toml::parse(normal, filename);
-    } catch (const toml::parse_error& error) {
-        const toml::source_position& at = error.source().begin;
-        throw InputOutputError(filename, "line " + std::to_string(at.line) + ", column " +
-                                             std::to_string(at.column) + ": " +
-                                             std::string(error.description()));
-    }
+    const auto parse = [&](const std::string& text) {
+        try {
+            return toml::parse(text, filename);
+        } catch (const toml::parse_error& error) {
+            const toml::source_position& at = error.source().begin;
+            const char32_t there =
+                characterat(normal, static_cast<int>(at.line), static_cast<int>(at.column));
+            const std::string reason =
+                there >= 0x80 ? "the character " + codepoint(there) +
+                                    " lies outside the quotes of a text and outside a comment, where TOML "
+                                    "allows ASCII alone; write a unit in a comment (# ...) after the value"
+                              : std::string(error.description());
+            throw InputOutputError(filename, "line " + std::to_string(at.line) + ", column " +
+                                                 std::to_string(at.column) + ": " + reason);
+        }
+    };
+    parse(asciistandin(normal));
+    const toml::table root = parse(normal);
 
     Settings settings = settingsof(root, filename, true);
     settings.folder = std::filesystem::path(filename).parent_path().string();

@@ -4,6 +4,7 @@
 
 #include "core/numbers.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -91,17 +92,8 @@ std::string hexadecimal(unsigned long value, int digits) {
 } // namespace
 
 void checktomlcharacters(std::string_view text, const std::string& filename) {
-    // Where the scan is: outside, in a comment, or in one of TOML's four kinds of strings. The parser
-    // classifies every character outside strings and comments (as whitespace or not) with tables
-    // that hold no answer for most characters beyond ASCII; inside a basic string it does so for the
-    // character after a backslash, and after a line-ending backslash of a multi-line one for the
-    // characters it skips. A quote opens a string only where a key or a value may begin (at the
-    // start of a line, after "=", "[", ",", "{" or "."): elsewhere the parser reads it as part of a
-    // bare word, and a character beyond ASCII after it would be outside any string.
-    enum class Place { outside, comment, basic, literal, multibasic, multiliteral } place = Place::outside;
     int line = 1, column = 1;
-    char previous = '\n';  // the last character outside strings, blanks aside
-    bool skipping = false; // after a line-ending backslash, skipping blanks and line ends
+    char32_t previous = '\n'; // the last character that is not a blank or a line end
     std::size_t at = text.starts_with("\xef\xbb\xbf") ? 3 : 0;
     const auto fail = [&](const std::string& reason) {
         throw InputOutputError(filename, "line " + std::to_string(line) + ", column " +
@@ -113,73 +105,56 @@ void checktomlcharacters(std::string_view text, const std::string& filename) {
         if (length == 0)
             fail("the byte 0x" + hexadecimal(static_cast<unsigned char>(text[at]), 2) +
                  " is not part of a UTF-8 character; a keyword file is UTF-8 text");
-        const std::string character = "the character U+" + hexadecimal(point, 4);
-        if (point >= 0x80 && place == Place::outside)
-            fail(character + " lies outside the quotes of a text and outside a comment, where TOML allows "
-                             "ASCII alone; write a unit in a comment (# ...) after the value");
-        if (point >= 0x80 && skipping)
-            fail(character + " follows a line-ending backslash, where a text may go on with ASCII alone");
-        const std::string_view rest = text.substr(at);
-        const bool blank = point == ' ' || point == '\t' || point == '\r' || point == '\n';
-        const char32_t after = rest.size() > length ? static_cast<unsigned char>(rest[length]) : 0;
-        std::size_t step = length;
-        switch (place) {
-        case Place::outside: {
-            const bool opens = previous == '\n' || previous == '=' || previous == '[' || previous == ',' ||
-                               previous == '{' || previous == '.';
-            if (opens && rest.starts_with("\"\"\""))
-                place = Place::multibasic, step = 3;
-            else if (opens && rest.starts_with("'''"))
-                place = Place::multiliteral, step = 3;
-            else if (opens && point == '"')
-                place = Place::basic;
-            else if (opens && point == '\'')
-                place = Place::literal;
-            else if (point == '#')
-                place = Place::comment;
-            if (point != ' ' && point != '\t') previous = static_cast<char>(point);
-            break;
+        // After a backslash the parser asks whether a character is whitespace (an escape, or the
+        // blanks after a line-ending backslash), which it cannot answer beyond ASCII.
+        if (point >= 0x80 && previous == '\\')
+            fail("the character U+" + hexadecimal(point, 4) +
+                 " follows a backslash, where a text takes an escape or, after a line-ending backslash, "
+                 "ASCII alone");
+        if (point != ' ' && point != '\t' && point != '\r' && point != '\n') previous = point;
+        if (text[at] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
         }
-        case Place::comment:
-            if (point == '\n') place = Place::outside, previous = '\n';
-            break;
-        case Place::basic:
-        case Place::multibasic:
-            if (skipping) {
-                skipping = blank;
-            } else if (point == '\\') {
-                // The backslash escapes the next character, or ends the line of a multi-line text.
-                if (after >= 0x80) {
-                    ++column;
-                    fail("the character after a backslash lies beyond ASCII, where it escapes none");
-                }
-                if (place == Place::multibasic &&
-                    (after == ' ' || after == '\t' || after == '\r' || after == '\n'))
-                    skipping = true;
-                else if (after != 0)
-                    step = 2;
-            } else if (place == Place::basic && (point == '"' || point == '\n')) {
-                place = Place::outside, previous = static_cast<char>(point);
-            } else if (place == Place::multibasic && rest.starts_with("\"\"\"")) {
-                place = Place::outside, previous = '"', step = 3;
-            }
-            break;
-        case Place::literal:
-            if (point == '\'' || point == '\n') place = Place::outside, previous = static_cast<char>(point);
-            break;
-        case Place::multiliteral:
-            if (rest.starts_with("'''")) place = Place::outside, previous = '\'', step = 3;
-            break;
-        }
-        for (std::size_t i = 0; i < step && at < text.size(); ++i, ++at) {
-            if (text[at] == '\n') {
-                ++line;
-                column = 1;
-            } else if ((static_cast<unsigned char>(text[at]) & 0xc0) != 0x80) {
-                ++column;
-            }
-        }
+        at += length;
     }
+}
+
+std::string asciistandin(std::string_view text) {
+    std::string ascii;
+    ascii.reserve(text.size());
+    std::size_t at = text.starts_with("\xef\xbb\xbf") ? 3 : 0;
+    while (at < text.size()) {
+        char32_t point = 0;
+        const std::size_t length = std::max<std::size_t>(1, utf8character(text, at, point));
+        ascii.push_back(length == 1 ? text[at] : '@');
+        at += length;
+    }
+    return ascii;
+}
+
+char32_t characterat(std::string_view text, int line, int column) {
+    int l = 1, c = 1;
+    std::size_t at = text.starts_with("\xef\xbb\xbf") ? 3 : 0;
+    while (at < text.size()) {
+        char32_t point = 0;
+        const std::size_t length = std::max<std::size_t>(1, utf8character(text, at, point));
+        if (l == line && c == column) return point;
+        if (text[at] == '\n') {
+            ++l;
+            c = 1;
+        } else {
+            ++c;
+        }
+        at += length;
+    }
+    return 0;
+}
+
+std::string codepoint(char32_t point) {
+    return "U+" + hexadecimal(point, 4);
 }
 
 } // namespace velmora

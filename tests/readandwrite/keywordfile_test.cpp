@@ -249,8 +249,8 @@ TEST(KeywordFile, SyntaxErrorsNameLineAndColumn) {
     }
 }
 
-// The parser sees only UTF-8 text with ASCII outside texts and comments: anything else is refused
-// before it, by line and column (in characters).
+// The parser sees only UTF-8 text with ASCII outside texts and comments and after backslashes:
+// anything else is refused before it, by line and column (in characters).
 TEST(KeywordFile, OnlyUtf8WithAsciiOutsideTextsAndComments) {
     const struct {
         int line;
@@ -266,13 +266,15 @@ TEST(KeywordFile, OnlyUtf8WithAsciiOutsideTextsAndComments) {
          "file is UTF-8 text"},
         {3, "results = \"\xc0\xaf\"", "line 3, column 12: the byte 0xC0 is not part of a UTF-8 character"},
         {3, "results = \"\xed\xa0\x80\"", "line 3, column 12: the byte 0xED is not part"}, // a surrogate
-        // A quote inside a bare word opens no text; a backslash escapes no character beyond ASCII,
-        // and a line-ending one goes on with ASCII.
-        {3, "results = x'\u02db'", "line 3, column 13: the character U+02DB lies outside"},
+        // A quote inside a bare word opens no text (the parser words that error); after a backslash,
+        // an escape or a line-ending one, comes ASCII alone.
+        {3, "results = x'\u02db'", "line 3, column 11: "},
+        {11, "radius_min = 4900.'\u02db'", "line 11, column 19: "},
         {3, "results = \"a\\\u00b5\"",
-         "line 3, column 14: the character after a backslash lies beyond ASCII"},
+         "line 3, column 14: the character U+00B5 follows a backslash, where a text takes an escape or, "
+         "after a line-ending backslash, ASCII alone"},
         {3, "results = \"\"\"a\\\n  \u00b5\"\"\"",
-         "line 4, column 3: the character U+00B5 follows a line-ending"},
+         "line 4, column 3: the character U+00B5 follows a backslash"},
         {3, "results = \"r\u00e9\\\"sults\" # \u00b5", ""},
         {3, "results = 'r\u00e9' # '\u00b5", ""},
         {3, "results = \"\"\"r\u00e9\n\u00b5\\\"\"\"\"", ""},

@@ -9,36 +9,17 @@
 // over seeds made from the template of velmora init and examples/droplet.
 #include "analysis/setup.hpp"
 #include "core/errors.hpp"
+#include "fuzzfiles.hpp"
 #include "readandwrite/keywordfile.hpp"
 #include "readandwrite/peaklistcsv.hpp"
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <sstream>
 #include <string>
 #include <string_view>
-
-namespace {
-
-namespace fs = std::filesystem;
-
-// The private folder the peak list is written to, made once per process.
-const fs::path& folder() {
-    static const fs::path path = [] {
-        std::string pattern = (fs::temp_directory_path() / "velmora-fuzz-keywords-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        return fs::path(pattern);
-    }();
-    return path;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -48,13 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view peaks =
         split == std::string_view::npos ? std::string_view() : input.substr(split + separator.size());
     try {
-        velmora::Settings settings = velmora::readkeywordtext(toml, (folder() / "velmora.toml").string());
+        velmora::Settings settings =
+            velmora::readkeywordtext(toml, (velmora::fuzz::folder() / "velmora.toml").string());
         const velmora::Reconciled rules = velmora::reconcile(settings);
         velmora::validatesettings(settings);
         // The peak list the settings name is this input's, whatever its name.
-        const std::string list = (folder() / "peaks.txt").string();
-        std::ofstream(list, std::ios::binary | std::ios::trunc)
-            .write(peaks.data(), static_cast<std::streamsize>(peaks.size()));
+        const std::string list = velmora::fuzz::write("peaks.txt", peaks);
         std::ostringstream notices;
         velmora::resolvesearch(settings, velmora::readpeaklist(list, rules.fknown == 1, notices));
     } catch (const velmora::InputOutputError&) {
