@@ -203,10 +203,10 @@ void sayline(std::ostream& out, const std::string& line) {
     checkconsole(out);
 }
 
-// The results files of a run (the two legacy files and the two tables), all opened before any is
-// cut, so that a file that cannot be written leaves the previous run's results whole; then cut and
-// started with their headers, and appended to. Each frame's records reach them whole: a failed write
-// cuts every file back to where the frame began.
+// The results files of a run (the two legacy files, the two tables and the run file), all opened
+// before any is cut, so that a file that cannot be written leaves the previous run's results whole;
+// then cut and started with their headers (the run file whole), and appended to. Each frame's records reach
+// them whole: a failed write cuts every file back to where the frame began.
 class ResultsFiles {
   public:
     explicit ResultsFiles(const ResultsNames& names) {

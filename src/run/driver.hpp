@@ -122,7 +122,8 @@ void runframes(const SearchPlan& plan, const FrameLoop& frames, const ModeTable&
                const FrameHandler& handle);
 
 // What a run does with its frames besides analysing them: with `write`, the four results files (the
-// legacy two and the two tables; headers first, then every frame whole, in frame order); unless
+// legacy two and the two tables; all opened before any is cut, headers first, then every frame whole,
+// in frame order) and the run file beside them; unless
 // `quiet`, each frame's progress line on `out`; with `collect`, every result kept in frame order;
 // `poll`, called between frames on the thread that started the loop, may throw to end the run.
 struct FrameOutput {
