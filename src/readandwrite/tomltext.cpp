@@ -89,68 +89,66 @@ std::string hexadecimal(unsigned long value, int digits) {
     return text;
 }
 
-} // namespace
-
-void checktomlcharacters(std::string_view text, const std::string& filename) {
+// Calls visit(at, length, point, line, column) for every character of the text after a byte-order
+// mark, lines and columns from 1 and in characters; length 0 (and one byte taken) for a byte that
+// starts no UTF-8 character. Stops where visit returns false.
+template <typename Visit> void eachcharacter(std::string_view text, Visit visit) {
     int line = 1, column = 1;
-    char32_t previous = '\n'; // the last character that is not a blank or a line end
     std::size_t at = text.starts_with("\xef\xbb\xbf") ? 3 : 0;
-    const auto fail = [&](const std::string& reason) {
-        throw InputOutputError(filename, "line " + std::to_string(line) + ", column " +
-                                             std::to_string(column) + ": " + reason);
-    };
     while (at < text.size()) {
         char32_t point = 0;
         const std::size_t length = utf8character(text, at, point);
-        if (length == 0)
-            fail("the byte 0x" + hexadecimal(static_cast<unsigned char>(text[at]), 2) +
-                 " is not part of a UTF-8 character; a keyword file is UTF-8 text");
-        // After a backslash the parser asks whether a character is whitespace (an escape, or the
-        // blanks after a line-ending backslash), which it cannot answer beyond ASCII.
-        if (point >= 0x80 && previous == '\\')
-            fail("the character U+" + hexadecimal(point, 4) +
-                 " follows a backslash, where a text takes an escape or, after a line-ending backslash, "
-                 "ASCII alone");
-        if (point != ' ' && point != '\t' && point != '\r' && point != '\n') previous = point;
+        if (!visit(at, length, point, line, column)) return;
         if (text[at] == '\n') {
             ++line;
             column = 1;
         } else {
             ++column;
         }
-        at += length;
+        at += std::max<std::size_t>(length, 1);
     }
+}
+
+} // namespace
+
+void checktomlcharacters(std::string_view text, const std::string& filename) {
+    char32_t previous = '\n'; // the last character that is not a blank or a line end
+    eachcharacter(text, [&](std::size_t at, std::size_t length, char32_t point, int line, int column) {
+        const auto fail = [&](const std::string& reason) {
+            throw InputOutputError(filename, "line " + std::to_string(line) + ", column " +
+                                                 std::to_string(column) + ": " + reason);
+        };
+        if (length == 0)
+            fail("the byte 0x" + hexadecimal(static_cast<unsigned char>(text[at]), 2) +
+                 " is not part of a UTF-8 character; a keyword file is UTF-8 text");
+        // After a backslash the parser asks whether a character is whitespace (an escape, or the
+        // blanks after a line-ending backslash), which it cannot answer beyond ASCII.
+        if (point >= 0x80 && previous == '\\')
+            fail("the character " + codepoint(point) +
+                 " follows a backslash, where a text takes an escape or, after a line-ending backslash, "
+                 "ASCII alone");
+        if (point != ' ' && point != '\t' && point != '\r' && point != '\n') previous = point;
+        return true;
+    });
 }
 
 std::string asciistandin(std::string_view text) {
     std::string ascii;
     ascii.reserve(text.size());
-    std::size_t at = text.starts_with("\xef\xbb\xbf") ? 3 : 0;
-    while (at < text.size()) {
-        char32_t point = 0;
-        const std::size_t length = std::max<std::size_t>(1, utf8character(text, at, point));
-        ascii.push_back(length == 1 ? text[at] : '@');
-        at += length;
-    }
+    eachcharacter(text, [&](std::size_t at, std::size_t length, char32_t, int, int) {
+        ascii.push_back(length <= 1 ? text[at] : '@');
+        return true;
+    });
     return ascii;
 }
 
 char32_t characterat(std::string_view text, int line, int column) {
-    int l = 1, c = 1;
-    std::size_t at = text.starts_with("\xef\xbb\xbf") ? 3 : 0;
-    while (at < text.size()) {
-        char32_t point = 0;
-        const std::size_t length = std::max<std::size_t>(1, utf8character(text, at, point));
-        if (l == line && c == column) return point;
-        if (text[at] == '\n') {
-            ++l;
-            c = 1;
-        } else {
-            ++c;
-        }
-        at += length;
-    }
-    return 0;
+    char32_t found = 0;
+    eachcharacter(text, [&](std::size_t, std::size_t, char32_t point, int l, int c) {
+        if (l == line && c == column) found = point;
+        return found == 0;
+    });
+    return found;
 }
 
 std::string codepoint(char32_t point) {
