@@ -568,29 +568,6 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
     plan.ri = gridaxis(minri, maxri, iri);
     plan.dispersion = gridaxis(r.mindis, r.maxdis, r.idis);
 
-    // A grid coarser than the particle's modes allow gets a notice for each axis too coarse; the
-    // given modes are not searched for.
-    if (plan.strategy != Strategy::known) {
-        const GridFit grid = gridfit(*plan.model, plan.rif, settings.minrad, settings.maxrad, minri, maxri,
-                                     settings.minl, settings.maxl, v1, v2);
-        const wp medium = std::min(ri1, ri2);
-        const auto coarse = [&](const char* name, wp given, wp per, wp unit) {
-            const wp moved = per * given / unit;
-            if (!(grid.gap > 0) || !(moved > grid.gap / 2)) return;
-            resolved.notices.push_back(
-                settings.label(name) + " is " + shown(given) +
-                ", coarser than this particle allows: one step moves a predicted mode by up to " +
-                approx(moved, 3) + " in size parameter, more than half of " + approx(grid.gap, 3) +
-                ", the 10th-percentile gap between neighbouring predicted modes, so that close peaks may "
-                "swap their modes; " +
-                approx(roundeddown(grid.step(per) * unit), 2) + " or finer would do.");
-        };
-        coarse("irad", settings.irad, grid.perradius, 1);
-        // The RI step is given for the sphere's absolute RI; the grid's is relative to the medium.
-        coarse("iri", settings.iri, grid.perri, medium);
-        if (plan.dispersion.count > 1) coarse("idis", r.idis, grid.perdispersion, 1);
-    }
-
     // The search of one frame scores every grid point against every peak.
     if (r.fknown != 1) {
         const wp points = static_cast<wp>(plan.radius.count) * plan.ri.count * plan.dispersion.count;
@@ -665,6 +642,30 @@ ResolvedSearch resolvesearch(const Settings& asread, const PeakList& peaks) {
                     " hours of processor time, more than the hour a table build may take; narrow the "
                     "radius, RI or wavelength range, or the mode orders");
     }
+    // A grid coarser than the particle's modes allow gets a notice for each axis too coarse; the
+    // positions it takes are computed once every bound on the run's work has let the run through. The
+    // given modes are not searched for.
+    if (plan.strategy != Strategy::known) {
+        const GridFit grid = gridfit(*plan.model, plan.rif, settings.minrad, settings.maxrad, minri, maxri,
+                                     settings.minl, settings.maxl, v1, v2);
+        const wp medium = std::min(ri1, ri2);
+        const auto coarse = [&](const char* name, wp given, wp per, wp unit) {
+            const wp moved = per * given / unit;
+            if (!(grid.gap > 0) || !(moved > grid.gap / 2)) return;
+            resolved.notices.push_back(
+                settings.label(name) + " is " + shown(given) +
+                ", coarser than this particle allows: one step moves a predicted mode by up to " +
+                approx(moved, 3) + " in size parameter, more than half of " + approx(grid.gap, 3) +
+                ", the 10th-percentile gap between neighbouring predicted modes, so that close peaks may "
+                "swap their modes; " +
+                approx(roundeddown(grid.step(per) * unit), 2) + " or finer would do.");
+        };
+        coarse("irad", settings.irad, grid.perradius, 1);
+        // The RI step is given for the sphere's absolute RI; the grid's is relative to the medium.
+        coarse("iri", settings.iri, grid.perri, medium);
+        if (plan.dispersion.count > 1) coarse("idis", r.idis, grid.perdispersion, 1);
+    }
+
     resolved.settings = std::move(settings);
     return resolved;
 }
