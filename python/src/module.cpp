@@ -86,11 +86,17 @@ class Silence : public std::streambuf {
     int_type overflow(int_type c) override { return traits_type::not_eof(c); }
 };
 
-// Ends a run early when the user interrupts it (Ctrl-C): called between frames on the thread that
-// started the run, the one on which Python handles signals.
+// Ends a run early when the user interrupts it (Ctrl-C): called between frames and between the table
+// build's tasks on the thread that started the run, the one on which Python handles signals.
 void interruption() {
     py::gil_scoped_acquire gil;
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+}
+
+// The thread count of a call, threads= as given (None: 0, which the run resolves): refused beyond
+// what a run takes, naming the argument.
+int requestedthreads(long long threads) {
+    return threads > 0 ? threadcount(threads, "threads") : 0;
 }
 
 template <typename T> using Array = py::array_t<T, py::array::c_style | py::array::forcecast>;
@@ -101,7 +107,7 @@ template <typename T> using Array = py::array_t<T, py::array::c_style | py::arra
 constexpr py::ssize_t parallelsize = 4096, chunk = 512;
 
 Array<std::complex<double>> resonance(const Array<long long>& n, const Array<long long>& l,
-                                      const Array<double>& m, const Array<long long>& t, int threads) {
+                                      const Array<double>& m, const Array<long long>& t, long long threads) {
     const py::ssize_t size = n.size();
     if (l.size() != size || m.size() != size || t.size() != size)
         throw InternalError("the arguments differ in length");
@@ -115,7 +121,8 @@ Array<std::complex<double>> resonance(const Array<long long>& n, const Array<lon
             throw InputOutputError("",
                                    "pol is " + std::to_string(tp[i]) + ", but it must be 0 (TE) or 1 (TM)");
     }
-    const int count = size >= parallelsize ? threadcount(threads) : 1;
+    const int requested = requestedthreads(threads);
+    const int count = size >= parallelsize ? threadcount(requested) : 1;
     Array<std::complex<double>> result(size);
     std::complex<double>* out = result.mutable_data();
     {
@@ -139,9 +146,14 @@ Array<std::complex<double>> resonance(const Array<long long>& n, const Array<lon
 
 // Values (size x count), nz and ierr of a Bessel function over flat arrays of one length; members
 // that are not computed (ierr other than 0 and 3) are NaN.
-template <typename Function> py::tuple besselrun(py::ssize_t size, int count, Function evaluate) {
+template <typename Function> py::tuple besselrun(py::ssize_t size, long long count, Function evaluate) {
     if (count < 1)
         throw InputOutputError("", "n is " + std::to_string(count) + ", but at least 1 order is needed");
+    // velmora-calc's bound on the members of one evaluation.
+    if (count > complexbessel::largestmembers)
+        throw InputOutputError("", "n is " + std::to_string(count) + ", but at most " +
+                                       std::to_string(complexbessel::largestmembers) +
+                                       " members are computed per element");
     Array<std::complex<double>> values({size, static_cast<py::ssize_t>(count)});
     Array<int> nz(size), ierr(size);
     std::complex<double>* out = values.mutable_data();
@@ -159,17 +171,17 @@ template <typename Function> py::tuple besselrun(py::ssize_t size, int count, Fu
     return py::make_tuple(values, nz, ierr);
 }
 
-py::tuple besselj(const Array<double>& nu, const Array<std::complex<double>>& z, int count, int kode) {
+py::tuple besselj(const Array<double>& nu, const Array<std::complex<double>>& z, long long count, int kode) {
     if (nu.size() != z.size()) throw InternalError("the arguments differ in length");
     const double* nup = nu.data();
     const std::complex<double>* zp = z.data();
     return besselrun(nu.size(), count, [&](py::ssize_t i, std::complex<double>* cy, int& nz, int& ierr) {
-        complexbessel::cbesj(zp[i], nup[i], kode, count, cy, nz, ierr);
+        complexbessel::cbesj(zp[i], nup[i], kode, static_cast<int>(count), cy, nz, ierr);
     });
 }
 
 py::tuple hankel(const Array<long long>& kind, const Array<double>& nu, const Array<std::complex<double>>& z,
-                 int count, int kode) {
+                 long long count, int kode) {
     if (nu.size() != z.size() || kind.size() != z.size())
         throw InternalError("the arguments differ in length");
     const long long* kp = kind.data();
@@ -179,8 +191,15 @@ py::tuple hankel(const Array<long long>& kind, const Array<double>& nu, const Ar
     const double* nup = nu.data();
     const std::complex<double>* zp = z.data();
     return besselrun(nu.size(), count, [&](py::ssize_t i, std::complex<double>* cy, int& nz, int& ierr) {
-        complexbessel::cbesh(zp[i], nup[i], kode, static_cast<int>(kp[i]), count, cy, nz, ierr);
+        complexbessel::cbesh(zp[i], nup[i], kode, static_cast<int>(kp[i]), static_cast<int>(count), cy, nz,
+                             ierr);
     });
+}
+
+// The notices of a reading or a listing as UserWarnings, pointing at the caller of the package's function.
+void warn(const std::vector<std::string>& notices) {
+    for (const std::string& notice : notices)
+        if (PyErr_WarnEx(PyExc_UserWarning, notice.c_str(), 2) != 0) throw py::error_already_set();
 }
 
 py::dict modes(double radius, const std::vector<double>& sphere, double lambda0,
@@ -191,6 +210,7 @@ py::dict modes(double radius, const std::vector<double>& sphere, double lambda0,
         throw InputOutputError("", "peak_model is '" + peakmodel +
                                        "', but it must be \"pole\" or \"scattering\"");
     std::vector<ListedMode> lines;
+    std::vector<std::string> notices;
     {
         py::gil_scoped_release release;
         SphereInMedium s;
@@ -199,8 +219,9 @@ py::dict modes(double radius, const std::vector<double>& sphere, double lambda0,
         s.sphere = sphere;
         s.lambda0 = lambda0;
         s.medium = medium;
-        lines = modelist(s, lambdamin, lambdamax, lmax);
+        lines = modelist(s, lambdamin, lambdamax, lmax, &notices);
     }
+    warn(notices);
     const py::ssize_t size = static_cast<py::ssize_t>(lines.size());
     Array<int> n(size), l(size);
     Array<double> wavelength(size), linewidth(size), q(size);
@@ -265,30 +286,30 @@ py::dict resultstables(const std::vector<FrameResult>& results) {
     return pythontables(framestable(results), peakstable(results));
 }
 
-// The notices of a reading as UserWarnings, pointing at the caller of the package's function.
-void warn(const std::vector<std::string>& notices) {
-    for (const std::string& notice : notices)
-        if (PyErr_WarnEx(PyExc_UserWarning, notice.c_str(), 2) != 0) throw py::error_already_set();
-}
-
 // A session of `settings` with the console on Python's stdout (or silent) and Ctrl-C ending it
 // between frames; the tables with the settings' length unit, and the notice of the older reference
 // key as a UserWarning, which a quiet session would not show.
 template <typename Start>
-py::dict session(const Settings& settings, int threads, bool quiet, bool write, Start start) {
+py::dict session(const Settings& settings, long long threads, bool quiet, bool write, Start start) {
     PythonConsole console;
     Silence silence;
     std::ostream out(quiet ? static_cast<std::streambuf*>(&silence) : &console);
     SessionOptions options;
-    options.threads = threads;
+    options.threads = requestedthreads(threads);
     options.quiet = quiet;
     options.write = write;
     options.poll = interruption;
     Session result;
     {
         py::gil_scoped_release release;
-        result = start(options, out);
-        out.flush();
+        try {
+            result = start(options, out);
+            out.flush();
+        } catch (...) {
+            // A read that Ctrl-C broke off (a FIFO whose writer is silent) ends as the interrupt.
+            interruption();
+            throw;
+        }
     }
     if (const std::string notice = referencenotice(settings); !notice.empty()) warn({notice});
     py::dict tables = resultstables(result.frames);
@@ -296,7 +317,8 @@ py::dict session(const Settings& settings, int threads, bool quiet, bool write, 
     return tables;
 }
 
-py::dict run(const std::string& folder, const std::string& config, int threads, bool write, bool quiet) {
+py::dict run(const std::string& folder, const std::string& config, long long threads, bool write,
+             bool quiet) {
     RunOptions options;
     options.folder = folder;
     options.config = config;
@@ -307,7 +329,7 @@ py::dict run(const std::string& folder, const std::string& config, int threads, 
 
 py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength, py::object known,
                  const std::map<std::string, Array<double>>& measured,
-                 const std::map<std::string, KeywordValue>& values, int threads, bool quiet) {
+                 const std::map<std::string, KeywordValue>& values, long long threads, bool quiet) {
     const std::string source = "velmora.analyse";
     const Settings settings = readkeywordvalues(values, source);
     PeakList peaks;
@@ -357,12 +379,14 @@ py::dict analyse(const Array<long long>& frame, const Array<double>& wavelength,
     });
 }
 
-// The tables of a command-line run, BASE-frames.csv and BASE-peaks.csv.
-py::dict readtables(const std::string& frames, const std::string& peaks) {
+// The tables of a command-line run, BASE-frames.csv and BASE-peaks.csv, each frame checked against
+// the legacy files BASE.txt and BASE-IndexAndRadius.txt too.
+py::dict readtables(const std::string& frames, const std::string& peaks, const std::string& main,
+                    const std::string& index) {
     ReadTables read;
     {
         py::gil_scoped_release release;
-        read = velmora::readtables(frames, peaks);
+        read = velmora::readtables(frames, peaks, main, index);
     }
     warn(read.notices);
     return pythontables(read.frames, read.peaks);
@@ -497,7 +521,7 @@ py::dict spectraarrays(const std::string& path, const std::string& wavelength, c
 // The peaks of frames given as arrays: wavelength (1 x P shared, or F x P), intensity (F x P), frame
 // (F); a pixel whose wavelength or intensity is NaN is left out. The columns of the CSV peak list.
 py::dict peakcolumns(const Array<double>& wavelength, const Array<double>& intensity,
-                     const Array<long long>& frame, const PeakOptions& options, int threads) {
+                     const Array<long long>& frame, const PeakOptions& options, long long threads) {
     if (intensity.ndim() != 2 || wavelength.ndim() != 2 || frame.ndim() != 1)
         throw std::invalid_argument("the spectra must be frames x pixels");
     const py::ssize_t frames = intensity.shape(0), pixels = intensity.shape(1);
@@ -540,10 +564,11 @@ py::dict peakcolumns(const Array<double>& wavelength, const Array<double>& inten
         }
         spectra.frames.push_back(std::move(one));
     }
+    const int workers = threadcount(requestedthreads(threads));
     PeakList peaks;
     {
         py::gil_scoped_release release;
-        peaks = findpeaks(spectra, options, threadcount(threads));
+        peaks = findpeaks(spectra, options, workers);
     }
     const py::ssize_t count = static_cast<py::ssize_t>(peaks.frame.size());
     Array<long long> numbers(count);
@@ -592,7 +617,7 @@ void definespectra(py::module_& module) {
         "find_peaks",
         [](const Array<double>& wavelength, const Array<double>& intensity, const Array<long long>& frame,
            double instrumentfwhm, double minsnr, double minseparation, int baselinewidth, double windowmin,
-           double windowmax, int threads) {
+           double windowmax, long long threads) {
             PeakOptions options;
             options.instrumentfwhm = instrumentfwhm;
             options.minsnr = minsnr;
@@ -644,7 +669,8 @@ PYBIND11_MODULE(_core, module) {
                py::arg("quiet"));
     module.def("analyse", &analyse, py::arg("frame"), py::arg("wavelength"), py::arg("known"),
                py::arg("measured"), py::arg("settings"), py::arg("threads"), py::arg("quiet"));
-    module.def("readtables", &readtables, py::arg("frames"), py::arg("peaks"));
+    module.def("readtables", &readtables, py::arg("frames"), py::arg("peaks"), py::arg("main"),
+               py::arg("index"));
     py::class_<Live>(module, "LiveRun")
         .def(py::init<const std::string&, const std::string&, int, bool, bool, double, double, int>(),
              py::arg("folder"), py::arg("config"), py::arg("threads"), py::arg("write"), py::arg("quiet"),

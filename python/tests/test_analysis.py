@@ -1,8 +1,12 @@
 """Runs, in-memory analyses and the reading of results: the package's tables are the command's
 results, value for value, and its refusals are the command's messages."""
 
+import fcntl
+import os
 import shutil
+import signal
 import subprocess
+import threading
 import tomllib
 
 import numpy as np
@@ -58,6 +62,22 @@ def test_a_stored_mode_table_only_with_write(example):
     assert not (example / "mode-table.dat").exists()
     velmora.run(example, write=True)
     assert (example / "mode-table.dat").stat().st_size > 0
+
+
+def test_ctrl_c_ends_the_table_build(example):
+    # A build of many seconds, interrupted half a second in: KeyboardInterrupt from the build itself,
+    # which stores nothing (were the interrupt seen only between frames, the table would be stored).
+    bad_parameters(example, 10, "1.323, 1.343, 0.0000005")
+    advanced = example / "advanced.in"
+    advanced.write_text(advanced.read_text().replace("0, 595, 655", "1, 595, 655"))
+    timer = threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            velmora.run(example, threads=2, write=True)
+    finally:
+        timer.cancel()
+    assert not (example / "mode-table.dat").exists() and not (example / "droplet.txt").exists()
 
 
 def test_console_text_only_when_not_quiet(example, capsys):
@@ -117,14 +137,29 @@ def test_read_results_leaves_out_a_frame_cut_by_a_kill(command_run, tmp_path):
             legacy = velmora.read_results(tmp_path / "droplet.txt")
         assert legacy.frames["frame"].tolist() == list(range(1, 30))
         pd.testing.assert_frame_equal(legacy.peaks, whole.peaks[whole.peaks["frame"] < 30], check_exact=True)
-    for name, rows in (("frames", whole.frames), ("peaks", whole.peaks)):
-        shutil.copy(command_run / "droplet-frames.csv", tmp_path / "droplet-frames.csv")
-        shutil.copy(command_run / "droplet-peaks.csv", tmp_path / "droplet-peaks.csv")
+    # In the tables, the frame a cut row belongs to is left out of both, with the row's warning; so is a
+    # frame whose peak rows end early at a row boundary, or whose block the legacy file lacks.
+    peaks = (command_run / "droplet-peaks.csv").read_bytes()
+    cuts = [("frames", 9, "droplet-frames.csv: its last row is cut off"),
+            ("peaks", 9, "droplet-peaks.csv: its last row is cut off"),
+            ("peaks", len(peaks) - peaks.rfind(b"\n30,", 0, len(peaks) - 1) - 1,
+             r"frame 30 has 19 rows in .*droplet-peaks.csv, but its row in .*droplet-frames.csv counts 20 peaks")]
+    for name, cut, warning in cuts:
+        for table in ("frames", "peaks"):
+            shutil.copy(command_run / f"droplet-{table}.csv", tmp_path / f"droplet-{table}.csv")
         table = (command_run / f"droplet-{name}.csv").read_bytes()
-        (tmp_path / f"droplet-{name}.csv").write_bytes(table[:-9])
-        with pytest.warns(UserWarning, match=f"droplet-{name}.csv: its last row is cut off"):
+        (tmp_path / f"droplet-{name}.csv").write_bytes(table[:-cut])
+        with pytest.warns(UserWarning, match=warning):
             tables = velmora.read_results(tmp_path / "droplet-frames.csv")
-        pd.testing.assert_frame_equal(getattr(tables, name), rows.iloc[:-1], check_exact=True)
+        pd.testing.assert_frame_equal(tables.frames, whole.frames[whole.frames["frame"] < 30], check_exact=True)
+        pd.testing.assert_frame_equal(tables.peaks, whole.peaks[whole.peaks["frame"] < 30], check_exact=True)
+    # A frame whose legacy block is missing (the legacy file cut short above) is left out of the tables.
+    shutil.copy(command_run / "droplet-IndexAndRadius.txt", tmp_path / "droplet-IndexAndRadius.txt")
+    for table in ("frames", "peaks"):
+        shutil.copy(command_run / f"droplet-{table}.csv", tmp_path / f"droplet-{table}.csv")
+    with pytest.warns(UserWarning, match=r"frame 30 has no blocks in .*droplet.txt, but its row in"):
+        tables = velmora.read_results(tmp_path / "droplet-frames.csv")
+    assert tables.frames["frame"].tolist() == list(range(1, 30))
 
 
 def test_read_results_prefers_the_tidy_tables(command_run, tmp_path):
@@ -267,6 +302,43 @@ def test_bad_keyword_settings_raise(settings, message):
 def test_bad_peaks_raise(change, message):
     with pytest.raises(ValueError, match=message):
         velmora.analyse(change(droplet_peaks()), **DROPLET)
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda folder: velmora.run(folder, threads=100000), "threads is 100000, but a run takes at most"),
+    (lambda folder: velmora.run(folder, threads=10**30, write=True), r"threads is \d+, but a run takes at most"),
+    (lambda folder: velmora.analyse(droplet_peaks(), threads=5000, **DROPLET), "threads is 5000, but"),
+    (lambda folder: velmora.resonance(np.arange(2, 5000), 1, 1.33, "TE", threads=100000), "threads is 100000"),
+])
+def test_refused_calls_raise_and_write_nothing(example, call, message):
+    before = sorted(p.name for p in example.iterdir())
+    with pytest.raises(ValueError, match=message):
+        call(example)
+    assert sorted(p.name for p in example.iterdir()) == before
+
+
+def test_a_run_that_writes_is_refused_where_the_command_is(example):
+    # Results over the peak list, and results another run holds the lock of: nothing is written.
+    bad_parameters(example, 4, "peaks")
+    before = {p.name: p.read_bytes() for p in example.iterdir()}
+    with pytest.raises(ValueError, match="the results file .*peaks.txt is the peak list .*peaks.txt of this run"):
+        velmora.run(example, write=True)
+    assert {p.name: p.read_bytes() for p in example.iterdir()} == before
+    velmora.run(example)  # a run that writes nothing takes any names
+    bad_parameters(example, 4, "droplet")
+    with open(example / "droplet.lock", "w") as lock:
+        lock.write("4242\n")
+        lock.flush()
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        with pytest.raises(ValueError, match="another velmora run, process 4242, is writing these results"):
+            velmora.run(example, write=True)
+    assert not (example / "droplet.txt").exists()
+
+
+def test_a_thread_count_from_the_environment_is_bounded_too(example, monkeypatch):
+    monkeypatch.setenv("VELMORA_THREADS", "1000000")
+    with pytest.raises(ValueError, match="VELMORA_THREADS is 1000000, but a run takes at most"):
+        velmora.run(example)
 
 
 def test_missing_paths_raise_file_errors(tmp_path):

@@ -129,6 +129,12 @@ def test_bessel_shapes_closed_forms_and_members_not_computed():
     assert np.isnan(hvalues).all()
     with pytest.raises(ValueError):
         velmora.besselj(1.0, 1.0, n=0)
+    # velmora-calc's bound on the members of one evaluation, before any memory is taken.
+    for count in (10**9, 10**30):
+        with pytest.raises(ValueError, match=r"besselj: n is \d+, but at most 100000 members are computed"):
+            velmora.besselj(0.5, 1.0, n=count)
+        with pytest.raises(ValueError, match=r"hankel: n is \d+, but at most 100000"):
+            velmora.hankel(1, 0.5, 1.0, n=count)
 
 
 @pytest.mark.parametrize("options, line, arguments", [
@@ -137,6 +143,9 @@ def test_bessel_shapes_closed_forms_and_members_not_computed():
      dict(radius=5000, ri=(1.3334, 8), window=(600, 640), medium=(1.00027, 0.2, 30), lmax=2, lambda0=625)),
     (["--sphere", "1.59", "--medium", "1.333", "--peak-model", "scattering"], "3000 560 700 1",
      dict(radius=3000, ri=1.59, window=(560, 700), medium=1.333, lmax=1, peak_model="scattering")),
+    # A dispersion too strong for the fixed-point iteration on the wavelength: solved by brackets.
+    (["--sphere", "1.33,3000", "--lambda0", "625"], "1000 600 650 2",
+     dict(radius=1000, ri=(1.33, 3000), window=(600, 650), lmax=2, lambda0=625)),
 ])
 def test_modes_lists_what_velmora_calc_lists(options, line, arguments):
     lines = calc(["modes", *options], [line])

@@ -130,7 +130,11 @@ def resonance(n, l, m, pol, threads=None):
 def _bessel(name, evaluate, n, scaled, return_status):
     if not isinstance(n, Integral) or n < 1:
         raise ValueError(f"{name}: n is {n!r}, but it must be a whole number of orders, at least 1")
-    values, nz, ierr = evaluate(int(n), 2 if scaled else 1)
+    try:
+        # The core bounds the orders as velmora-calc does; a count beyond 64 bits is beyond that bound.
+        values, nz, ierr = evaluate(min(int(n), 2**63 - 1), 2 if scaled else 1)
+    except ValueError as error:
+        raise ValueError(f"{name}: {error}") from None
     if np.any(ierr == 3):
         warnings.warn(
             f"{name}: |z| or the highest order is above 32768; those values have reduced accuracy (ierr 3)",
@@ -146,7 +150,8 @@ def besselj(nu, z, n=1, scaled=False, return_status=False):
     nu and z broadcast against each other; the result has their broadcast shape and a trailing axis
     of the n orders (result[..., k] is J(nu + k, z)). scaled gives J * exp(-|Im z|). Members that
     are not computed (a negative order, a NaN or infinite input, |z| or the order above about 1.07e9,
-    an overflow) are NaN; values for |z| or orders above 32768 have reduced accuracy and raise a
+    an overflow) are NaN; n above 100000 (the bound of velmora-calc) raises ValueError; values for
+    |z| or orders above 32768 have reduced accuracy and raise a
     RuntimeWarning. With return_status, also the arrays nz (members set to zero by underflow) and
     ierr (0 normal, 1 input error, 2 overflow, 3 reduced accuracy, 4 too large, 5 no convergence) of
     the broadcast shape.
@@ -207,9 +212,11 @@ def modes(radius, ri, window, medium=1.0, lmax=3, lambda0=None, peak_model="pole
     resolves, about 2e-12 in size parameter: linewidth is then an upper bound and q a lower one).
     Sorted by wavelength. Each mode lies where its size parameter 2 pi radius medium(v) v equals
     its peak position at the relative RI of its own wavelength, and its linewidth includes the
-    dispersion across the line. Modes that do not exist (with "scattering" also those without a peak
-    of their own) are left out; windows reaching mode numbers above 32000 or spanning more than 20000
-    mode numbers raise ValueError.
+    dispersion across the line, also where the dispersion is too strong for an iteration on the
+    wavelength. Modes that do not exist (with "scattering" also those without a peak of their own)
+    are left out (one whose wavelength cannot be settled with a UserWarning, the rest of the listing
+    kept); windows reaching mode numbers above 32000 or spanning more than 20000 mode numbers raise
+    ValueError.
     """
     sphere = _terms(ri, "ri")
     if len(sphere) > 1 and lambda0 is None:
@@ -247,7 +254,8 @@ class Results:
     when those were right; NaN without them). peaks columns:
     frame, peak (from 1 in the frame), wavelength_obs, n, l, pol, wavelength_calc, residual_nm
     (observed - calculated), linewidth_nm, q, flag (empty, outlier, or unassigned for a peak without
-    a mode, whose n, l and pol are missing). A value not available is NaN.
+    a mode, whose n, l and pol are missing, or outside_table for a peak outside a stored mode
+    table's wavelengths, which holds none of its modes). A value not available is NaN.
 
     ok is a DataFrame of the frames whose status is ok, with the frames table's columns (a copy:
     changing it leaves frames as it is); reasons counts the frames of every status and reason.
@@ -305,7 +313,8 @@ def _threads(threads):
         return 0
     if not isinstance(threads, Integral) or threads < 1:
         raise ValueError(f"threads is {threads!r}, but it must be a whole number, at least 1 (None: every core)")
-    return int(threads)
+    # The core refuses more threads than a run takes; a count beyond 64 bits is one of those.
+    return min(int(threads), 2**63 - 1)
 
 
 def _configuration(path):
@@ -324,11 +333,14 @@ def run(path=".", threads=None, write=False, quiet=True):
     Results.
 
     threads: the number of threads (None: the VELMORA_THREADS environment variable, else every core;
-    the results do not depend on it). write: also write the results files and, with mode_table
+    the results do not depend on it; more than 4 times the cores, or 1024, raise ValueError). write:
+    also write the results files and, with mode_table
     "store" (jsw 1 in the legacy files), the stored mode table, as the command does; without it
     nothing is written. quiet: no console text; otherwise the command's notices and per-frame lines
     go to sys.stdout. Settings the run cannot
-    work with raise ValueError with the command's message; Ctrl-C ends the run between frames.
+    work with raise ValueError with the command's message (with write, also files that would
+    overwrite the run's inputs and results another run is writing); Ctrl-C ends the run between frames
+    and during the table build, which then stores nothing.
     """
     folder, config = _configuration(path)
     tables = _core.run(folder, config, _threads(threads), bool(write), bool(quiet))
@@ -511,11 +523,13 @@ def read_results(path):
     can be derived from it; the others are NaN). path: the run's folder, its configuration file, a
     results file, or the base name. The length unit is the configuration's that writes them (in the
     folder, for a results file or base name), else "nm". A last row or frame block that a killed
-    run left cut off is left out, with a warning."""
+    run left cut off is left out, with a warning, and so is a frame whose records disagree across
+    the four files (its rows in BASE-peaks.csv not the peaks its row in BASE-frames.csv counts: a
+    run killed between the files of a frame)."""
     base, unit = _resultsbase(path)
     frames, peaks = base + "-frames.csv", base + "-peaks.csv"
     if os.path.isfile(frames):
-        return _results(_core.readtables(frames, peaks), base, unit)
+        return _results(_core.readtables(frames, peaks, base + ".txt", base + "-IndexAndRadius.txt"), base, unit)
     legacy = base + ".txt"
     if not os.path.isfile(legacy):
         raise FileNotFoundError(f"{base}: neither {os.path.basename(frames)} nor {os.path.basename(legacy)} is there")

@@ -259,7 +259,7 @@ def residuals(results, frame, ax=None, filename=None):
             if chosen.any():
                 ax.plot(x[chosen], y[chosen], marker, color=colour, ms=5, ls="none", label=pol)
         # Peaks the fit left out: an outlier at its residual, a peak without a mode on the axis.
-        for flag, marker in (("outlier", "x"), ("unassigned", "|")):
+        for flag, marker in (("outlier", "x"), ("unassigned", "|"), ("outside_table", "|")):
             chosen = flags == flag
             if chosen.any():
                 ax.plot(x[chosen], np.nan_to_num(y[chosen]), marker, color="tab:red", ms=7, ls="none",
@@ -271,7 +271,7 @@ def residuals(results, frame, ax=None, filename=None):
         ax.ticklabel_format(axis="x", useOffset=False)
         labelled = [((xi, yi), _modelabel(pol, n, l))
                     for xi, yi, pol, n, l, flag in zip(x, y, peaks["pol"], peaks["n"], peaks["l"], flags)
-                    if flag != "unassigned"]
+                    if flag not in ("unassigned", "outside_table")]
     title = f"frame {frame}"
     if len(row) and np.isfinite(row["radius"].iloc[0]):
         title += (f": radius {row['radius'].iloc[0]:.6g} {unit}, "

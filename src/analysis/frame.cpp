@@ -446,11 +446,16 @@ const char* flagname(PeakFlag flag) {
         return "outlier";
     case PeakFlag::unassigned:
         return "unassigned";
+    case PeakFlag::outside_table:
+        return "outside_table";
     }
     return "";
 }
 
-FrameResult analyseframe(const SearchPlan& plan, const ModeTable& modetable, const FramePeaks& peaks) {
+namespace {
+
+// The analysis of a frame whose every peak the table covers.
+FrameResult analysepeaks(const SearchPlan& plan, const ModeTable& modetable, const FramePeaks& peaks) {
     FrameResult result;
     result.frame = peaks.frame;
     result.cmodes = static_cast<int>(peaks.vexp.size());
@@ -533,6 +538,59 @@ FrameResult analyseframe(const SearchPlan& plan, const ModeTable& modetable, con
         add(Reason::outside_ranges);
     result.reasons = reasons;
     result.status = statusof(reasons);
+    return result;
+}
+
+bool outsidetable(const SearchPlan& plan, wp vexp) {
+    return plan.storedhigh > 0 && !(vexp >= plan.storedlow && vexp <= plan.storedhigh);
+}
+
+} // namespace
+
+FrameResult analyseframe(const SearchPlan& plan, const ModeTable& modetable, const FramePeaks& peaks) {
+    const std::size_t count = peaks.vexp.size();
+    std::vector<bool> outside(count);
+    for (std::size_t i = 0; i < count; ++i) outside[i] = outsidetable(plan, peaks.vexp[i]);
+    if (std::find(outside.begin(), outside.end(), true) == outside.end())
+        return analysepeaks(plan, modetable, peaks);
+
+    // The peaks the table covers, analysed as the frame.
+    std::vector<wp> vexp, wavelength, sigma, fwhm, fwhmsigma, instrument;
+    std::vector<ModeAssignment> known;
+    const auto keep = [](std::span<const wp> from, std::size_t i, std::vector<wp>& to) {
+        if (!from.empty()) to.push_back(from[i]);
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        if (outside[i]) continue;
+        vexp.push_back(peaks.vexp[i]);
+        if (!peaks.known.empty()) known.push_back(peaks.known[i]);
+        keep(peaks.wavelength, i, wavelength);
+        keep(peaks.sigma, i, sigma);
+        keep(peaks.fwhm, i, fwhm);
+        keep(peaks.fwhmsigma, i, fwhmsigma);
+        keep(peaks.instrument, i, instrument);
+    }
+    FrameResult result =
+        analysepeaks(plan, modetable,
+                     FramePeaks{peaks.frame, vexp, known, wavelength, sigma, fwhm, fwhmsigma, instrument});
+    result.cmodes = static_cast<int>(count);
+    if (result.p.empty()) return result;
+
+    // The others keep their rows, in the frame's order, with their observed values alone.
+    std::vector<PeakResult> rows;
+    rows.reserve(count);
+    for (std::size_t i = 0, inside = 0; i < count; ++i) {
+        if (!outside[i]) {
+            rows.push_back(result.peaks[inside++]);
+            continue;
+        }
+        const wp listed = peaks.wavelength.empty() ? 0 : peaks.wavelength[i];
+        PeakResult& row = rows.emplace_back(peakresult(plan, result.p, result.midpointwavenumber,
+                                                       peaks.vexp[i], listed, ModeAssignment{0, 0, 0}));
+        row.flag = PeakFlag::outside_table;
+        ++result.peaksleftout;
+    }
+    result.peaks = std::move(rows);
     return result;
 }
 

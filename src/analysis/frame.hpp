@@ -79,12 +79,14 @@ std::string reasontext(Reasons reasons);
 // What became of a peak that the fit does not use (the legacy results leave it out; the peaks
 // table keeps its row with the flag).
 enum class PeakFlag {
-    none,       // assigned and fitted
-    outlier,    // left out after the fit: its residual lies far beyond the frame's noise
-    unassigned, // no mode: the one-to-one matching of peaks to modes left it without one
+    none,          // assigned and fitted
+    outlier,       // left out after the fit: its residual lies far beyond the frame's noise
+    unassigned,    // no mode: the one-to-one matching of peaks to modes left it without one
+    outside_table, // no mode: it lies outside the stored mode table's wavelength range, so the table
+                   // holds none of its modes; left out before the search
 };
 
-// The flag as the tables write it: "", "outlier", "unassigned".
+// The flag as the tables write it: "", "outlier", "unassigned", "outside_table".
 const char* flagname(PeakFlag flag);
 
 // The status as the tables name it: "ok", "ambiguous", "too_few_peaks", "no_assignment",
@@ -164,7 +166,10 @@ FrameResult fittedframe(const SearchPlan& plan, const FramePeaks& peaks,
                         std::span<const PeakFlag> flags = {});
 
 // Analyses one frame: the assignment, the fit, one mode per peak, the competitors, the outliers, the
-// results' values, the uncertainties, the residual check, the status and its reasons.
+// results' values, the uncertainties, the residual check, the status and its reasons. With a stored
+// table (plan.storedlow and storedhigh set) the peaks outside its range are left out first: the
+// rest are analysed as the frame, and the left-out ones keep their rows, flagged outside_table,
+// without a mode, counted among the frame's peaks and those left out.
 //
 // The judgement of a fitted assignment, in this order: where the search gave one mode to two peaks,
 // the one-to-one matching of peaks to modes (matching.hpp) at the grid point and its neighbours,

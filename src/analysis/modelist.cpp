@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -111,7 +112,50 @@ std::vector<ListedMode> relativemodes(const SphereInMedium& s, wp lambdamin, wp 
 
 // The absolute form: the relative RI, and with it each mode's size parameter, changes with the
 // wavelength at which the mode is seen.
-std::vector<ListedMode> absolutemodes(const SphereInMedium& s, wp lambdamin, wp lambdamax, int lmax) {
+// The root of f between a and b, where f changes sign, by the Illinois form of false position (an
+// end that stays twice in a row has its value halved, so that both ends close in), until the
+// bracket is as narrow as the rounding of the wavelengths; NaN when f is NaN inside.
+template <typename F> wp bracketedroot(const F& f, wp a, wp fa, wp b, wp fb) {
+    int side = 0;
+    for (int k = 0; k < 200 && std::fabs(b - a) > 4e-16 * std::fabs(b); ++k) {
+        const wp c = (a * fb - b * fa) / (fb - fa), fc = f(c);
+        if (std::isnan(fc)) return fc;
+        if (fc == 0) return c;
+        if ((fc > 0) == (fb > 0)) {
+            b = c, fb = fc;
+            if (side == -1) fa /= 2;
+            side = -1;
+        } else {
+            a = c, fa = fc;
+            if (side == 1) fb /= 2;
+            side = 1;
+        }
+    }
+    return 0.5 * (a + b);
+}
+
+// The roots of f in lo..hi: one in every step of a grid of 16 over the window where f changes sign.
+// NaN values bracket nothing; `gaps` tells whether f was NaN at a point of the grid, where a root
+// may hide.
+template <typename F> std::vector<wp> windowroots(const F& f, wp lo, wp hi, bool& gaps) {
+    constexpr int steps = 16;
+    std::vector<wp> roots;
+    wp a = lo, fa = f(lo);
+    gaps = std::isnan(fa);
+    if (fa == 0) roots.push_back(a);
+    for (int i = 1; i <= steps; ++i) {
+        const wp b = i == steps ? hi : lo + (hi - lo) * i / steps, fb = f(b);
+        gaps = gaps || std::isnan(fb);
+        if (fb == 0) roots.push_back(b);
+        if ((fa < 0 && fb > 0) || (fa > 0 && fb < 0))
+            if (const wp root = bracketedroot(f, a, fa, b, fb); !std::isnan(root)) roots.push_back(root);
+        a = b, fa = fb;
+    }
+    return roots;
+}
+
+std::vector<ListedMode> absolutemodes(const SphereInMedium& s, wp lambdamin, wp lambdamax, int lmax,
+                                      std::vector<std::string>* notices) {
     if (!(s.radius > 0 && std::isfinite(s.radius))) refuse("radius must be positive and finite");
     checkwindow(lambdamin, lambdamax, lmax);
     if (s.medium.empty()) refuse("the medium RI needs at least one term");
@@ -148,48 +192,76 @@ std::vector<ListedMode> absolutemodes(const SphereInMedium& s, wp lambdamin, wp 
         windowranges(model, s.radius, relmin, relmax, lmax, scaled, "2*pi*radius*n_medium/lambda");
 
     const wp scale = twopi * s.radius;
+    // The wavelength at which the mode's condition 2 pi a n_medium(1/lambda) / lambda = Re z(m(1/lambda))
+    // holds, solved for lambda: next(lambda) = 2 pi a n_medium / Re z, NaN where the mode does not exist.
+    const auto next = [&](const ModeAssignment& mode, wp lambda) {
+        const wp w = 1 / lambda, medium = model.medium().ri(w);
+        // The vacuum wavelength 2 pi a n_medium(1/lambda) / x(m(1/lambda)), x the model's peak.
+        const wp value = scale * medium / model.peak(mode, sphere(w) / medium);
+        return value > 0 && std::isfinite(value) ? value : std::numeric_limits<wp>::quiet_NaN();
+    };
     std::vector<ListedMode> modes;
+    const auto list = [&](const ModeAssignment& mode, wp lambda) {
+        // The full linewidth -2 Im z in size parameter, carried to wavelength by the derivative of
+        // F(lambda) = 2 pi a n_medium/lambda - x(m), x the peak: with v = 1/lambda,
+        // dF/dlambda = -(2 pi a (n + v n') - X'(m) dm/dv) / lambda^2.
+        const wp w = 1 / lambda, medium = model.medium().ri(w);
+        const wp relative = sphere(w) / medium;
+        const wp drelative =
+            (slope(s.sphere, w - v0) * medium - sphere(w) * slope(s.medium, w)) / (medium * medium);
+        const cwp z = model.resonance(mode, relative);
+        const wp dxdm = drelative != 0 ? model.slope(mode, relative, 1e-6 * relative) : 0;
+        const wp dfdlambda = -(scale * (medium + w * slope(s.medium, w)) - dxdm * drelative) * w * w;
+        const bool resolved = widthresolved(z);
+        const wp width = (resolved ? -2 * z.imag() : resolvablewidth) / std::fabs(dfdlambda);
+        modes.push_back({mode[0], mode[1], mode[2], lambda, width, lambda / width, resolved});
+    };
     for (int l = 1; l <= lmax; ++l)
         for (int n = ranges.lowest(l); n <= ranges.highest(l); ++n)
             for (int t = 0; t <= 1; ++t) {
-                // The vacuum wavelength lambda = 2 pi a n_medium(1/lambda) / x(m(1/lambda)), x the peak, by
-                // fixed-point iteration: the media change slowly with the wavelength, so that each
-                // step shrinks the error by a factor of about m1/(m lambda).
-                wp lambda = 0.5 * (lambdamin + lambdamax);
+                const ModeAssignment mode{n, l, t};
+                // Fixed-point iteration from the window's centre: the media change slowly with the
+                // wavelength, so that each step shrinks the error by a factor of about m1/(m lambda).
+                // It has settled when a step moves the wavelength by 1e-15 of it, or when the steps,
+                // below 1e-13, stop shrinking (the rounding of the positions, about 2e-15).
+                wp lambda = 0.5 * (lambdamin + lambdamax), moved = std::numeric_limits<wp>::infinity();
                 bool settled = false, exists = true;
                 for (int step = 0; step < 100 && !settled && exists; ++step) {
-                    const wp w = 1 / lambda, medium = model.medium().ri(w);
-                    const wp next = scale * medium / model.peak({n, l, t}, sphere(w) / medium);
-                    exists = next > 0 && std::isfinite(next);
-                    settled = std::fabs(next - lambda) <= 1e-15 * next;
-                    lambda = next;
+                    const wp value = next(mode, lambda);
+                    exists = !std::isnan(value);
+                    const wp change = std::fabs(value - lambda);
+                    settled = change <= 1e-15 * value || (change <= 1e-13 * value && change >= moved);
+                    moved = change;
+                    lambda = value;
                 }
-                if (!exists || !(lambda >= lambdamin && lambda <= lambdamax)) continue;
-                if (!settled)
-                    refuse("the wavelength of mode " + std::to_string(n) + " " + std::to_string(l) +
-                           (t == 0 ? " TE" : " TM") + " did not settle; the dispersion is too strong");
-                // The full linewidth -2 Im z in size parameter, carried to wavelength by the
-                // derivative of F(lambda) = 2 pi a n_medium/lambda - x(m): with v = 1/lambda,
-                // dF/dlambda = -(2 pi a (n + v n') - X'(m) dm/dv) / lambda^2.
-                const wp w = 1 / lambda, medium = model.medium().ri(w);
-                const wp relative = sphere(w) / medium;
-                const wp drelative =
-                    (slope(s.sphere, w - v0) * medium - sphere(w) * slope(s.medium, w)) / (medium * medium);
-                const cwp z = model.resonance({n, l, t}, relative);
-                const wp dxdm = drelative != 0 ? model.slope({n, l, t}, relative, 1e-6 * relative) : 0;
-                const wp dfdlambda = -(scale * (medium + w * slope(s.medium, w)) - dxdm * drelative) * w * w;
-                const bool resolved = widthresolved(z);
-                const wp width = (resolved ? -2 * z.imag() : resolvablewidth) / std::fabs(dfdlambda);
-                modes.push_back({n, l, t, lambda, width, lambda / width, resolved});
+                if (settled) {
+                    if (lambda >= lambdamin && lambda <= lambdamax) list(mode, lambda);
+                    continue;
+                }
+                // Where the dispersion is too strong for the iteration (each step moving the wavelength
+                // further), the roots of next(lambda) - lambda in the window, bracketed on a grid.
+                bool gaps = false;
+                const std::vector<wp> roots =
+                    windowroots([&](wp x) { return next(mode, x) - x; }, lambdamin, lambdamax, gaps);
+                for (const wp root : roots) list(mode, root);
+                // A condition that changes sign nowhere has no root in the window; one that does not
+                // exist everywhere may hide one where the iteration ended.
+                if (roots.empty() && gaps && exists && lambda >= lambdamin && lambda <= lambdamax && notices)
+                    notices->push_back("mode " + std::to_string(n) + " " + std::to_string(l) +
+                                       (t == 0 ? " TE" : " TM") +
+                                       ": its wavelength did not settle (the dispersion is too strong), so "
+                                       "it is left out of the listing");
             }
     return modes;
 }
 
 } // namespace
 
-std::vector<ListedMode> modelist(const SphereInMedium& sphere, wp lambdamin, wp lambdamax, int lmax) {
-    std::vector<ListedMode> modes = sphere.sphere.empty() ? relativemodes(sphere, lambdamin, lambdamax, lmax)
-                                                          : absolutemodes(sphere, lambdamin, lambdamax, lmax);
+std::vector<ListedMode> modelist(const SphereInMedium& sphere, wp lambdamin, wp lambdamax, int lmax,
+                                 std::vector<std::string>* notices) {
+    std::vector<ListedMode> modes = sphere.sphere.empty()
+                                        ? relativemodes(sphere, lambdamin, lambdamax, lmax)
+                                        : absolutemodes(sphere, lambdamin, lambdamax, lmax, notices);
     std::sort(modes.begin(), modes.end(), [](const ListedMode& a, const ListedMode& b) {
         if (a.wavelength != b.wavelength) return a.wavelength < b.wavelength;
         if (a.l != b.l) return a.l < b.l;

@@ -6,6 +6,7 @@
 #include "resonances/spheremodel.hpp"
 #include "working_precision/working_precision.hpp"
 
+#include <string>
 #include <vector>
 
 namespace velmora {
@@ -58,13 +59,19 @@ struct ListedMode {
 // each mode's wavelength solves 2 pi radius n_medium(1/lambda) / lambda = x(m(1/lambda)) with the RIs of
 // that very wavelength,
 // by fixed-point iteration on the wavelength from the window's centre (each step shrinks the error
-// by about m1/(m lambda)), to a relative 1e-15; the linewidth is -2 Im z over the derivative of
-// that condition, which includes the dispersion across the line.
+// by about m1/(m lambda)), to a relative 1e-15 or until its steps, below 1e-13, stop shrinking; where
+// the dispersion is too strong for the iteration (m1 about m lambda or more), by false position on
+// every sign change of the condition over a grid of the window, so that every mode that lies in the
+// window is listed (at each wavelength where it does). A mode whose iteration stays in the window
+// without settling, and whose condition shows no sign change there but does not exist at every
+// point of the grid, is left out with a notice on `notices` (when given), never the whole listing. The
+// linewidth is -2 Im z over the derivative of that condition, which includes the dispersion across the line.
 //
 // Windows that reach mode numbers above 32000 (beyond the full accuracy of the Bessel functions) or
 // that span more than 20000 mode numbers over the mode orders are refused before any position is
 // computed. Every refusal throws InputOutputError without a file, what() the reason, for example "lmax is
 // 101, but mode orders must lie within 1..100".
-std::vector<ListedMode> modelist(const SphereInMedium& sphere, wp lambdamin, wp lambdamax, int lmax);
+std::vector<ListedMode> modelist(const SphereInMedium& sphere, wp lambdamin, wp lambdamax, int lmax,
+                                 std::vector<std::string>* notices = nullptr);
 
 } // namespace velmora

@@ -93,9 +93,12 @@ void checkspectra(const Settings& settings, const Reconciled& r, const Checker& 
 }
 
 // Number of passes of the frame loop from sframe to the final frame in steps of iframe: fixed
-// before the first pass, zero when the final frame lies before sframe in the step's direction.
-int framepasses(int sframe, int final, int iframe) {
-    return std::max(0, (final - sframe) / iframe + 1);
+// before the first pass, zero when the final frame lies before sframe in the step's direction,
+// however near (a step longer than the distance would otherwise make one pass of the truncated
+// count).
+long long framepasses(long long sframe, long long final, long long iframe) {
+    if (iframe > 0 ? final < sframe : final > sframe) return 0;
+    return (final - sframe) / iframe + 1;
 }
 
 // "line <n>" of peak i in its file; "peak <i + 1>" for a peak list made in memory without lines.
@@ -159,9 +162,8 @@ void checkframes(const Settings& settings, const PeakList& peaks, const std::str
     const long long final = settings.fframe == -1 ? nframes : settings.fframe;
     if (settings.iframe == 0)
         settings.reject("iframe", shown(settings.iframe), "the frame step must not be 0");
-    // The counted loop makes no pass when the final frame lies before sframe in the step's direction.
-    if (settings.iframe > 0 ? final < settings.sframe : final > settings.sframe) return;
-    const long long passes = (final - settings.sframe) / settings.iframe + 1;
+    const long long passes = framepasses(settings.sframe, final, settings.iframe);
+    if (passes == 0) return;
     const long long first = settings.sframe, finalvisited = settings.sframe + (passes - 1) * settings.iframe;
     for (long long visited : {first, finalvisited})
         if (visited < 1 || visited > nframes)
@@ -394,6 +396,16 @@ void validatesettings(const Settings& settings) {
     if (settings.peakmodel != 0 && settings.peakmodel != 1)
         check.reject("peakmodel", settings.peakmodel, "it must be 0 (pole) or 1 (scattering)");
     if (!settings.spectraname.empty()) checkspectra(settings, r, check);
+    // A control character in a file name (a NUL byte ends the name the system sees) would send the
+    // files elsewhere than the name says.
+    for (const auto& [name, value] :
+         {std::pair<const char*, const std::string*>{"peaklistname", &settings.peaklistname},
+          {"base name of the results files", &settings.basename},
+          {"modetablename", &settings.modetablename}})
+        if (std::any_of(value->begin(), value->end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+            settings.reject(name, "\"" + excerpt(*value) + "\"",
+                            "a file name must not hold control characters (a NUL byte, a tab, a line end)");
 }
 
 FramePeaks RunPeaks::of(int frame) const {
@@ -445,7 +457,7 @@ FrameLoop frameloop(const Settings& asread, const PeakList& peaks) {
     frames.first = settings.sframe;
     frames.step = settings.iframe;
     frames.figure = settings.fframe != -1 ? settings.fframe : frames.last;
-    frames.passes = framepasses(frames.first, frames.figure, frames.step);
+    frames.passes = static_cast<int>(framepasses(frames.first, frames.figure, frames.step));
     if (asread.frames)
         frames.figure = asread.fframe != -1 && asread.fframe <= frames.last ? asread.fframe : frames.last;
     return frames;
@@ -596,6 +608,19 @@ ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
         tablelow = wlong * rilong;
         bandhigh = wshort * rishort;
         bandlow = wlong * rilong;
+        // The peaks are held against the table's wavelengths converted as the peaks themselves are,
+        // so that a peak at one of them counts as inside.
+        plan.storedhigh = tablehigh;
+        plan.storedlow = tablelow;
+        const auto outside = std::count_if(
+            vexp.begin(), vexp.end(), [&](wp v) { return !(v >= plan.storedlow && v <= plan.storedhigh); });
+        if (outside > 0)
+            resolved.notices.push_back(shown(static_cast<int>(outside)) + " of the " +
+                                       shown(static_cast<int>(count)) +
+                                       " peaks lie outside the stored mode table's wavelengths " +
+                                       shown(settings.tableshort) + " .. " + shown(settings.tablelong) +
+                                       ": the table holds none of their modes, so they are left out of every "
+                                       "frame's search and fit, flagged outside_table in the peaks table.");
     }
 
     // The RI range relative to the medium, with as many grid points as the absolute one.
@@ -720,29 +745,6 @@ ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
     plan.ri = gridaxis(minri, maxri, iri);
     plan.dispersion = gridaxis(r.mindis, r.maxdis, r.idis);
 
-    // A grid coarser than the particle's modes allow gets a notice for each axis too coarse; the
-    // given modes are not searched for.
-    if (plan.strategy != Strategy::known) {
-        const GridFit grid = gridfit(*plan.model, plan.rif, settings.minrad, settings.maxrad, minri, maxri,
-                                     settings.minl, settings.maxl, v1, v2);
-        const wp medium = std::min(ri1, ri2);
-        const auto coarse = [&](const char* name, wp given, wp per, wp unit) {
-            const wp moved = per * given / unit;
-            if (!(grid.gap > 0) || !(moved > grid.gap / 2)) return;
-            resolved.notices.push_back(
-                settings.label(name) + " is " + shown(given) +
-                ", coarser than this particle allows: one step moves a predicted mode by up to " +
-                approx(moved, 3) + " in size parameter, more than half of " + approx(grid.gap, 3) +
-                ", the 10th-percentile gap between neighbouring predicted modes, so that close peaks may "
-                "swap their modes; " +
-                approx(roundeddown(grid.step(per) * unit), 2) + " or finer would do.");
-        };
-        coarse("irad", settings.irad, grid.perradius, 1);
-        // The RI step is given for the sphere's absolute RI; the grid's is relative to the medium.
-        coarse("iri", settings.iri, grid.perri, medium);
-        if (plan.dispersion.count > 1) coarse("idis", r.idis, grid.perdispersion, 1);
-    }
-
     // The search of one frame scores every grid point against every peak (a live run's frames are
     // checked as they come, see checkfollowedpeaks).
     if (r.fknown != 1 && !live) {
@@ -824,6 +826,31 @@ ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
                     " hours of processor time, more than the hour a table build may take; narrow the "
                     "radius, RI or wavelength range, or the mode orders");
     }
+    // A grid coarser than the particle's modes allow gets a notice for each axis too coarse; the
+    // positions it takes are computed once every bound on the run's work has let the run through. The
+    // given modes are not searched for.
+    if (plan.strategy != Strategy::known) {
+        const GridFit grid = gridfit(*plan.model, plan.rif, settings.minrad, settings.maxrad, minri, maxri,
+                                     settings.minl, settings.maxl, v1, v2);
+        const wp medium = std::min(ri1, ri2);
+        const auto coarse = [&](const char* name, wp given, wp per, wp unit) {
+            const wp moved = per * given / unit;
+            if (!(grid.gap > 0) || !(moved > grid.gap / 2)) return;
+            resolved.notices.push_back(
+                settings.label(name) + " is " + shown(given) +
+                ", coarser than this particle allows: one step moves a predicted mode by up to " +
+                approx(moved, 3) + " in size parameter, more than half of " + approx(grid.gap, 3) +
+                ", the 10th-percentile gap between neighbouring predicted modes, so that close peaks may "
+                "swap their modes; " +
+                approx(roundeddown(grid.step(per) * unit), 2) + " or finer would do.");
+        };
+        coarse("irad", settings.irad, grid.perradius, 1);
+        // The RI step is given for the sphere's absolute RI; the grid's is relative to the medium.
+        coarse("iri", settings.iri, grid.perri, medium);
+        if (plan.dispersion.count > 1) coarse("idis", r.idis, grid.perdispersion, 1);
+    }
+
+    resolved.settings = std::move(settings);
     return resolved;
 }
 

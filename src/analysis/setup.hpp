@@ -47,7 +47,7 @@ std::string referencenotice(const Settings& settings);
 // the settings unchanged.
 Settings advancedapplied(Settings settings);
 
-// The largest work a run may ask for; resolvesetup refuses settings beyond these at start-up, so
+// The largest work a run may ask for; resolvesearch refuses settings beyond these at start-up, so
 // that no input makes a run work for long without a word or take memory out of proportion.
 struct WorkLimits {
     // Points of one search axis (radius, RI or dispersion): round((max - min) / step) + 1.
@@ -85,7 +85,8 @@ struct WorkLimits {
 // that does not lie above 0; mode orders outside 1..100 or minl above maxl; a negative k or ks; a
 // lambda0 or medium coefficient that is not finite; with the reduced search, a radfact or rifact
 // that is not a finite number above 0; jsw outside 0..2; with jsw 1 or 2, stored-table wavelengths
-// that are not finite numbers above 0; fknown other than 0 or 1; a peak model other than 0 or 1. The checks
+// that are not finite numbers above 0; fknown other than 0 or 1; a peak model other than 0 or 1; a
+// file name (peak list, results base name, mode-table file) holding a control character. The checks
 // see the reconciled values.
 void validatesettings(const Settings& settings);
 
@@ -112,6 +113,9 @@ FrameLoop frameloop(const Settings& settings, const PeakList& peaks);
 struct ResolvedSearch {
     SearchPlan plan;
     FrameLoop frames;
+    // The settings as resolved: a separate frame selection in place of sframe, fframe and iframe,
+    // and every "auto" step chosen.
+    Settings settings;
     // Notices of settings that are accepted but only partly usable, one line each, for the console.
     std::vector<std::string> notices;
 };

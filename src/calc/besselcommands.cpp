@@ -1,6 +1,7 @@
 // velmora-calc besselj, hankel and airy: line-by-line front ends to cbesj, cbesh and cairy.
 #include "calc/besselcommands.hpp"
 
+#include "calc/filter.hpp"
 #include "complexbessel/complexbessel.hpp"
 
 #include <cerrno>
@@ -17,9 +18,6 @@ namespace velmora::calc {
 namespace {
 
 using complexbessel::cplx;
-
-// Members per line are bounded so that a mistyped count cannot exhaust memory.
-constexpr long maxmembers = 100000;
 
 enum class Field { real, integer };
 
@@ -43,7 +41,7 @@ bool parse(const std::string& line, const std::vector<Field>& kinds, std::vector
         if (kinds[i] == Field::real) {
             const double v = std::strtod(text, &end);
             if (end == text || *end != '\0' || errno == ERANGE) {
-                reason = "field " + std::to_string(i + 1) + " is \"" + tokens[i] +
+                reason = "field " + std::to_string(i + 1) + " is \"" + excerpt(tokens[i]) +
                          "\", but a real number is needed";
                 return false;
             }
@@ -51,8 +49,8 @@ bool parse(const std::string& line, const std::vector<Field>& kinds, std::vector
         } else {
             const long v = std::strtol(text, &end, 10);
             if (end == text || *end != '\0' || errno == ERANGE) {
-                reason =
-                    "field " + std::to_string(i + 1) + " is \"" + tokens[i] + "\", but an integer is needed";
+                reason = "field " + std::to_string(i + 1) + " is \"" + excerpt(tokens[i]) +
+                         "\", but an integer is needed";
                 return false;
             }
             integers.push_back(v);
@@ -67,39 +65,27 @@ std::string number(double v) {
     return buffer;
 }
 
-// The shared line loop: evaluate(reals, integers, result, reason) fills one result line or reports
-// why the line cannot be evaluated.
+// The line loop of a Bessel subcommand: evaluate(reals, integers, result, reason) fills one result
+// line or reports why the line cannot be evaluated.
 template <class Evaluate>
 int eachline(std::istream& in, std::ostream& out, std::ostream& err, const std::vector<Field>& kinds,
              const char* layout, Evaluate evaluate) {
-    int status = 0;
-    std::string line;
     std::vector<double> reals;
     std::vector<long> integers;
-    for (long lineno = 1; std::getline(in, line); ++lineno) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(" \t") == std::string::npos) continue; // blank lines are skipped
-        std::string reason, result;
-        if (!parse(line, kinds, reals, integers, reason) || !evaluate(reals, integers, result, reason)) {
-            err << "standard input: line " << lineno << ": " << reason << " (fields: " << layout << "): \""
-                << line << "\"\n";
-            status = 2;
-            continue;
-        }
-        out << result << "\r\n";
-    }
-    out.flush();
-    if (!out) {
-        err << "standard output: write error\n";
-        return 2;
-    }
-    return status;
+    return answerlines(
+        in, out, err, layout,
+        [&](const std::string& line, std::string& result, std::string& reason, std::vector<std::string>&) {
+            if (!parse(line, kinds, reals, integers, reason) || !evaluate(reals, integers, result, reason))
+                return false;
+            result += "\r\n";
+            return true;
+        });
 }
 
 bool membercount(long n, std::string& reason) {
-    if (n > maxmembers) {
-        reason = "n is " + std::to_string(n) + ", but at most " + std::to_string(maxmembers) +
-                 " members are computed per line";
+    if (n > complexbessel::largestmembers) {
+        reason = "n is " + std::to_string(n) + ", but at most " +
+                 std::to_string(complexbessel::largestmembers) + " members are computed per line";
         return false;
     }
     return true;

@@ -140,8 +140,9 @@ int main(int argc, char** argv) {
     app.require_subcommand(0, 1);
     app.allow_extras();
     app.footer(
-        "Blank input lines are skipped; a malformed line is named on standard error and the next\n"
-        "line is answered. Exit status: 0, or 2 when a line was malformed or the command line is wrong.");
+        "Blank input lines are skipped; a line that cannot be answered gets the answer \"error\", its\n"
+        "reason goes to standard error, and the next line is answered. Exit status: 0, or 2 when a\n"
+        "line was not answered or the command line is wrong.");
 
     std::vector<CLI::App*> commands;
     for (const Subcommand& filter : filters) {

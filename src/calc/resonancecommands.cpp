@@ -3,6 +3,7 @@
 #include "calc/resonancecommands.hpp"
 
 #include "analysis/modelist.hpp"
+#include "calc/filter.hpp"
 #include "core/errors.hpp"
 #include "resonances/spheremodel.hpp"
 
@@ -44,51 +45,38 @@ bool readfield(const std::string& field, bool integer, double& value) {
     return end != text && *end == '\0' && errno != ERANGE;
 }
 
-// The shared line loop. fields names the fields ("n l m t"), integers marks those that are
-// integers, optional is the number of trailing fields that may be left out; answer(values, result,
-// reason) fills the answer or says why the line cannot be answered.
+// The line loop of a resonance subcommand. fields names the fields ("n l m t"), integers marks those
+// that are integers, optional is the number of trailing fields that may be left out; answer(values,
+// result, reason, notices) fills the answer or says why the line cannot be answered.
 template <class Answer>
 int eachline(std::istream& in, std::ostream& out, std::ostream& err, const std::vector<std::string>& fields,
              const std::vector<bool>& integers, std::size_t optional, Answer answer) {
     std::string layout;
     for (const std::string& f : fields) layout += (layout.empty() ? "" : " ") + f;
-    int status = 0;
-    std::string line;
-    for (long lineno = 1; std::getline(in, line); ++lineno) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::istringstream words(line);
-        std::vector<std::string> tokens;
-        for (std::string w; words >> w;) tokens.push_back(w);
-        if (tokens.empty()) continue;
-        std::string reason, result;
-        std::vector<double> values;
-        if (tokens.size() > fields.size() || tokens.size() + optional < fields.size()) {
-            reason = "expected " + std::to_string(fields.size() - optional) +
-                     (optional ? " to " + std::to_string(fields.size()) : std::string()) + " fields, found " +
-                     std::to_string(tokens.size());
-        } else {
-            for (std::size_t i = 0; i < tokens.size() && reason.empty(); ++i) {
-                double v = 0;
-                if (!readfield(tokens[i], integers[i], v))
-                    reason = fields[i] + " is \"" + tokens[i] + "\", but " +
-                             (integers[i] ? "an integer" : "a real number") + " is needed";
-                values.push_back(v);
-            }
-        }
-        if (!reason.empty() || !answer(values, result, reason)) {
-            err << "standard input: line " << lineno << ": " << reason << " (fields: " << layout << "): \""
-                << line << "\"\n";
-            status = 2;
-            continue;
-        }
-        out << result;
-    }
-    out.flush();
-    if (!out) {
-        err << "standard output: write error\n";
-        return 2;
-    }
-    return status;
+    return answerlines(in, out, err, layout,
+                       [&](const std::string& line, std::string& result, std::string& reason,
+                           std::vector<std::string>& notices) {
+                           std::istringstream words(line);
+                           std::vector<std::string> tokens;
+                           for (std::string w; words >> w;) tokens.push_back(w);
+                           if (tokens.size() > fields.size() || tokens.size() + optional < fields.size()) {
+                               reason = "expected " + std::to_string(fields.size() - optional) +
+                                        (optional ? " to " + std::to_string(fields.size()) : std::string()) +
+                                        " fields, found " + std::to_string(tokens.size());
+                               return false;
+                           }
+                           std::vector<double> values;
+                           for (std::size_t i = 0; i < tokens.size(); ++i) {
+                               double v = 0;
+                               if (!readfield(tokens[i], integers[i], v)) {
+                                   reason = fields[i] + " is \"" + excerpt(tokens[i]) + "\", but " +
+                                            (integers[i] ? "an integer" : "a real number") + " is needed";
+                                   return false;
+                               }
+                               values.push_back(v);
+                           }
+                           return answer(values, result, reason, notices);
+                       });
 }
 
 } // namespace
@@ -96,7 +84,8 @@ int eachline(std::istream& in, std::ostream& out, std::ostream& err, const std::
 int mierescommand(std::istream& in, std::ostream& out, std::ostream& err) {
     const DielectricSphere model;
     return eachline(in, out, err, {"n", "l", "m", "t"}, {true, true, false, true}, 0,
-                    [&](const std::vector<double>& v, std::string& result, std::string& reason) {
+                    [&](const std::vector<double>& v, std::string& result, std::string& reason,
+                        std::vector<std::string>&) {
                         const int n = static_cast<int>(v[0]), l = static_cast<int>(v[1]);
                         if (l < 1 || l > 100) {
                             reason = "l is " + std::to_string(l) + ", but mode orders must lie within 1..100";
@@ -140,7 +129,8 @@ int modescommand(std::istream& in, std::ostream& out, std::ostream& err, const M
     std::vector<bool> integers(fields.size(), false);
     integers.back() = true;
     return eachline(in, out, err, fields, integers, 1,
-                    [&](const std::vector<double>& v, std::string& result, std::string& reason) {
+                    [&](const std::vector<double>& v, std::string& result, std::string& reason,
+                        std::vector<std::string>& notices) {
                         SphereInMedium sphere;
                         sphere.peaks = media.peaks;
                         std::size_t next = 0;
@@ -156,7 +146,7 @@ int modescommand(std::istream& in, std::ostream& out, std::ostream& err, const M
                         const double lambdamin = v[next], lambdamax = v[next + 1];
                         const int lmax = v.size() > next + 2 ? static_cast<int>(v[next + 2]) : 3;
                         try {
-                            result = listing(modelist(sphere, lambdamin, lambdamax, lmax));
+                            result = listing(modelist(sphere, lambdamin, lambdamax, lmax, &notices));
                         } catch (const InputOutputError& refusal) {
                             reason = refusal.what();
                             return false;

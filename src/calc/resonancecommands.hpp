@@ -9,9 +9,10 @@
 
 namespace velmora::calc {
 
-// Each reads lines from in, writes results to out and diagnostics to err, and returns the exit
-// status: 0, or 2 when a line was malformed (the remaining lines are still answered) or the output
-// could not be written. Blank lines are skipped.
+// Each reads lines from in, writes results to out ("error" in place of the answer to a line that
+// cannot be answered) and diagnostics to err, and returns the exit status: 0, or 2 when a line was
+// malformed (the remaining lines are still answered) or the output could not be written. Blank
+// lines are skipped.
 
 // Line "n l m t" (mode number, mode order 1..100, relative RI, polarization 0 TE or other TM):
 // one line "re im steps", the resonance position with 17 significant digits and the number of

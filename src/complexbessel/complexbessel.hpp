@@ -29,4 +29,8 @@ void cbesh(cplx z, dp fnu, int kode, int m, int n, cplx* cy, int& nz, int& ierr)
 // id 0: Ai(z); id 1: Ai'(z). kode 2 multiplies by exp(zeta), zeta = (2/3) z^(3/2).
 void cairy(cplx z, int id, int kode, cplx& ai, int& nz, int& ierr);
 
+// The most members (orders fnu .. fnu + n - 1) that velmora's front ends (velmora-calc, the Python
+// package) compute in one evaluation, so that a mistyped count cannot exhaust memory.
+inline constexpr int largestmembers = 100000;
+
 } // namespace velmora::complexbessel

@@ -6,6 +6,23 @@
 
 namespace velmora {
 
+std::string excerpt(std::string_view text) {
+    static const char hex[] = "0123456789abcdef";
+    std::string quoted;
+    for (const char c : text.substr(0, longestquote)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            quoted.push_back(c);
+        } else {
+            quoted += "\\x";
+            quoted.push_back(hex[byte >> 4]);
+            quoted.push_back(hex[byte & 15]);
+        }
+    }
+    if (text.size() > longestquote) quoted += "... (" + std::to_string(text.size()) + " bytes)";
+    return quoted;
+}
+
 int reportfailure(const std::string& program, std::ostream& err) {
     try {
         throw;

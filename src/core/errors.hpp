@@ -9,9 +9,11 @@
 // input and output errors, 1 when memory runs out or for an internal fault, never an abort.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -28,6 +30,15 @@ class InputOutputError : public std::runtime_error {
   private:
     std::string file_;
 };
+
+// A message quotes at most longestquote characters of a user's input, so that a bad token of
+// megabytes still gives one readable line.
+inline constexpr std::size_t longestquote = 80;
+
+// `text` as a message quotes it: its first longestquote bytes, then "... (N bytes)" when it is
+// longer; bytes that are not printable ASCII are shown as \xNN, so that the quote stays on one
+// line (a NUL byte, a line end or half of a UTF-8 sequence cut by the bound included).
+std::string excerpt(std::string_view text);
 
 // Memory could not be obtained (also when an element count overflows the size arithmetic).
 class MemoryError : public std::runtime_error {

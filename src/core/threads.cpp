@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
@@ -22,18 +21,7 @@
 
 namespace velmora {
 
-int threadcount(int requested) {
-    if (requested > 0) return requested;
-    if (const char* text = std::getenv("VELMORA_THREADS"); text && *text) {
-        char* end = nullptr;
-        errno = 0;
-        const long value = std::strtol(text, &end, 10);
-        if (*end != '\0' || errno == ERANGE || value < 1 || value > INT_MAX)
-            throw InputOutputError("VELMORA_THREADS",
-                                   std::string("'") + text +
-                                       "' is not a thread count; it must be a positive integer");
-        return static_cast<int>(value);
-    }
+int usablecores() {
     cpu_set_t cores;
     CPU_ZERO(&cores);
     if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
@@ -41,6 +29,43 @@ int threadcount(int requested) {
         if (count > 0) return count;
     }
     return 1;
+}
+
+int threadlimit() {
+    return std::min(1024, 4 * usablecores());
+}
+
+std::string threadrefusal(const std::string& setting, long long count) {
+    if (count < 1) return setting + " is " + std::to_string(count) + ", but it must be a positive integer";
+    const int cores = usablecores(), limit = threadlimit();
+    if (count <= limit) return "";
+    return setting + " is " + std::to_string(count) + ", but a run takes at most " + std::to_string(limit) +
+           " threads (" +
+           (limit < 1024 ? "4 x the " + std::to_string(cores) + (cores == 1 ? " core" : " cores") +
+                               " this process may use"
+                         : std::string("never more than 1024")) +
+           ")";
+}
+
+int threadcount(long long requested, const std::string& setting) {
+    if (requested > 0) {
+        if (const std::string refusal = threadrefusal(setting, requested); !refusal.empty())
+            throw InputOutputError("", refusal);
+        return static_cast<int>(requested);
+    }
+    if (const char* text = std::getenv("VELMORA_THREADS"); text && *text) {
+        char* end = nullptr;
+        errno = 0;
+        const long long value = std::strtoll(text, &end, 10);
+        if (*end != '\0' || errno == ERANGE || value < 1)
+            throw InputOutputError("VELMORA_THREADS",
+                                   std::string("'") + text +
+                                       "' is not a thread count; it must be a positive integer");
+        if (const std::string refusal = threadrefusal("VELMORA_THREADS", value); !refusal.empty())
+            throw InputOutputError("", refusal);
+        return static_cast<int>(value);
+    }
+    return usablecores();
 }
 
 namespace {

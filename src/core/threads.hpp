@@ -8,11 +8,27 @@
 
 namespace velmora {
 
+#include <string>
+
+// The cores the process may run on (its CPU affinity, as taskset or a batch scheduler sets it), at
+// least 1.
+int usablecores();
+
+// The most threads a run takes: 4 x usablecores(), and never more than 1024. More threads than cores
+// only wait for each other, and each holds its stack: a mistyped count would take the address
+// space of the process before the first frame.
+int threadlimit();
+
+// The reason a thread count is refused, given as `setting` (its name for the user: "--threads",
+// "threads"), or "" for a count from 1 to threadlimit().
+std::string threadrefusal(const std::string& setting, long long count);
+
 // The thread count of a run: `requested` when it is above 0 (the command line's --threads, the
-// Python package's threads=); otherwise the environment variable VELMORA_THREADS (a positive
-// integer; anything else is refused with an InputOutputError naming the variable); otherwise every
-// core the process may run on (its CPU affinity).
-int threadcount(int requested);
+// Python package's threads=; one beyond threadlimit() is refused with an InputOutputError naming
+// `setting`); otherwise the environment variable VELMORA_THREADS (a positive integer up to
+// threadlimit(); anything else is refused with an InputOutputError naming the variable); otherwise
+// usablecores().
+int threadcount(long long requested, const std::string& setting = "--threads");
 
 // Calls body(i) for every i in 0..count-1 on up to `threads` threads, the calling one among them:
 // each thread takes the next index when it is free (one at a time, in increasing order), so long

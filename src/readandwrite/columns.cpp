@@ -13,9 +13,10 @@ template <std::size_t i> wp termsd(const FrameResult& r) {
     return i < r.sd.size() ? r.sd[i] : notavailable;
 }
 
-// A peak without a mode (flagged unassigned) has no mode number, order or polarization.
+// A peak without a mode (flagged unassigned or outside_table) has no mode number, order or
+// polarization.
 bool hasmode(const FramePeak& s) {
-    return s.peak().flag != PeakFlag::unassigned;
+    return s.peak().flag != PeakFlag::unassigned && s.peak().flag != PeakFlag::outside_table;
 }
 
 std::string polarization(const FramePeak& s) {

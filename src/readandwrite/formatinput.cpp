@@ -18,7 +18,7 @@ namespace {
 
 } // namespace
 
-void readpeakgroup(ValueReader& values, bool withknown, int& previous, PeakList& list, std::size_t i) {
+int readpeakgroup(ValueReader& values, bool withknown, int& previous, PeakList& list) {
     const wp number = values.readreal("the frame number");
     const int numberline = values.linenumber();
     const wp whole = std::trunc(number);
@@ -34,22 +34,13 @@ void readpeakgroup(ValueReader& values, bool withknown, int& previous, PeakList&
                "frame " + std::to_string(frame) + " follows frame " + std::to_string(previous) +
                    ", but frame numbers must not decrease");
     previous = frame;
-    if (list.frame.size() <= i) {
-        list.frame.resize(i + 1);
-        list.wavelength.resize(i + 1);
-        list.line.resize(i + 1);
-        if (withknown) list.known.resize(i + 1);
-    }
-    list.frame[i] = frame;
-    list.line[i] = numberline;
 
     const wp wavelength = values.readreal("the wavelength");
     if (!(wavelength > 0) || !std::isfinite(wavelength))
         reject(values, values.linenumber(),
                "wavelength " + shown(wavelength) + " is not a positive finite number");
-    list.wavelength[i] = wavelength;
+    ModeAssignment mode{};
     if (withknown) {
-        ModeAssignment& mode = list.known[i];
         mode[0] = values.readinteger("the mode number");
         if (mode[0] < 1)
             reject(values, values.linenumber(), "mode number " + std::to_string(mode[0]) + " is below 1");
@@ -58,40 +49,42 @@ void readpeakgroup(ValueReader& values, bool withknown, int& previous, PeakList&
             reject(values, values.linenumber(),
                    "mode order " + std::to_string(mode[1]) + " lies outside 1..100");
         mode[2] = values.readinteger("the polarization code");
+        list.known.push_back(mode);
     }
+    list.frame.push_back(frame);
+    list.line.push_back(numberline);
+    list.wavelength.push_back(wavelength);
+    return numberline;
 }
 
 PeakList formatinput(const std::string& peaklistname, bool withknown, std::ostream& notices) {
-    ValueReader in(peaklistname);
+    LineStream in(peaklistname);
+    return formatinput(in, withknown, notices);
+}
+
+PeakList formatinput(LineStream& in, bool withknown, std::ostream& notices) {
+    ValueReader values(in);
     PeakList list;
-    list.source = peaklistname;
+    list.source = in.filename();
 
-    // Counting pass: every line that holds a value is a peak.
-    std::size_t nmax = 0;
-    for (;;) {
-        in.begingroup();
-        if (!in.valueahead()) break;
-        if (nmax == static_cast<std::size_t>(std::numeric_limits<int>::max()))
-            reject(in, in.linenumber(), "more peak lines than can be counted");
-        ++nmax;
-    }
-    if (nmax == 0) throw InputOutputError(peaklistname, "the peak list holds no peak");
-
-    if (withknown) {
-        notices << "The mode assignments are being read from the input file.\r\n";
-        list.known.resize(nmax);
-    }
-    list.frame.resize(nmax);
-    list.wavelength.resize(nmax);
-    list.line.resize(nmax);
-
-    // Storing pass.
-    ValueReader values(peaklistname);
+    // One pass over the file. The peak count is that of the lines that hold a value; a peak whose
+    // values continue on further lines uses up peaks of that count, and the file ends before the
+    // last of them, as the reading of a count fixed beforehand ends.
+    bool continued = false;
     int previous = 1;
-    for (std::size_t i = 0; i < nmax; ++i) {
+    for (;;) {
         values.begingroup();
-        readpeakgroup(values, withknown, previous, list, i);
+        if (!values.valueahead()) break;
+        if (list.frame.empty() && withknown)
+            notices << "The mode assignments are being read from the input file.\r\n";
+        if (list.frame.size() == static_cast<std::size_t>(std::numeric_limits<int>::max()))
+            reject(values, values.linenumber(), "more peak lines than can be counted");
+        const int numberline = readpeakgroup(values, withknown, previous, list);
+        continued = continued || values.linenumber() != numberline;
     }
+    if (list.frame.empty()) throw InputOutputError(in.filename(), "the peak list holds no peak");
+    // The peak the count still expects: "end of file while reading the frame number".
+    if (continued) values.readreal("the frame number");
     return list;
 }
 

@@ -91,7 +91,12 @@ std::string FreeFormRecord::line() const {
 
 RecordFile::RecordFile(const std::string& filename, Mode mode) : filename_(filename) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::create ? O_TRUNC : O_APPEND);
-    descriptor_ = ::open(filename.c_str(), flags, 0666);
+    if (mode == Mode::open) {
+        // Created here only when it was missing, so that a discarded file was this object's own.
+        descriptor_ = ::open(filename.c_str(), flags | O_EXCL, 0666);
+        created_ = descriptor_ >= 0;
+    }
+    if (descriptor_ < 0) descriptor_ = ::open(filename.c_str(), flags, 0666);
     if (descriptor_ < 0)
         throw InputOutputError(filename, std::string("cannot open for writing: ") + std::strerror(errno));
 }
@@ -123,6 +128,13 @@ long long RecordFile::end() const {
 
 void RecordFile::truncate(long long size) noexcept {
     if (descriptor_ >= 0) (void)!::ftruncate(descriptor_, static_cast<off_t>(size));
+}
+
+void RecordFile::discard() noexcept {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
+    if (created_) ::unlink(filename_.c_str());
+    created_ = false;
 }
 
 void RecordFile::close() {

@@ -50,9 +50,13 @@ class FreeFormRecord {
 // every write reaches the file in one piece before it returns, so a run that ends at any moment
 // leaves each file ending where a write ended. Failures to create or write throw InputOutputError
 // naming the file and the system's reason.
+//
+// Mode::open opens it for appending without cutting it, created when missing, so that several files
+// can all be opened before any of them is cut (truncate(0)): a file that cannot be opened then
+// leaves the others as they were, and discard() removes those the opening created.
 class RecordFile {
   public:
-    enum class Mode { create, append };
+    enum class Mode { create, append, open };
     RecordFile(const std::string& filename, Mode mode);
     ~RecordFile();
     RecordFile(const RecordFile&) = delete;
@@ -65,10 +69,13 @@ class RecordFile {
     void truncate(long long size) noexcept;
     // Closes, reporting a failure; the destructor closes silently.
     void close();
+    // Closes, and removes the file when this object created it.
+    void discard() noexcept;
 
   private:
     std::string filename_;
     int descriptor_ = -1;
+    bool created_ = false;
 };
 
 } // namespace velmora

@@ -28,6 +28,7 @@ template <typename F> void eachcolumn(PeakList& one, PeakList& other, F f) {
     f(one.fwhm_sigma, other.fwhm_sigma);
     f(one.amplitude, other.amplitude);
     f(one.snr, other.snr);
+    f(one.instrumentfwhm, other.instrumentfwhm);
 }
 
 } // namespace
@@ -88,7 +89,8 @@ void GrowingPeakList::legacyline(std::string_view text) {
     if (blank(text)) return;
     // A peak's values stand on its line: the batch reader, which counts one peak per line that holds
     // a value, refuses a file whose groups continue on the next line, at its end.
-    ValueReader probe(filename_, std::string(text), lines_);
+    LineStream probed(filename_, std::string(text), lines_);
+    ValueReader probe(probed);
     probe.begingroup();
     probe.readreal("the frame number");
     for (int more = withknown_ ? 4 : 1; more > 0; --more) {
@@ -100,9 +102,10 @@ void GrowingPeakList::legacyline(std::string_view text) {
                                (withknown_ ? " and the mode number, mode order and polarization" : ""));
         probe.readtext("a value");
     }
-    ValueReader values(filename_, std::string(text), lines_);
+    LineStream line(filename_, std::string(text), lines_);
+    ValueReader values(line);
     values.begingroup();
-    readpeakgroup(values, withknown_, previous_, peaks_, peaks_.frame.size());
+    readpeakgroup(values, withknown_, previous_, peaks_);
 }
 
 PeakList GrowingPeakList::take(int frame) {

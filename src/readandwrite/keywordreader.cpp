@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <limits>
 #include <set>
-#include <sstream>
 #include <type_traits>
 #include <utility>
 
@@ -28,14 +27,23 @@ namespace {
 
 // A value as a message shows it.
 std::string showvalue(const toml::node& node) {
-    if (const auto* s = node.as_string()) return tomlstring(s->get());
+    if (const auto* s = node.as_string())
+        return s->get().size() <= longestquote ? tomlstring(s->get()) : "\"" + excerpt(s->get()) + "\"";
     if (const auto* i = node.as_integer()) return std::to_string(i->get());
     if (const auto* f = node.as_floating_point()) return realtext(f->get());
     if (const auto* b = node.as_boolean()) return b->get() ? "true" : "false";
     if (node.is_table()) return "a table";
-    std::ostringstream text;
-    node.visit([&](const auto& value) { text << value; });
-    return text.str();
+    if (node.is_date()) return "a date";
+    if (node.is_time()) return "a time";
+    if (node.is_date_time()) return "a date and time";
+    // An array element by element, as TOML writes it ("[ 1.0, 2.0 ]"): toml++'s own printing of
+    // numbers is not defined for every value.
+    const auto* array = node.as_array();
+    if (!array || array->empty()) return "[]";
+    std::string text = "[ ";
+    for (std::size_t i = 0; i < array->size() && text.size() <= longestquote; ++i)
+        text += (i == 0 ? "" : ", ") + showvalue(*array->get(i));
+    return text.size() <= longestquote ? text + " ]" : text.substr(0, longestquote) + "... ]";
 }
 
 int lineof(const toml::source_region& source) {
@@ -284,15 +292,28 @@ Settings readkeywordtext(std::string_view text, const std::string& filename) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         normal += text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n') ? '\n' : text[i];
     }
-    toml::table root;
-    try {
-        root = toml::parse(normal, filename);
-    } catch (const toml::parse_error& error) {
-        const toml::source_position& at = error.source().begin;
-        throw InputOutputError(filename, "line " + std::to_string(at.line) + ", column " +
-                                             std::to_string(at.column) + ": " +
-                                             std::string(error.description()));
-    }
+    // The parser sees the text only once it has parsed the text's ASCII stand-in, whose characters
+    // beyond ASCII are "@", so that none of them lies where the parser would classify it
+    // (tomltext.hpp).
+    checktomlcharacters(normal, filename);
+    const auto parse = [&](const std::string& text) {
+        try {
+            return toml::parse(text, filename);
+        } catch (const toml::parse_error& error) {
+            const toml::source_position& at = error.source().begin;
+            const char32_t there =
+                characterat(normal, static_cast<int>(at.line), static_cast<int>(at.column));
+            const std::string reason =
+                there >= 0x80 ? "the character " + codepoint(there) +
+                                    " lies outside the quotes of a text and outside a comment, where TOML "
+                                    "allows ASCII alone; write a unit in a comment (# ...) after the value"
+                              : std::string(error.description());
+            throw InputOutputError(filename, "line " + std::to_string(at.line) + ", column " +
+                                                 std::to_string(at.column) + ": " + reason);
+        }
+    };
+    parse(asciistandin(normal));
+    const toml::table root = parse(normal);
 
     Settings settings = settingsof(root, filename, true);
     settings.folder = std::filesystem::path(filename).parent_path().string();
@@ -346,7 +367,8 @@ Settings readkeywordvalues(const std::map<std::string, KeywordValue>& values, co
 }
 
 Settings readkeywordfile(const std::string& filename) {
-    return readkeywordtext(readwholefile(filename), filename);
+    // A keyword file holds a few kilobytes; a file of megabytes is of another kind.
+    return readkeywordtext(readwholefile(filename, 1 << 20), filename);
 }
 
 } // namespace velmora

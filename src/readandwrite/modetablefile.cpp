@@ -3,10 +3,9 @@
 #include "core/errors.hpp"
 #include "core/numbers.hpp"
 #include "core/version.hpp"
+#include "readandwrite/digest.hpp"
 #include "readandwrite/freeform.hpp"
 #include "readandwrite/valuereader.hpp"
-
-#include <openssl/evp.h>
 
 #include <bit>
 #include <charconv>
@@ -129,7 +128,7 @@ class DescriptionLine {
         wp value = 0;
         const auto result = std::from_chars(w.data(), w.data() + w.size(), value);
         if (w.empty() || result.ec != std::errc() || result.ptr != w.data() + w.size())
-            fail("'" + std::string(w) + "' is not a real number");
+            fail("'" + excerpt(w) + "' is not a real number");
         return value;
     }
     template <typename Integer> Integer integer() {
@@ -137,7 +136,7 @@ class DescriptionLine {
         Integer value = 0;
         const auto result = std::from_chars(w.data(), w.data() + w.size(), value);
         if (w.empty() || result.ec != std::errc() || result.ptr != w.data() + w.size())
-            fail("'" + std::string(w) + "' is not an integer");
+            fail("'" + excerpt(w) + "' is not an integer");
         return value;
     }
     std::string rest() {
@@ -214,32 +213,9 @@ void jswreadwrite(int jsw, ModeTable& modetable, const ModeRanges& modes, int nr
 }
 
 std::string modetabledigest(const ModeTable& modetable, const ModeRanges& modes, int nri) {
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        throw MemoryError("cannot set up the digest of the mode table");
-    std::string block;
-    const auto flush = [&] {
-        if (EVP_DigestUpdate(context.get(), block.data(), block.size()) != 1)
-            throw MemoryError("cannot form the digest of the mode table");
-        block.clear();
-    };
-    fileorder(modetable, modes, nri, [&](wp value) {
-        std::uint64_t bits = std::isnan(value) ? 0x7ff8000000000000u : std::bit_cast<std::uint64_t>(value);
-        for (int byte = 0; byte < 8; ++byte, bits >>= 8) block.push_back(static_cast<char>(bits & 0xff));
-        if (block.size() >= 1 << 16) flush();
-    });
-    flush();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
-        throw MemoryError("cannot form the digest of the mode table");
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text.push_back(hex[digest[i] >> 4]);
-        text.push_back(hex[digest[i] & 15]);
-    }
-    return text;
+    Sha256 digest;
+    fileorder(modetable, modes, nri, [&](wp value) { digest.add(value); });
+    return digest.hex();
 }
 
 namespace {
@@ -475,7 +451,7 @@ void checkwholevalues(const ModeTable& modetable, const ModeRanges& modes, int n
         const std::string field = untrimmedfield(value);
         if (written != trimmed(field))
             throw InputOutputError(filename,
-                                   "line " + std::to_string(next + 1) + ": '" + std::string(written) +
+                                   "line " + std::to_string(next + 1) + ": '" + excerpt(written) +
                                        "' is not a whole value as velmora writes them (17 significant "
                                        "digits): the file was cut short or changed" +
                                        rewrite);

@@ -4,13 +4,13 @@
 #include "core/numbers.hpp"
 #include "readandwrite/formatinput.hpp"
 #include "readandwrite/freeform.hpp"
+#include "readandwrite/inputtext.hpp"
 #include "readandwrite/valuereader.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
-#include <fstream>
 #include <limits>
 #include <vector>
 
@@ -63,7 +63,7 @@ void readcsvrow(const std::string& filename, std::string_view row, int line, con
         const auto [stop, error] = std::from_chars(cell.data(), cell.data() + cell.size(), values[c]);
         if (cell.empty() || error != std::errc() || stop != cell.data() + cell.size())
             throw InputOutputError(filename, where + ", column " + std::to_string(c + 1) + " (" + columns[c] +
-                                                 "): \"" + std::string(cell) + "\" is not a number");
+                                                 "): \"" + excerpt(cell) + "\" is not a number");
     }
     const auto refuse = [&](std::size_t c, const std::string& reason) {
         throw InputOutputError(filename, where + ", column " + std::to_string(c + 1) + " (" + columns[c] +
@@ -96,14 +96,19 @@ void readcsvrow(const std::string& filename, std::string_view row, int line, con
     if (cell.empty() || error != std::errc() || stop != cell.data() + cell.size() || !(fwhm > 0) ||
         !std::isfinite(fwhm))
         throw InputOutputError(filename, where + ", column " + std::to_string(layout.instrument + 1) +
-                                             " (instrument_fwhm): \"" + std::string(cell) +
+                                             " (instrument_fwhm): \"" + excerpt(cell) +
                                              "\" is not a positive finite number");
     list.instrumentfwhm.push_back(fwhm);
 }
 
 PeakList readcsvpeaklist(const std::string& filename, bool withknown) {
-    const std::string text = readwholefile(filename);
-    if (!iscsvpeaklist(text))
+    LineStream in(filename);
+    return readcsvpeaklist(in, withknown);
+}
+
+PeakList readcsvpeaklist(LineStream& in, bool withknown) {
+    const std::string& filename = in.filename();
+    if (!iscsvpeaklist(in.start(csvpeaklistheader.size() + 1)))
         throw InputOutputError(filename,
                                "line 1: the header row is not \"" + std::string(csvpeaklistheader) + "\"");
     if (withknown)
@@ -112,14 +117,10 @@ PeakList readcsvpeaklist(const std::string& filename, bool withknown) {
                                "for known assignments");
     PeakList list;
     list.source = filename;
-    std::string_view rest(text);
     CsvLayout layout;
     int previous = 1;
-    for (int line = 1; !rest.empty(); ++line) {
-        const std::size_t end = rest.find('\n');
-        std::string_view row = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+    for (std::string_view row; in.next(row);) {
+        const int line = in.linenumber();
         if (line == 1) {
             layout = csvlayout(row);
             continue;
@@ -132,14 +133,12 @@ PeakList readcsvpeaklist(const std::string& filename, bool withknown) {
 }
 
 PeakList readpeaklist(const std::string& filename, bool withknown, std::ostream& notices) {
-    // Only the first bytes are looked at: a legacy list cannot start with the header, since it holds
-    // no text. A file that cannot be read is left to the legacy reader's message.
-    std::ifstream in(filename, std::ios::binary);
-    std::string start(csvpeaklistheader.size() + 1, '\0');
-    in.read(start.data(), static_cast<std::streamsize>(start.size()));
-    start.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    if (iscsvpeaklist(start)) return readcsvpeaklist(filename, withknown);
-    return formatinput(filename, withknown, notices);
+    // The file is opened once and read as a stream, so that a FIFO serves as a file does. Only its
+    // first bytes decide the format: a legacy list cannot start with the header, since it holds no
+    // text.
+    LineStream in(filename);
+    if (iscsvpeaklist(in.start(csvpeaklistheader.size() + 1))) return readcsvpeaklist(in, withknown);
+    return formatinput(in, withknown, notices);
 }
 
 std::string csvpeaklistheaderrow(bool instrument) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "core/inputs.hpp"
+#include "readandwrite/inputtext.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -33,6 +34,8 @@ bool iscsvpeaklist(std::string_view text);
 // number, a fwhm_sigma that is negative or not finite, an amplitude or snr that is not finite, and a
 // list without any peak. The list carries no mode assignments: with `withknown` it is refused.
 PeakList readcsvpeaklist(const std::string& filename, bool withknown);
+// The same from a stream already open (inputtext.hpp), whose first bytes may have been looked at.
+PeakList readcsvpeaklist(LineStream& in, bool withknown);
 
 // What the CSV peak list's header row `header` (without its line end) says of its rows: the number
 // of fields, and the place of the column instrument_fwhm (0 when there is none).
@@ -48,7 +51,9 @@ void readcsvrow(const std::string& filename, std::string_view row, int line, con
                 int& previous, PeakList& list);
 
 // The peak list of a run: the CSV peak list when the file starts with its header, otherwise the
-// legacy peak list (formatinput, with its notice on `notices`).
+// legacy peak list (formatinput, with its notice on `notices`). The file is opened once and read
+// once, as a stream, in lines of at most longestline bytes, so that a FIFO, /dev/stdin or a file of
+// any size is read in bounded memory.
 PeakList readpeaklist(const std::string& filename, bool withknown, std::ostream& notices);
 
 // The CSV text of a peak list that carries the line-shape columns, header row first; the column

@@ -6,45 +6,56 @@
 
 namespace velmora {
 
-void writeheaders(const std::string& outputname, const std::string& altoutputname, int k,
-                  const ModeRanges& modes, const Medium& medium) {
-    // The index-and-radius file comes first, so that when it fails the main file stays untouched.
-    RecordFile indexfile(altoutputname, RecordFile::Mode::create);
+LegacyHeaders legacyheaders(int k, const ModeRanges& modes, const Medium& medium) {
+    LegacyHeaders headers;
     FreeFormRecord heading;
     heading.text("Frame").tab().text("Radius").tab();
     for (int i = 0; i <= k; ++i) heading.text("m").text(std::string(1, static_cast<char>('0' + i))).tab();
     heading.text("Midpoint wavenumber").tab().text("Midpoint wavelength").tab();
     heading.text("Mean error wavenumber^2").tab().text("Mean error wavelength^2");
-    indexfile.write(heading);
-    indexfile.close();
+    headers.index = heading.line();
 
-    RecordFile mainfile(outputname, RecordFile::Mode::create);
-    mainfile.write(FreeFormRecord().text(
-        "Note: to change the RI function into one of wavelength replace v with 1/wavelength."));
-    mainfile.write(FreeFormRecord().text("The RI function is the relative RI of the sphere."));
-    mainfile.write(FreeFormRecord());
-    mainfile.write(
-        FreeFormRecord().text("The RI of the medium (the terms in ms0 + ms1*v + ... + msk0*v^k0):"));
+    std::string& main = headers.main;
+    main += FreeFormRecord()
+                .text("Note: to change the RI function into one of wavelength replace v with 1/wavelength.")
+                .line();
+    main += FreeFormRecord().text("The RI function is the relative RI of the sphere.").line();
+    main += FreeFormRecord().line();
+    main +=
+        FreeFormRecord().text("The RI of the medium (the terms in ms0 + ms1*v + ... + msk0*v^k0):").line();
     FreeFormRecord terms;
     for (wp coefficient : medium.coefficients) terms.number(coefficient).tab();
-    mainfile.write(terms);
-    mainfile.write(FreeFormRecord());
-    mainfile.write(FreeFormRecord().text("Mode range during search"));
+    main += terms.line();
+    main += FreeFormRecord().line();
+    main += FreeFormRecord().text("Mode range during search").line();
     for (int l = modes.minl; l <= modes.maxl; ++l) {
-        mainfile.write(FreeFormRecord()
-                           .text("l =")
-                           .tab()
-                           .number(l)
-                           .tab()
-                           .text("n =")
-                           .tab()
-                           .number(modes.lowest(l))
-                           .tab()
-                           .text("to")
-                           .tab()
-                           .number(modes.highest(l)));
+        main += FreeFormRecord()
+                    .text("l =")
+                    .tab()
+                    .number(l)
+                    .tab()
+                    .text("n =")
+                    .tab()
+                    .number(modes.lowest(l))
+                    .tab()
+                    .text("to")
+                    .tab()
+                    .number(modes.highest(l))
+                    .line();
     }
-    mainfile.write(FreeFormRecord());
+    main += FreeFormRecord().line();
+    return headers;
+}
+
+void writeheaders(const std::string& outputname, const std::string& altoutputname, int k,
+                  const ModeRanges& modes, const Medium& medium) {
+    const LegacyHeaders headers = legacyheaders(k, modes, medium);
+    // The index-and-radius file comes first, so that when it fails the main file stays untouched.
+    RecordFile indexfile(altoutputname, RecordFile::Mode::create);
+    indexfile.write(headers.index);
+    indexfile.close();
+    RecordFile mainfile(outputname, RecordFile::Mode::create);
+    mainfile.write(headers.main);
     mainfile.close();
 }
 

@@ -20,9 +20,15 @@
 
 namespace velmora {
 
-// Creates both results files afresh (the index-and-radius file first) with their headers:
-// parameter layout for k, the medium RI coefficients ms0 .. msks and the mode-number range of every
-// mode order. Failures throw InputOutputError naming the file.
+// The headers of both results files, line ends included: the parameter layout for k, the medium RI
+// coefficients ms0 .. msks and the mode-number range of every mode order.
+struct LegacyHeaders {
+    std::string main, index;
+};
+LegacyHeaders legacyheaders(int k, const ModeRanges& modes, const Medium& medium);
+
+// Creates both results files afresh (the index-and-radius file first) with their headers
+// (legacyheaders). Failures throw InputOutputError naming the file.
 void writeheaders(const std::string& outputname, const std::string& altoutputname, int k,
                   const ModeRanges& modes, const Medium& medium);
 

@@ -5,10 +5,13 @@
 #include "readandwrite/resultsrecords.hpp"
 #include "readandwrite/valuereader.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <span>
 #include <system_error>
 
@@ -99,7 +102,7 @@ wp fieldnumber(const std::string& field, const TableColumn& column, const std::s
     wp value = notavailable;
     if (field.empty()) return value;
     const std::string where =
-        "line " + std::to_string(number) + ": " + column.name + " is \"" + field + "\", ";
+        "line " + std::to_string(number) + ": " + column.name + " is \"" + excerpt(field) + "\", ";
     if (!parsereal(field, value)) throw InputOutputError(name, where + "but it must be a number");
     if (column.kind == ColumnKind::integer && !(std::isfinite(value) && value == std::trunc(value)))
         throw InputOutputError(name, where + "but it must be a whole number");
@@ -119,13 +122,15 @@ ColumnKind shownkind(const std::vector<std::string>& fields) {
     return integers ? ColumnKind::integer : ColumnKind::real;
 }
 
-// Reads a table file into `table`, the schema's columns without rows.
-Table readtable(const std::string& name, Table table, std::vector<std::string>& notices) {
-    const std::string text = readwholefile(name);
+// Reads the text of a table file into `table`, the schema's columns without rows; the frame of a
+// last row cut off joins `cut`.
+Table readtable(const std::string& name, std::string_view text, Table table,
+                std::vector<std::string>& notices, std::set<int>& cut) {
     ResultsRecords divided = dividerecords(text, name, ResultsLayout::rows, ',');
     if (divided.header.empty())
         throw InputOutputError(name, "is empty, but a table begins with its header row");
     if (divided.cut) {
+        cut.insert(divided.records.back().frame);
         notices.push_back(name +
                           ": its last row is cut off (the run that wrote it was killed while writing it); "
                           "the row is left out");
@@ -221,13 +226,155 @@ void writetableheaders(const std::string& framesname, const std::string& peaksna
     peaks.close();
 }
 
-ReadTables readtables(const std::string& framesname, const std::string& peaksname) {
+namespace {
+
+// A frame's records in the files of a results set, as counted there.
+struct FrameTally {
+    int framesrows = 0;    // rows in the frames table
+    int peaks = 0;         // the peaks its frames row counts
+    bool assigned = false; // its frames row gives peaks_left_out: the frame has an assignment
+    int peakrows = 0, blocks = 0, indexrows = 0;
+};
+
+// The whole records of a file: a record cut off at its end does not count.
+std::vector<FrameRecord> wholerecords(std::string_view text, const std::string& name, ResultsLayout layout,
+                                      char separator) {
+    ResultsRecords divided = dividerecords(text, name, layout, separator);
+    if (divided.cut) divided.records.pop_back();
+    return std::move(divided.records);
+}
+
+std::string counted(int count, const char* one, const char* many) {
+    return (count == 0 ? "no" : std::to_string(count)) + " " + (count == 1 ? one : many);
+}
+
+} // namespace
+
+std::vector<FrameFault> framefaults(const ResultsTexts& texts) {
+    std::map<int, FrameTally> tally;
+    // The frames table counts each frame's peaks and tells whether it has an assignment, where it has
+    // those columns (a table written by hand may not).
+    bool counts = false;
+    if (texts.frames) {
+        const ResultsRecords divided =
+            dividerecords(*texts.frames, texts.framesname, ResultsLayout::rows, ',');
+        const std::vector<std::string> names = csvfields(content(divided.header), texts.framesname, 1);
+        const auto at = [&](std::string_view column) {
+            return static_cast<std::size_t>(std::find(names.begin(), names.end(), column) - names.begin());
+        };
+        const std::size_t peaks = at("peaks"), leftout = at("peaks_left_out");
+        counts = peaks < names.size() && leftout < names.size();
+        for (const FrameRecord& record :
+             wholerecords(*texts.frames, texts.framesname, ResultsLayout::rows, ',')) {
+            FrameTally& frame = tally[record.frame];
+            ++frame.framesrows;
+            if (!counts) continue;
+            const std::vector<std::string> fields =
+                csvfields(content(record.bytes), texts.framesname, record.line);
+            if (fields.size() != names.size()) continue; // the reading of the table names it
+            const std::string& count = fields[peaks];
+            const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), frame.peaks);
+            if (error != std::errc() || end != count.data() + count.size()) frame.peaks = -1;
+            frame.assigned = !fields[leftout].empty();
+        }
+    }
+    if (texts.peaks)
+        for (const FrameRecord& record :
+             wholerecords(*texts.peaks, texts.peaksname, ResultsLayout::rows, ','))
+            ++tally[record.frame].peakrows;
+    if (texts.main)
+        for (const FrameRecord& record :
+             wholerecords(*texts.main, texts.mainname, ResultsLayout::blocks, '\t'))
+            ++tally[record.frame].blocks;
+    if (texts.index)
+        for (const FrameRecord& record :
+             wholerecords(*texts.index, texts.indexname, ResultsLayout::rows, '\t'))
+            ++tally[record.frame].indexrows;
+
+    std::vector<FrameFault> faults;
+    for (const auto& [frame, t] : tally) {
+        const std::string name = "frame " + std::to_string(frame);
+        std::string reason;
+        if (texts.frames && t.framesrows != 1) {
+            reason = name + " has " + counted(t.framesrows, "row", "rows") + " in " + texts.framesname;
+        } else if (texts.frames && counts) {
+            // What the frames row asks of the other files.
+            const int rows = t.assigned ? t.peaks : 0, records = t.assigned ? 1 : 0;
+            const std::string given = "its row in " + texts.framesname +
+                                      (t.assigned ? " counts " + counted(t.peaks, "peak", "peaks")
+                                                  : std::string(" gives it no assignment"));
+            if (texts.peaks && t.peakrows != rows)
+                reason = name + " has " + counted(t.peakrows, "row", "rows") + " in " + texts.peaksname +
+                         ", but " + given;
+            else if (texts.main && t.blocks != records)
+                reason = name + " has " + counted(t.blocks, "block", "blocks") + " in " + texts.mainname +
+                         ", but " + given;
+            else if (texts.index && t.indexrows != records)
+                reason = name + " has " + counted(t.indexrows, "row", "rows") + " in " + texts.indexname +
+                         ", but " + given;
+        } else if (texts.main && texts.index && t.blocks != t.indexrows) {
+            reason = name + " has " + counted(t.blocks, "block", "blocks") + " in " + texts.mainname +
+                     " and " + counted(t.indexrows, "row", "rows") + " in " + texts.indexname;
+        }
+        if (!reason.empty()) faults.push_back({frame, reason});
+    }
+    return faults;
+}
+
+namespace {
+
+// The table without the rows of the frames `left` (its first column holds the frame).
+void leaveout(Table& table, const std::set<int>& left) {
+    const TableColumn* frames = table.column("frame");
+    if (!frames || left.empty()) return;
+    std::vector<bool> keep(table.rows);
+    for (std::size_t r = 0; r < table.rows; ++r) keep[r] = !left.count(static_cast<int>(frames->numbers[r]));
+    for (TableColumn& column : table.columns) {
+        std::size_t to = 0;
+        for (std::size_t r = 0; r < table.rows; ++r) {
+            if (!keep[r]) continue;
+            if (to != r && !column.numbers.empty()) column.numbers[to] = column.numbers[r];
+            if (to != r && !column.texts.empty()) column.texts[to] = std::move(column.texts[r]);
+            ++to;
+        }
+        if (!column.numbers.empty()) column.numbers.resize(to);
+        if (!column.texts.empty()) column.texts.resize(to);
+    }
+    table.rows = static_cast<std::size_t>(std::count(keep.begin(), keep.end(), true));
+}
+
+} // namespace
+
+ReadTables readtables(const std::string& framesname, const std::string& peaksname,
+                      const std::string& mainname, const std::string& indexname) {
     ReadTables read;
-    read.frames = readtable(framesname, framestable({}), read.notices);
     std::error_code error;
-    read.peaks = std::filesystem::exists(peaksname, error)
-                     ? readtable(peaksname, peakstable({}), read.notices)
-                     : peakstable({});
+    const auto there = [&](const std::string& name) {
+        return !name.empty() && std::filesystem::exists(name, error);
+    };
+    const std::string framestext = readwholefile(framesname);
+    const std::string peakstext = there(peaksname) ? readwholefile(peaksname) : std::string();
+    std::set<int> cut; // frames whose cut row is left out with a notice already
+    read.frames = readtable(framesname, framestext, framestable({}), read.notices, cut);
+    read.peaks = there(peaksname) ? readtable(peaksname, peakstext, peakstable({}), read.notices, cut)
+                                  : peakstable({});
+
+    ResultsTexts texts{mainname, indexname, framesname, peaksname, {}, {}, framestext, {}};
+    if (there(peaksname)) texts.peaks = peakstext;
+    const std::string maintext = there(mainname) ? readwholefile(mainname) : std::string();
+    const std::string indextext = there(indexname) ? readwholefile(indexname) : std::string();
+    if (there(mainname)) texts.main = maintext;
+    if (there(indexname)) texts.index = indextext;
+    std::set<int> left;
+    for (const FrameFault& fault : framefaults(texts)) {
+        if (!cut.count(fault.frame))
+            read.notices.push_back(
+                fault.reason +
+                " (a run killed while writing it, or files changed since); the frame is left out");
+        left.insert(fault.frame);
+    }
+    leaveout(read.frames, left);
+    leaveout(read.peaks, left);
     return read;
 }
 

@@ -18,4 +18,26 @@ std::string tomlstring(std::string_view text);
 // "-inf" for the values that are not finite.
 std::string realtext(wp value, int digits = 0);
 
+// The parser of the keyword file classifies characters (whitespace or not) with tables that hold no
+// answer for most characters beyond ASCII: wherever it asks, such a character leads it to a point it
+// must never reach. It asks outside strings and comments, and inside a basic string after a
+// backslash. So a keyword file reaches it only in two steps: checktomlcharacters, then a parse of
+// asciistandin's text, in which every character beyond ASCII is "@", which TOML allows only inside
+// strings and comments; only when that parses is the text itself parsed.
+
+// Refuses, by an InputOutputError naming the file, the line and the column (in characters), text
+// that is not UTF-8 (a byte that begins or continues no character, an overlong form, a surrogate, a
+// code point beyond U+10FFFF), or that holds a character beyond ASCII right after a backslash (blanks
+// and line ends between them aside). A byte-order mark at the start is allowed.
+void checktomlcharacters(std::string_view text, const std::string& filename);
+
+// Checked text with every character beyond ASCII as "@" (and without a byte-order mark), so that its
+// lines and columns, counted in characters, are those of the text.
+std::string asciistandin(std::string_view text);
+
+// The character of checked text at a line and column (from 1, in characters), 0 beyond its end; and a
+// code point as messages show it, "U+00B5".
+char32_t characterat(std::string_view text, int line, int column);
+std::string codepoint(char32_t point);
+
 } // namespace velmora

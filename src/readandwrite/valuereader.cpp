@@ -10,7 +10,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <utility>
 
 namespace velmora {
 
@@ -86,7 +85,7 @@ bool parsereal(std::string_view text, wp& value) {
     return error == std::errc() && end == last;
 }
 
-std::string readwholefile(const std::string& filename) {
+std::string readwholefile(const std::string& filename, std::size_t largest) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(filename.c_str(), "rb"), std::fclose);
     if (!file) throw InputOutputError(filename, std::string("cannot open: ") + std::strerror(errno));
     std::string content;
@@ -94,6 +93,9 @@ std::string readwholefile(const std::string& filename) {
     for (;;) {
         const std::size_t count = std::fread(buffer, 1, sizeof buffer, file.get());
         content.append(buffer, count);
+        if (content.size() > largest)
+            throw InputOutputError(filename, "holds more than " + std::to_string(largest) +
+                                                 " bytes, more than a file of this kind holds");
         if (count < sizeof buffer) break;
     }
     if (std::ferror(file.get()))
@@ -102,28 +104,20 @@ std::string readwholefile(const std::string& filename) {
 }
 
 ValueReader::ValueReader(const std::string& filename)
-    : filename_(filename), content_(readwholefile(filename)) {}
+    : own_(std::make_unique<LineStream>(filename)), in_(*own_) {}
 
-ValueReader::ValueReader(const std::string& filename, std::string content, int firstline)
-    : filename_(filename), content_(std::move(content)), linenumber_(firstline - 1) {}
+ValueReader::ValueReader(LineStream& in) : in_(in) {}
 
-// A line ends at LF, at CR LF or at a lone CR (as some older spectrometer software writes its
-// files); a CR LF pair is one line end, so that messages count lines as the user sees them.
 bool ValueReader::nextline() {
-    if (next_ >= content_.size()) return false;
-    const std::size_t size = content_.size();
-    std::size_t end = next_;
-    while (end < size && content_[end] != '\n' && content_[end] != '\r') ++end;
-    line_ = std::string_view(content_).substr(next_, end - next_);
-    if (end < size && content_[end] == '\r' && end + 1 < size && content_[end + 1] == '\n') ++end;
-    next_ = end < size ? end + 1 : size;
+    if (!in_.next(line_)) return false;
     column_ = 0;
-    ++linenumber_;
+    // The stream's count: a stream of lines of a file may start at a later line.
+    linenumber_ = in_.linenumber();
     return true;
 }
 
 void ValueReader::fail(const std::string& reason) const {
-    throw InputOutputError(filename_, "line " + std::to_string(linenumber_) + ": " + reason);
+    throw InputOutputError(filename(), "line " + std::to_string(linenumber_) + ": " + reason);
 }
 
 void ValueReader::skiplabel(std::string_view item) {
@@ -182,13 +176,13 @@ int ValueReader::readinteger(std::string_view item) {
     std::size_t first = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
     bool wellformed = text.size() > first;
     for (std::size_t i = first; i < text.size(); ++i) wellformed = wellformed && isdigit(text[i]);
-    if (!wellformed) fail(std::string(item) + ": '" + std::string(text) + "' is not an integer");
+    if (!wellformed) fail(std::string(item) + ": '" + excerpt(text) + "' is not an integer");
     // from_chars takes a minus sign but no plus sign.
     std::string_view digits = text[0] == '+' ? text.substr(1) : text;
     int value = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error != std::errc())
-        fail(std::string(item) + ": '" + std::string(text) + "' lies outside the range of integers");
+        fail(std::string(item) + ": '" + excerpt(text) + "' lies outside the range of integers");
     return value;
 }
 
@@ -196,8 +190,7 @@ wp ValueReader::readreal(std::string_view item) {
     findvalue(item);
     std::string_view text = token();
     wp value = 0;
-    if (!parsereal(text, value))
-        fail(std::string(item) + ": '" + std::string(text) + "' is not a real number");
+    if (!parsereal(text, value)) fail(std::string(item) + ": '" + excerpt(text) + "' is not a real number");
     return value;
 }
 

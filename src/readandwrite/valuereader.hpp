@@ -13,21 +13,28 @@
 //   apostrophes or quotation marks (a doubled quote inside stands for one).
 // - A line ends with LF, with CR LF or with a lone CR; the three may mix in one file. A CR LF pair is
 //   one line end, so CR CR LF ends two lines (the second one empty).
+// - The file is read once, as a stream (inputtext.hpp): a line holds at most longestline bytes.
 //
-// Every failure throws InputOutputError naming the file, the line and the item being read.
+// Every failure throws InputOutputError naming the file, the line and the item being read, quoting
+// at most longestquote characters of the input.
 #pragma once
 
+#include "readandwrite/inputtext.hpp"
 #include "working_precision/working_precision.hpp"
 
 #include <cstddef>
+#include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace velmora {
 
 // The whole content of a file, byte for byte; a file that cannot be opened or read throws
-// InputOutputError with the system's reason.
-std::string readwholefile(const std::string& filename);
+// InputOutputError with the system's reason, and so does one longer than `largest` bytes (a file
+// of another kind, or /dev/zero), once that many are read.
+std::string readwholefile(const std::string& filename,
+                          std::size_t largest = std::numeric_limits<std::size_t>::max());
 
 // A whole token read as a real by the rules above (a point, an exponent with E or D, NaN and
 // Infinity); false when it is not one.
@@ -35,8 +42,10 @@ bool parsereal(std::string_view text, wp& value);
 
 class ValueReader {
   public:
-    // Reads the whole file; a file that cannot be opened or read throws with the system's reason.
+    // Opens the file; one that cannot be opened throws with the system's reason.
     explicit ValueReader(const std::string& filename);
+    // Reads the lines of a stream already open (whose first bytes may have been looked at).
+    explicit ValueReader(LineStream& in);
 
     // Reads `content`, the text of the file `filename` from its line `firstline` on (a part of a
     // file that is still growing), counting lines from there.
@@ -57,7 +66,7 @@ class ValueReader {
     // tells whether one exists before the end of the file. Nothing is consumed but blank lines.
     bool valueahead();
 
-    const std::string& filename() const { return filename_; }
+    const std::string& filename() const { return in_.filename(); }
     // Number of the line the reader is on (1-based; 0 before the first line).
     int linenumber() const { return linenumber_; }
 
@@ -68,10 +77,9 @@ class ValueReader {
     [[noreturn]] void fail(const std::string& reason) const;
     void endvalue();
 
-    std::string filename_;
-    std::string content_;
-    std::size_t next_ = 0;   // start of the next unread line in content_
-    std::string_view line_;  // the current line without its line end
+    std::unique_ptr<LineStream> own_; // the stream opened by the reader itself
+    LineStream& in_;
+    std::string_view line_;  // the current line without its line end (valid until the next one)
     std::size_t column_ = 0; // position within line_
     int linenumber_ = 0;
     bool needline_ = true;

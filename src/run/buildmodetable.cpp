@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace velmora {
 
@@ -48,7 +49,8 @@ class PassProgress {
 } // namespace
 
 bool buildmodetable(ModeTable& modetable, const SphereModel& model, const Axis& ri, const ModeRanges& modes,
-                    int threads, std::ostream& console, const BuildProgress& progress) {
+                    int threads, std::ostream& console, const BuildProgress& progress,
+                    const std::function<void()>& poll) {
     notice(console, "Constructing table of modes.");
     console.flush();
     const int nri = modetable.nri();
@@ -57,8 +59,10 @@ bool buildmodetable(ModeTable& modetable, const SphereModel& model, const Axis& 
     // most mode numbers) on.
     const long long tasks = orders > 0 ? static_cast<long long>(nri + 2) * orders : 0;
     PassProgress share(progress, std::max(1LL, modes.count() * (nri + 2)));
+    const std::thread::id caller = std::this_thread::get_id();
     parallelfor(threads, tasks, [&](long long task) {
         if (interruption() != 0) return; // the run ends before any result is written
+        if (poll && std::this_thread::get_id() == caller) poll();
         const int m = static_cast<int>(task / orders);
         const int l = modes.minl + static_cast<int>(task % orders);
         const wp cri = ri.at(m);

@@ -28,8 +28,11 @@ using BuildProgress = std::function<void(double share)>;
 // of modes." before and "Table of modes is built." after, each as one CR LF line on `console`.
 // `progress`, when given, follows the positions of pass 1 (pass 2 is arithmetic alone). An interrupt
 // (see signals.hpp) ends the build after pass 1, without pass 2 and without the closing notice, the
-// table left part-filled; returns whether the table was built whole.
+// table left part-filled; returns whether the table was built whole. `poll`, when given, is called
+// between the tasks of pass 1 that the calling thread takes, and may throw to end the build (a
+// Python caller's Ctrl-C): the exception is rethrown once the threads have left their tasks.
 bool buildmodetable(ModeTable& modetable, const SphereModel& model, const Axis& ri, const ModeRanges& modes,
-                    int threads, std::ostream& console, const BuildProgress& progress = {});
+                    int threads, std::ostream& console, const BuildProgress& progress = {},
+                    const std::function<void()>& poll = {});
 
 } // namespace velmora

@@ -14,6 +14,7 @@
 #include "run/buildmodetable.hpp"
 #include "run/peaks.hpp"
 #include "run/progress.hpp"
+#include "run/resultsset.hpp"
 #include "run/signals.hpp"
 
 #include <atomic>
@@ -125,7 +126,7 @@ Settings readconfiguration(const RunOptions& options) {
 }
 
 ModeTable preparemodetable(const Plans& plans, int threads, std::ostream& out, bool store,
-                           const BuildProgress& progress) {
+                           const BuildProgress& progress, const std::function<void()>& poll) {
     const SearchPlan& plan = plans.search;
     const auto [nlow, nhigh] = plan.modes.span();
     ModeTable table(plan.ri.count, plan.modes.minl, plan.modes.maxl, nlow, nhigh);
@@ -134,7 +135,8 @@ ModeTable preparemodetable(const Plans& plans, int threads, std::ostream& out, b
         loadmodetable(table, plan, plans.run.modetable);
     } else {
         // A table that an interrupt left part-filled never replaces a stored one.
-        const bool built = buildmodetable(table, *plan.model, plan.ri, plan.modes, threads, out, progress);
+        const bool built =
+            buildmodetable(table, *plan.model, plan.ri, plan.modes, threads, out, progress, poll);
         if (built && plans.run.table == TableMode::store && store)
             storemodetable(table, plan, plans.run.modetable);
     }
@@ -223,40 +225,58 @@ void sayline(std::ostream& out, const std::string& line) {
 
 } // namespace
 
-// The results files of a run (the two legacy files and the two tables), open for appending once their
-// headers are written. Each frame's records reach them whole: a failed write cuts every file back to
-// where the frame began.
+// The results files of a run (the two legacy files, the two tables and the run file), all opened
+// before any is cut, so that a file that cannot be written leaves the previous run's results whole;
+// then cut and started with their headers (the run file whole), and appended to. Each frame's
+// records reach them whole: a failed write cuts every file back to where the frame began.
 class FrameSink::ResultsFiles {
   public:
-    explicit ResultsFiles(const ResultsNames& names)
-        : main_(names.main, RecordFile::Mode::append), index_(names.index, RecordFile::Mode::append),
-          frames_(names.frames, RecordFile::Mode::append), peaks_(names.peaks, RecordFile::Mode::append) {}
+    explicit ResultsFiles(const ResultsNames& names) {
+        try {
+            for (const std::string* name :
+                 {&names.main, &names.index, &names.frames, &names.peaks, &names.run})
+                files_.push_back(std::make_unique<RecordFile>(*name, RecordFile::Mode::open));
+        } catch (...) {
+            for (const auto& file : files_) file->discard();
+            throw;
+        }
+    }
+
+    // Cuts every file and writes its header; the run file is written whole.
+    void start(const LegacyHeaders& legacy, const RunIdentity& identity) {
+        const std::string frames = framestableheader(), peaks = peakstableheader(),
+                          run = runidentitytext(identity);
+        const std::string* headers[] = {&legacy.main, &legacy.index, &frames, &peaks, &run};
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            files_[i]->truncate(0);
+            files_[i]->write(*headers[i]);
+        }
+    }
 
     // The legacy block and row of a frame with parameters, and the tables' rows of every frame.
     void write(const FrameResult& result) {
-        RecordFile* files[] = {&main_, &index_, &frames_, &peaks_};
         long long ends[4];
-        for (int i = 0; i < 4; ++i) ends[i] = files[i]->end();
+        for (int i = 0; i < 4; ++i) ends[i] = files_[static_cast<std::size_t>(i)]->end();
         try {
             if (!result.p.empty()) {
                 const LegacyRecords records = legacyrecords(result);
-                main_.write(records.block);
-                index_.write(records.row);
+                files_[0]->write(records.block);
+                files_[1]->write(records.row);
             }
-            frames_.write(framestablerow(result));
-            peaks_.write(peakstablerows(result));
+            files_[2]->write(framestablerow(result));
+            files_[3]->write(peakstablerows(result));
         } catch (...) {
-            for (int i = 0; i < 4; ++i) files[i]->truncate(ends[i]);
+            for (int i = 0; i < 4; ++i) files_[static_cast<std::size_t>(i)]->truncate(ends[i]);
             throw;
         }
     }
 
     void close() {
-        for (RecordFile* file : {&main_, &index_, &frames_, &peaks_}) file->close();
+        for (const auto& file : files_) file->close();
     }
 
   private:
-    RecordFile main_, index_, frames_, peaks_;
+    std::vector<std::unique_ptr<RecordFile>> files_; // main, index, frames, peaks, run
 };
 
 int interrupted(std::ostream& err) {
@@ -274,10 +294,8 @@ FrameSink::FrameSink(const Plans& plans, const FrameOutput& output, int figure, 
     // frame order, and so do its rows of the two tables.
     if (output.write) {
         const SearchPlan& plan = plans.search;
-        const ResultsNames& names = plans.run.results;
-        writeheaders(names.main, names.index, plan.rif.degree, plan.modes, plan.medium());
-        writetableheaders(names.frames, names.peaks);
-        files_ = std::make_unique<ResultsFiles>(names);
+        files_ = std::make_unique<ResultsFiles>(plans.run.results);
+        files_->start(legacyheaders(plan.rif.degree, plan.modes, plan.medium()), plans.run.identity);
     }
 }
 
@@ -334,7 +352,13 @@ Plans resolvedplans(const Settings& settings, const Reconciled& rules, const Pea
         return resolveliveplans(settings);
     }
     if (peaks != nullptr) return resolveplans(settings, *peaks);
-    if (!settings.spectraname.empty()) return resolveplans(settings, runspectrapeaks(settings, threads, out));
+    if (!settings.spectraname.empty()) {
+        SpectraPeaks found = runspectrapeaks(settings, threads);
+        Plans plans = resolveplans(settings, found.peaks);
+        plans.run.foundpeaks = std::move(found.peaks);
+        plans.run.framessearched = found.frames;
+        return plans;
+    }
     const PeakList read = readpeaklist(settings.path(settings.peaklistname), rules.fknown == 1, out);
     checkconsole(out);
     return resolveplans(settings, read);
@@ -367,9 +391,17 @@ PreparedRun preparerun(const Settings& settings, const Preparation& how, std::os
     const int threads = threadcount(how.threads);
     Plans plans = resolvedplans(settings, rules, how.peaks, how.live, threads, out);
     for (const std::string& text : plans.notices) notice(out, text);
-    ModeTable table = preparemodetable(plans, threads, out, how.store, how.progress);
+    // The files written are checked, and the results set locked, before the table is built (and
+    // stored) or any results file touched.
+    std::shared_ptr<const ResultsLock> lock;
+    if (how.writes) {
+        checkoutputs(settings, plans);
+        lock = std::make_shared<const ResultsLock>(plans.run.results.lock);
+        if (!settings.spectraname.empty() && !how.live) writefoundpeaks(plans.run, out);
+    }
+    ModeTable table = preparemodetable(plans, threads, out, how.store, how.progress, how.poll);
     checkconsole(out);
-    return PreparedRun{std::move(plans), std::move(table), threads};
+    return PreparedRun{std::move(plans), std::move(table), threads, std::move(lock)};
 }
 
 namespace {
@@ -425,6 +457,8 @@ int runconfiguration(const RunOptions& options, std::ostream& out, std::ostream&
         return invalid > 0 ? 3 : 0;
     } catch (...) {
         out.flush();
+        // A read that the interrupt broke off (a FIFO waiting for its writer) ends as the interrupt.
+        if (const int status = interrupted(err)) return status;
         return reportfailure("velmora", err);
     }
 }

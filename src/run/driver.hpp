@@ -77,35 +77,45 @@ Settings readconfiguration(const RunOptions& options);
 // stored; or, with the table mode load, loaded from the stored table and checked against recomputed
 // entries. The "Using reduced search." notice comes between the creation and the build. `progress`
 // follows the build. A build that an interrupt (see signals.hpp) ends early leaves the table
-// part-filled and stores nothing; the run then ends as interrupted.
+// part-filled and stores nothing; the run then ends as interrupted. `poll` goes to the build
+// (buildmodetable): an exception from it ends the build, and nothing is stored.
 ModeTable preparemodetable(const Plans& plans, int threads, std::ostream& out, bool store = true,
-                           const BuildProgress& progress = {});
+                           const BuildProgress& progress = {}, const std::function<void()>& poll = {});
 
-// A run made ready for its frame loop: the resolved plans, the mode table and the thread count.
+class ResultsLock;
+
+// A run made ready for its frame loop: the resolved plans, the mode table, the thread count and,
+// for a run that writes its results, the lock of its results set, held while the object lives.
 struct PreparedRun {
     Plans plans;
     ModeTable table;
     int threads = 0;
+    std::shared_ptr<const ResultsLock> lock;
 };
 
 // What the preparation of a run takes besides its settings: the thread count asked for (as
 // FrameLoopOptions::threads), the peaks (null: the settings' peak list is read), whether a table
-// built with jsw 1 is stored, and what follows the table build.
+// built with jsw 1 is stored, whether the run writes its results files, and what follows the table
+// build.
 struct Preparation {
     int threads = 0;
     const PeakList* peaks = nullptr;
     bool store = true;
+    bool writes = true;
     BuildProgress progress;
     // A live run: the plans resolved without a peak list (resolveliveplans), which is not read.
     bool live = false;
+    std::function<void()> poll; // called during the table build, may throw to end it
 };
 
 // The steps of a run before its frame loop, one sequence for the command and the sessions: the
 // notices of the overrides the settings ask for, on `out`; the check of the settings; the thread
-// count; the peaks (read with the notices of the peak list); the plans and their notices; the mode
-// table (preparemodetable). Refusals throw InputOutputError with the message the command
-// prints, a console that cannot be written included. After an interrupt during the table build the
-// table is part-filled, and the caller ends the run.
+// count; the peaks (read with the notices of the peak list); the plans and their notices; for a run
+// that writes, the check of the files it writes against those it reads (checkoutputs) and the lock
+// of its results set (ResultsLock); the mode table (preparemodetable). Refusals throw
+// InputOutputError with the message the command prints, a console that cannot be written
+// included. After an interrupt during the table build the table is part-filled, and the caller
+// ends the run.
 PreparedRun preparerun(const Settings& settings, const Preparation& how, std::ostream& out);
 
 // The processor time a frame took: its analysis on the thread that analysed it, and the writing of its
@@ -130,7 +140,8 @@ void analyseframes(const SearchPlan& plan, const ModeTable& modetable, int threa
                    const std::function<FramePeaks(int)>& peaks, const FrameHandler& handle);
 
 // What a run does with its frames besides analysing them: with `write`, the four results files (the
-// legacy two and the two tables; headers first, then every frame whole, in frame order); unless
+// legacy two and the two tables; all opened before any is cut, headers first, then every frame whole,
+// in frame order) and the run file beside them; unless
 // `quiet`, each frame's progress line on `out`; with `collect`, every result kept in frame order;
 // `poll`, called between frames on the thread that started the loop, may throw to end the run.
 struct FrameOutput {

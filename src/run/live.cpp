@@ -153,6 +153,7 @@ Preparation liveprepared(const LiveOptions& options) {
     Preparation how;
     how.threads = options.threads;
     how.store = options.write;
+    how.writes = options.write;
     how.progress = options.progress;
     how.live = true;
     return how;

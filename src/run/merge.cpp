@@ -3,7 +3,10 @@
 #include "core/errors.hpp"
 #include "readandwrite/freeform.hpp"
 #include "readandwrite/resultsrecords.hpp"
+#include "readandwrite/runidentity.hpp"
+#include "readandwrite/tables.hpp"
 #include "readandwrite/valuereader.hpp"
+#include "run/resultsset.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,9 +15,11 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 namespace velmora {
 
@@ -28,6 +33,9 @@ struct ResultsKind {
     char separator; // between the items of a row
     bool needed;
 };
+
+// The run file of a piece, beside its results files.
+constexpr const char* runsuffix = "-run.info";
 
 const ResultsKind kinds[] = {
     {".txt", ResultsLayout::blocks, '\t', true},
@@ -79,19 +87,51 @@ int firstdifference(std::string_view a, std::string_view b) {
 
 } // namespace
 
-MergedResults mergeresults(const std::string& outbase, const std::vector<std::string>& pieces) {
+MergedResults mergeresults(const std::string& outbase, const std::vector<std::string>& pieces,
+                           const MergeProgress& progress) {
     if (pieces.empty()) throw InputOutputError(outbase, "no pieces to join");
+    // Each base's place on disk, once: the pieces are told apart by a look-up, not by comparing
+    // every pair.
     std::error_code error;
     const auto where = [&](const std::string& base) {
-        return fs::weakly_canonical(fs::path(base + kinds[0].suffix), error);
+        return fs::weakly_canonical(fs::path(base + kinds[0].suffix), error).string();
     };
+    std::unordered_map<std::string, std::size_t> places;
+    const std::string out = where(outbase);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (where(pieces[i]) == where(outbase))
+        const std::string place = where(pieces[i]);
+        if (place == out)
             throw InputOutputError(outbase,
                                    "is one of the pieces; give the joined results a base name of their own");
-        for (std::size_t j = 0; j < i; ++j)
-            if (where(pieces[j]) == where(pieces[i]))
-                throw InputOutputError(pieces[i], "is given twice as a piece");
+        if (!places.emplace(place, i).second) throw InputOutputError(pieces[i], "is given twice as a piece");
+    }
+
+    // Every piece of one run, and finished: its run file is the first piece's, and no run holds its lock.
+    std::optional<RunIdentity> run;
+    for (const std::string& piece : pieces) {
+        const std::string lock = piece + ".lock";
+        if (const long pid = ResultsLock::holder(lock); pid != 0)
+            throw InputOutputError(lock,
+                                   "the run writing this piece" +
+                                       (pid > 0 ? ", process " + std::to_string(pid) + "," : std::string()) +
+                                       " has not ended; join the pieces once it has");
+        const std::string file = piece + runsuffix;
+        if (!fs::exists(file, error))
+            throw InputOutputError(file,
+                                   "is missing: the piece was written by an older velmora, which does not "
+                                   "record the run a piece belongs to, so that it cannot be joined; run "
+                                   "the piece again with this velmora");
+        const RunIdentity identity = readrunidentity(file);
+        if (!run) {
+            run = identity;
+        } else if (!(identity == *run)) {
+            throw InputOutputError(
+                file, std::string("the piece is of another run than ") + pieces.front() + ": its " +
+                          (identity.settings != run->settings
+                               ? "settings (after resolving: ranges, steps, options) differ"
+                               : "peak list differs") +
+                          "; only pieces of one run can be joined");
+        }
     }
 
     // Every file of every piece, read and divided before anything is written.
@@ -100,18 +140,26 @@ MergedResults mergeresults(const std::string& outbase, const std::vector<std::st
         std::vector<ResultsFile> pieces;
     };
     std::vector<Joined> joined;
+    std::size_t done = 0;
+    const std::size_t reads = pieces.size() * std::size(kinds);
     for (const ResultsKind& kind : kinds) {
         std::vector<std::string> present, missing;
         for (const std::string& piece : pieces)
             (kind.needed || fs::exists(piece + kind.suffix, error) ? present : missing)
                 .push_back(piece + kind.suffix);
-        if (present.empty()) continue;
+        if (present.empty()) {
+            done += pieces.size();
+            continue;
+        }
         if (!missing.empty())
             throw InputOutputError(missing.front(),
                                    "is missing, but " + present.front() +
                                        " is there; every piece must hold the same results files");
         Joined files{&kind, {}};
-        for (const std::string& name : present) files.pieces.push_back(readresults(name, kind));
+        for (const std::string& name : present) {
+            files.pieces.push_back(readresults(name, kind));
+            if (progress) progress(static_cast<double>(++done) / static_cast<double>(reads));
+        }
         const ResultsFile& first = files.pieces.front();
         for (const ResultsFile& file : files.pieces)
             if (file.header != first.header)
@@ -120,6 +168,26 @@ MergedResults mergeresults(const std::string& outbase, const std::vector<std::st
                                            std::to_string(firstdifference(file.header, first.header)) +
                                            "; the pieces are not of one run");
         joined.push_back(std::move(files));
+    }
+
+    // Each frame whole across the files of its piece.
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        ResultsTexts texts;
+        for (const Joined& files : joined) {
+            const ResultsFile& file = files.pieces[i];
+            const std::string_view text = *file.text;
+            const std::string_view suffix = files.kind->suffix;
+            if (suffix == kinds[0].suffix) texts.mainname = file.name, texts.main = text;
+            if (suffix == kinds[1].suffix) texts.indexname = file.name, texts.index = text;
+            if (suffix == kinds[2].suffix) texts.framesname = file.name, texts.frames = text;
+            if (suffix == kinds[3].suffix) texts.peaksname = file.name, texts.peaks = text;
+        }
+        const std::vector<FrameFault> faults = framefaults(texts);
+        if (!faults.empty())
+            throw InputOutputError(pieces[i],
+                                   faults.front().reason +
+                                       ": the run that wrote the piece was killed between its files, "
+                                       "or they were changed since; run the piece again");
     }
 
     // The direction of the frames: from any piece that holds two, else from the order of the pieces.
@@ -176,25 +244,38 @@ MergedResults mergeresults(const std::string& outbase, const std::vector<std::st
         orders.push_back(std::move(parts));
     }
 
-    // Every check passed: the files, written straight from the pieces' texts, parts that follow each
-    // other in one text in one write.
+    // Every check passed: the files, all opened before any is cut, under the lock of the joined results,
+    // written straight from the pieces' texts, parts that follow each other in one text in one write.
+    const ResultsLock lock(outbase + ".lock");
+    std::vector<std::unique_ptr<RecordFile>> files;
+    try {
+        for (const Joined& kind : joined)
+            files.push_back(
+                std::make_unique<RecordFile>(outbase + kind.kind->suffix, RecordFile::Mode::open));
+        files.push_back(std::make_unique<RecordFile>(outbase + runsuffix, RecordFile::Mode::open));
+    } catch (...) {
+        for (const auto& file : files) file->discard();
+        throw;
+    }
+    for (const auto& file : files) file->truncate(0);
     MergedResults merged;
     for (std::size_t i = 0; i < joined.size(); ++i) {
-        const std::string name = outbase + joined[i].kind->suffix;
-        RecordFile out(name, RecordFile::Mode::create);
-        std::string_view run = joined[i].pieces.front().header;
+        RecordFile& file = *files[i];
+        std::string_view pending = joined[i].pieces.front().header;
         for (const FramePart* part : orders[i]) {
-            if (run.data() + run.size() == part->bytes.data()) {
-                extendpiece(run, part->bytes);
+            if (pending.data() + pending.size() == part->bytes.data()) {
+                extendpiece(pending, part->bytes);
                 continue;
             }
-            out.write(run);
-            run = part->bytes;
+            file.write(pending);
+            pending = part->bytes;
         }
-        out.write(run);
-        out.close();
-        merged.files.push_back(name);
+        file.write(pending);
+        file.close();
+        merged.files.push_back(outbase + joined[i].kind->suffix);
     }
+    files.back()->write(runidentitytext(*run));
+    files.back()->close();
     merged.frames = allframes.size();
     return merged;
 }

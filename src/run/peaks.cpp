@@ -75,7 +75,7 @@ FrameLoop spectraframes(const Settings& settings) {
     return visitedframes(settings, readspectra(settings.path(settings.spectraname)));
 }
 
-PeakList runspectrapeaks(const Settings& settings, int threads, std::ostream& out) {
+SpectraPeaks runspectrapeaks(const Settings& settings, int threads) {
     Spectra spectra = readspectra(settings.path(settings.spectraname));
     const FrameLoop loop = visitedframes(settings, spectra);
     if (loop.passes == 0)
@@ -92,9 +92,7 @@ PeakList runspectrapeaks(const Settings& settings, int threads, std::ostream& ou
                                                    " noise standard deviations in the " +
                                                    std::to_string(spectra.frames.size()) +
                                                    " frames searched");
-    const std::string file = resultsnames(settings).foundpeaks;
-    writecsvpeaklist(found, file);
-    found.source = file;
+    found.source = resultsnames(settings).foundpeaks;
     found.line.resize(found.frame.size());
     for (std::size_t i = 0; i < found.line.size(); ++i) found.line[i] = static_cast<int>(i) + 2;
     found.lastframe = loop.last;
@@ -105,9 +103,13 @@ PeakList runspectrapeaks(const Settings& settings, int threads, std::ostream& ou
             shortest = std::min(shortest, wavelength), longest = std::max(longest, wavelength);
     found.shortest = std::max(shortest, settings.windowmin);
     found.longest = settings.windowmax > 0 ? std::min(longest, settings.windowmax) : longest;
-    notice(out, foundline(found, spectra.frames.size(), file));
+    return {std::move(found), spectra.frames.size()};
+}
+
+void writefoundpeaks(const RunPlan& run, std::ostream& out) {
+    writecsvpeaklist(run.foundpeaks, run.results.foundpeaks);
+    notice(out, foundline(run.foundpeaks, run.framessearched, run.results.foundpeaks));
     checkconsole(out);
-    return found;
 }
 
 int runpeaks(const PeaksRequest& request, std::ostream& out, std::ostream& err) {

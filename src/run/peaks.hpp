@@ -4,6 +4,7 @@
 
 #include "analysis/plan.hpp"
 #include "core/inputs.hpp"
+#include "run/plan.hpp"
 #include "spectra/findpeaks.hpp"
 #include "spectra/spectra.hpp"
 
@@ -34,13 +35,16 @@ struct SpectraPeaks {
 SpectraPeaks findspectrapeaks(const PeaksRequest& request);
 
 // The peaks of a run's spectra (its [spectra] settings): the spectra read, the peaks of the frames
-// the run's frame loop visits found on `threads` threads and written as a CSV peak list to the
-// found-peaks file (ResultsNames::foundpeaks), then on `out` the record "Found P peaks in F frames
-// (E without a peak); wrote FILE.". The list returned names that file as its source, with its lines,
-// and the spectra's last frame as its lastframe. Refuses (InputOutputError naming the spectra) a
-// frame selection beyond the spectra or holding none of their frames, and spectra in which no peak
-// is found.
-PeakList runspectrapeaks(const Settings& settings, int threads, std::ostream& out);
+// the run's frame loop visits found on `threads` threads, and the number of frames searched. The
+// list names the found-peaks file (ResultsNames::foundpeaks) as its source, with the lines it will
+// have there, the spectra's last frame as its lastframe and their wavelengths within the window as
+// its span. Refuses (InputOutputError naming the spectra) a frame selection beyond the spectra or
+// holding none of their frames, and spectra in which no peak is found.
+SpectraPeaks runspectrapeaks(const Settings& settings, int threads);
+
+// Writes the peaks a run found (RunPlan::foundpeaks) as a CSV peak list to its found-peaks file,
+// then on `out` the record "Found P peaks in F frames (E without a peak); wrote FILE.".
+void writefoundpeaks(const RunPlan& run, std::ostream& out);
 
 // How the peaks of a run's spectra are found: its [spectra] settings.
 PeakOptions peakoptions(const Settings& settings);

@@ -26,17 +26,21 @@ ResultsNames resultsnames(const Settings& settings) {
     names.frames = settings.path(settings.basename + "-frames.csv");
     names.peaks = settings.path(settings.basename + "-peaks.csv");
     names.foundpeaks = settings.path(settings.basename + "-found-peaks.csv");
+    names.lock = settings.path(settings.basename + ".lock");
+    names.run = settings.path(settings.basename + "-run.info");
     return names;
 }
 
 namespace {
 
-Plans plansof(const Settings& settings, ResolvedSearch resolved) {
+// The plans of resolved settings; `peaks` (none for a live run) identify the run with them.
+Plans plansof(const Settings& settings, ResolvedSearch resolved, const PeakList& peaks) {
     const Reconciled rules = reconcile(settings);
     Plans plans{std::move(resolved.plan), {}, std::move(resolved.notices)};
     RunPlan& run = plans.run;
     run.frames = resolved.frames;
     run.results = resultsnames(settings);
+    run.identity = runidentity(resolved.settings, peaks);
     run.table = rules.jsw == 1 ? TableMode::store : rules.jsw == 2 ? TableMode::load : TableMode::build;
     run.modetable = settings.path(settings.modetablename);
     run.reducednotice = rules.fred == 1;
@@ -46,11 +50,11 @@ Plans plansof(const Settings& settings, ResolvedSearch resolved) {
 } // namespace
 
 Plans resolveplans(const Settings& settings, const PeakList& peaks) {
-    return plansof(settings, resolvesearch(settings, peaks));
+    return plansof(settings, resolvesearch(settings, peaks), peaks);
 }
 
 Plans resolveliveplans(const Settings& settings) {
-    return plansof(settings, resolvelivesearch(settings));
+    return plansof(settings, resolvelivesearch(settings), PeakList{});
 }
 
 } // namespace velmora

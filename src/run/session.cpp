@@ -15,6 +15,8 @@ Session sessionof(const Settings& settings, const PeakList* peaks, const Session
     how.threads = options.threads;
     how.peaks = peaks;
     how.store = write;
+    how.writes = write;
+    how.poll = options.poll;
     PreparedRun run = preparerun(settings, how, out);
     std::vector<FrameResult> frames;
     frames.reserve(static_cast<std::size_t>(run.plans.run.frames.passes));

@@ -24,8 +24,9 @@ struct Session {
 
 // How a session runs: besides the frame loop's threads and console lines (FrameLoopOptions), the
 // files written (with write, the results files as the command writes them and a stored mode table
-// with jsw 1; without it none at all), and `poll`, called between frames on the thread that started
-// the session, which may throw to end the run early.
+// with jsw 1; without it none at all), and `poll`, called between frames and between the table
+// build's tasks on the thread that started the session, which may throw to end the run early (a
+// table whose build it ends is not stored).
 struct SessionOptions : FrameLoopOptions {
     bool write = false;
     std::function<void()> poll;

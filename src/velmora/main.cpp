@@ -8,12 +8,14 @@
 #include "commandline/commandline.hpp"
 #include "core/errors.hpp"
 #include "core/inputs.hpp"
+#include "core/threads.hpp"
 #include "core/version.hpp"
 #include "run/configfiles.hpp"
 #include "run/driver.hpp"
 #include "run/live.hpp"
 #include "run/merge.hpp"
 #include "run/peaks.hpp"
+#include "run/progress.hpp"
 #include "run/signals.hpp"
 
 #include <charconv>
@@ -119,19 +121,21 @@ std::optional<int> positive(const std::string& text) {
 }
 
 // --threads N, when given, into `threads`; 0, or the usage answer's status for a value that is not a
-// positive integer.
+// positive integer or more threads than a run takes.
 int threadsoption(const char* command, const std::string& text, int& threads) {
     if (text.empty()) return 0;
     const std::optional<int> value = positive(text);
     if (!value)
         return usage(command, "--threads is " + shellword(text) + ", but it must be a positive integer");
+    if (const std::string refusal = velmora::threadrefusal("--threads", *value); !refusal.empty())
+        return usage(command, refusal);
     threads = *value;
     return 0;
 }
 
 struct RunArguments {
     std::string folder = ".", config, frames, output, threads, modetable, show;
-    bool quiet = false, listframes = false;
+    bool quiet = false, listframes = false, outputgiven = false;
     // A live run.
     bool follow = false, poll = false;
     std::string until, quiettime, pollinterval;
@@ -232,7 +236,12 @@ int run(const RunArguments& arguments) {
         if (arguments.listframes)
             return usage(command, "--list-frames and --show ask different questions; give one");
     }
-    if (!arguments.output.empty()) options.output = arguments.output;
+    if (arguments.outputgiven) {
+        // A base name that names no file would put the results beside the folder as ".txt" and the like.
+        if (arguments.output.empty())
+            return usage(command, "--output is '', but it must be the base name of the results files");
+        options.output = arguments.output;
+    }
     options.listframes = arguments.listframes;
     options.quiet = arguments.quiet;
     options.namefiles = true;
@@ -344,7 +353,15 @@ int convert(const std::string& folder) {
 }
 
 int merge(const std::string& outbase, const std::vector<std::string>& pieces) {
-    const velmora::MergedResults merged = velmora::mergeresults(outbase, pieces);
+    // Reading thousands of pieces takes a while: its progress where a person watches.
+    std::optional<velmora::ProgressLine> line;
+    velmora::MergeProgress progress;
+    if (isatty(STDERR_FILENO) == 1) {
+        line.emplace(std::cerr, "Reading the pieces");
+        progress = [&line](double share) { line->show(share); };
+    }
+    const velmora::MergedResults merged = velmora::mergeresults(outbase, pieces, progress);
+    line.reset();
     std::cout << "Joined " << pieces.size() << (pieces.size() == 1 ? " piece" : " pieces") << ", "
               << merged.frames << (merged.frames == 1 ? " frame" : " frames") << ", into";
     for (std::size_t i = 0; i < merged.files.size(); ++i)
@@ -584,6 +601,7 @@ int main(int argc, char** argv) {
             return usage("velmora " + sub->get_name(), *problem);
 
     try {
+        runarguments.outputgiven = runapp->count("--output") > 0;
         if (runapp->parsed()) return run(runarguments);
         if (initapp->parsed()) return init(initfolder);
         if (convertapp->parsed()) return convert(convertfolder);

@@ -1,6 +1,6 @@
 // velmora-calc besselj, hankel and airy end to end: the binary reads lines from standard input and
-// answers each with the driver's values in 17 significant digits; a malformed line is named on
-// standard error and the following lines are still answered.
+// answers each with the driver's values in 17 significant digits; a malformed line is answered with
+// "error", so that every answer stays beside its line, and named on standard error.
 #include "complexbessel/complexbessel.hpp"
 
 #include "support/command.hpp"
@@ -46,7 +46,7 @@ TEST(Calc, BesseljAnswersEachLineAndNamesMalformedOnes) {
     cplx a[3], b[1];
     int nz = 0, ierr = 0;
     velmora::complexbessel::cbesj(cplx(1.5, -0.5), 0.5, 1, 3, a, nz, ierr);
-    std::string expected = resultline(nz, ierr, a, 3);
+    std::string expected = resultline(nz, ierr, a, 3) + "error\r\n";
     velmora::complexbessel::cbesj(cplx(700.0, 1.0), 2.5, 2, 1, b, nz, ierr);
     expected += resultline(nz, ierr, b, 1);
     EXPECT_EQ(o.out, expected);
@@ -66,7 +66,7 @@ TEST(Calc, HankelAndAiry) {
     EXPECT_EQ(o.status, 0) << o.err;
 
     o = runcalc("airy", "0 0 0 1\n0 0 1 1 9\n");
-    EXPECT_EQ(o.out, "0 0 0.35502805388781722 0\r\n");
+    EXPECT_EQ(o.out, "0 0 0.35502805388781722 0\r\nerror\r\n");
     EXPECT_NE(o.err.find("line 2"), std::string::npos) << o.err;
     EXPECT_EQ(o.status, 2);
 }

@@ -44,58 +44,79 @@ std::map<Mode, Listed> listing(const std::string& out) {
     return modes;
 }
 
-// A water-like droplet of 5000 nm radius, m = 1.3334 + 8 (v - 1/625), in a medium
-// 1.00027 + 0.2 v + 30 v^2: F(lambda) = 2 pi a n(v)/lambda - Re z(m(v)/n(v)), v = 1/lambda, is zero
-// at a resonance and falls with lambda.
+// A sphere m = m0 + m1 (v - 1/lambda0) in a medium c0 + c1 v + c2 v^2: F(lambda) = 2 pi a n(v)/lambda
+// - Re z(m(v)/n(v)), v = 1/lambda, is zero at a resonance and falls with lambda for m1 of either size.
 struct Media {
-    double radius = 5000;
+    const char* options;
+    double radius, m0, m1, lambda0;
+    double c[3];
+    double low, high; // the window
     double f(const AiryZeros& airy, const Mode& mode, double lambda) const {
-        const double v = 1 / lambda, medium = 1.00027 + 0.2 * v + 30 * v * v;
-        const double sphere = 1.3334 + 8 * (v - 1.0 / 625);
+        const double v = 1 / lambda, medium = c[0] + c[1] * v + c[2] * v * v;
+        const double sphere = m0 + m1 * (v - 1 / lambda0);
         const auto [n, l, t] = mode;
         return 2 * M_PI * radius * medium / lambda - mieres(n, airy[l], sphere / medium, t).real();
     }
 };
 
+// A water-like droplet of 5000 nm radius in a dispersive medium, and a small sphere of a dispersion so
+// strong (m1 about m lambda) that no fixed-point iteration on the wavelength settles.
 TEST(CalcModesMedia, DispersiveWavelengthsSolveTheResonanceCondition) {
-    const testing::Outcome o =
-        runmodes("--sphere 1.3334,8 --lambda0 625 --medium 1.00027,0.2,30", "5000 600 640 2\n");
-    ASSERT_EQ(o.status, 0) << o.err;
-    const std::map<Mode, Listed> listed = listing(o.out);
+    const Media cases[] = {
+        {"--sphere 1.3334,8 --lambda0 625 --medium 1.00027,0.2,30",
+         5000,
+         1.3334,
+         8,
+         625,
+         {1.00027, 0.2, 30},
+         600,
+         640},
+        {"--sphere 1.33,3000 --lambda0 625", 1000, 1.33, 3000, 625, {1, 0, 0}, 600, 650},
+    };
     const AiryZeros airy = airyzeros();
-    const Media media;
+    for (const Media& media : cases) {
+        SCOPED_TRACE(media.options);
+        const testing::Outcome o =
+            runmodes(media.options, std::to_string(media.radius) + " " + std::to_string(media.low) + " " +
+                                        std::to_string(media.high) + " 2\n");
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        const std::map<Mode, Listed> listed = listing(o.out);
 
-    // The modes of the window by bisection on F, mode number by mode number.
-    std::map<Mode, double> expected;
-    for (int l = 1; l <= 2; ++l)
-        for (int n = 2; n <= 200; ++n)
-            for (int t = 0; t <= 1; ++t) {
-                const Mode mode{n, l, t};
-                double low = 600, high = 640;
-                if (!(media.f(airy, mode, low) >= 0 && media.f(airy, mode, high) <= 0)) continue;
-                for (int i = 0; i < 80; ++i) {
-                    const double mid = 0.5 * (low + high);
-                    (media.f(airy, mode, mid) >= 0 ? low : high) = mid;
+        // The modes of the window by bisection on F, mode number by mode number.
+        std::map<Mode, double> expected;
+        for (int l = 1; l <= 2; ++l)
+            for (int n = 2; n <= 200; ++n)
+                for (int t = 0; t <= 1; ++t) {
+                    const Mode mode{n, l, t};
+                    double low = media.low, high = media.high;
+                    if (!(media.f(airy, mode, low) >= 0 && media.f(airy, mode, high) <= 0)) continue;
+                    for (int i = 0; i < 80; ++i) {
+                        const double mid = 0.5 * (low + high);
+                        (media.f(airy, mode, mid) >= 0 ? low : high) = mid;
+                    }
+                    expected[mode] = 0.5 * (low + high);
                 }
-                expected[mode] = 0.5 * (low + high);
+        ASSERT_GE(expected.size(), 8u);
+        ASSERT_EQ(listed.size(), expected.size());
+        for (const auto& [mode, lambda] : expected) {
+            SCOPED_TRACE(::testing::PrintToString(mode));
+            ASSERT_EQ(listed.count(mode), 1u);
+            const Listed& m = listed.at(mode);
+            // The listing's 12 significant digits.
+            EXPECT_NEAR(m.wavelength, lambda, 1e-11 * lambda);
+            // The linewidth in wavelength: the full width in size parameter over |dF/dlambda|, the
+            // derivative taken here by a central difference.
+            const auto [n, l, t] = mode;
+            const double v = 1 / lambda, medium = media.c[0] + media.c[1] * v + media.c[2] * v * v;
+            const double width =
+                -2 * mieres(n, airy[l], (media.m0 + media.m1 * (v - 1 / media.lambda0)) / medium, t).imag();
+            const double h = 1e-4;
+            const double slope =
+                (media.f(airy, mode, lambda + h) - media.f(airy, mode, lambda - h)) / (2 * h);
+            if (width > 2e-12) {
+                EXPECT_NEAR(m.linewidth, width / std::fabs(slope), 2e-5 * m.linewidth);
             }
-    ASSERT_GE(expected.size(), 8u);
-    ASSERT_EQ(listed.size(), expected.size());
-    for (const auto& [mode, lambda] : expected) {
-        SCOPED_TRACE(::testing::PrintToString(mode));
-        ASSERT_EQ(listed.count(mode), 1u);
-        const Listed& m = listed.at(mode);
-        // The listing's 12 significant digits.
-        EXPECT_NEAR(m.wavelength, lambda, 1e-11 * lambda);
-        // The linewidth in wavelength: the full width in size parameter over |dF/dlambda|, the
-        // derivative taken here by a central difference.
-        const auto [n, l, t] = mode;
-        const double v = 1 / lambda, medium = 1.00027 + 0.2 * v + 30 * v * v;
-        const double width = -2 * mieres(n, airy[l], (1.3334 + 8 * (v - 1.0 / 625)) / medium, t).imag();
-        const double h = 1e-4;
-        const double slope = (media.f(airy, mode, lambda + h) - media.f(airy, mode, lambda - h)) / (2 * h);
-        if (width > 2e-12) {
-            EXPECT_NEAR(m.linewidth, width / std::fabs(slope), 2e-5 * m.linewidth);
         }
     }
 }
@@ -118,6 +139,7 @@ TEST(CalcModesMedia, ConstantMediaAgreeWithTheRelativeRIForm) {
 
 TEST(CalcModesMedia, RefusedOptionsAndLines) {
     const std::string usage = "\nRun \"velmora-calc modes --help\" for its usage.\n";
+    // A refused option answers nothing; a refused line its "error" line.
     const struct {
         const char* options;
         const char* input;
@@ -153,7 +175,7 @@ TEST(CalcModesMedia, RefusedOptionsAndLines) {
         } else {
             EXPECT_EQ(o.err, c.err);
         }
-        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.out, *c.input ? "error\r\n" : "");
     }
 }
 

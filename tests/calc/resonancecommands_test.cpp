@@ -37,8 +37,9 @@ std::string positionline(int n, int l, double m, int t) {
 TEST(CalcResonances, MieresAnswersEachLineAndNamesMalformedOnes) {
     const Outcome o = runcalc("mieres", "100 1 1.33 0\r\n\n100 1 1.33 2\n40 101 1.5 0\n1 1 1.5 0\n30 2 1.5\n"
                                         "40 1 1.0 0\n40 1 nan 1\n40 1 inf 0\n");
-    EXPECT_EQ(o.out, positionline(100, 1, 1.33, 0) + positionline(100, 1, 1.33, 1) + "nan nan 0\r\n" +
-                         "nan nan 0\r\n" + "nan nan 0\r\n" + "nan nan 0\r\n");
+    // One answer line per input line that is not blank, "error" where it cannot be answered.
+    EXPECT_EQ(o.out, positionline(100, 1, 1.33, 0) + positionline(100, 1, 1.33, 1) + "error\r\n" +
+                         "nan nan 0\r\n" + "error\r\n" + "nan nan 0\r\n" + "nan nan 0\r\n" + "nan nan 0\r\n");
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.err.find("line 4"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("line 6"), std::string::npos) << o.err;
@@ -122,7 +123,7 @@ TEST(CalcResonances, ModesRejectsWindowsItCannotList) {
     EXPECT_EQ(o.status, 2);
     for (const char* l : {"line 1", "line 2", "line 3", "line 4"})
         EXPECT_NE(o.err.find(l), std::string::npos) << o.err;
-    EXPECT_TRUE(o.out.empty()) << o.out;
+    EXPECT_EQ(o.out, "error\r\nerror\r\nerror\r\nerror\r\n");
 }
 
 } // namespace

@@ -54,5 +54,18 @@ TEST(ReportFailure, OneLineAndTheExitStatusOfEveryKindOfFault) {
     }
 }
 
+// A user's input in a message: one line, of at most 80 of its characters.
+TEST(Excerpt, QuotesAtMostEightyPrintableCharacters) {
+    const struct {
+        std::string text, quoted;
+    } cases[] = {
+        {"4900.0", "4900.0"},
+        {std::string("a\0b\r\n\xc2\xb5", 7), "a\\x00b\\x0d\\x0a\\xc2\\xb5"},
+        {std::string(80, 'x'), std::string(80, 'x')},
+        {std::string(10000000, 'x'), std::string(80, 'x') + "... (10000000 bytes)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(excerpt(c.text), c.quoted);
+}
+
 } // namespace
 } // namespace velmora

@@ -50,9 +50,9 @@ TEST(Formatinput, ReadsTheGivenAssignments) {
 
 TEST(Formatinput, RejectsWhatTheRunCannotUse) {
     struct Case {
-        const char* content;
+        std::string content;
         int fknown;
-        const char* message; // a part of the message
+        std::string message; // a part of the message
     } cases[] = {
         {"", 0, "holds no peak"},
         {"\n  \n\n", 0, "holds no peak"},
@@ -70,12 +70,17 @@ TEST(Formatinput, RejectsWhatTheRunCannotUse) {
         {"1 500 0 1 0\n", 1, "line 1: mode number 0 is below 1"},
         {"1 500 60 1 x\n", 1, "line 1"},
         {"1 500 60 1 0\n1 510 61 1\n", 1, "end of file"},
+        // Values continued on the next line use up a line of the peak count.
+        {"1\n500\n2 600\n", 0, "line 4: end of file while reading the frame number"},
+        {"1 500\n1 " + std::string(60000, 'x') + "\n", 0,
+         "line 2: the wavelength: '" + std::string(80, 'x') + "... (60000 bytes)' is not a real number"},
+        {"1 500\n" + std::string(70000, '1'), 0, "line 2: longer than 65536 bytes"},
     };
     TempDir dir;
     for (const Case& c : cases) {
         try {
             readlist(dir, c.content, c.fknown == 1);
-            ADD_FAILURE() << "accepted: " << c.content;
+            ADD_FAILURE() << "accepted: " << c.content.substr(0, 80);
         } catch (const InputOutputError& error) {
             EXPECT_EQ(error.file(), dir.file("peaks.txt"));
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)

@@ -185,6 +185,10 @@ TEST(KeywordFile, FaultsNameTheFileTheLineTheKeyAndTheValue) {
         {1, "peak_list = \"a.txt\"\n[files]", "line 1: peak_list belongs in section [files]"},
         // Values of the wrong type.
         {11, "radius_min = \"3000\"", "line 11: radius_min is \"3000\", but it must be a number"},
+        // Shown element by element, whatever the numbers (the parser's own printing of 1e-300 is not
+        // defined), and a date as what it is.
+        {11, "radius_min = [1e-300, -2]", "line 11: radius_min is [ 1e-300, -2 ], but it must be a number"},
+        {11, "radius_min = 1979-05-27", "line 11: radius_min is a date, but it must be a number"},
         {6, "first_frame = 2.0", "line 6: first_frame is 2.0, but it must be an integer"},
         {7, "last_frame = 3000000000",
          "line 7: last_frame is 3000000000, but it must lie within -2147483648..2147483647"},
@@ -307,6 +311,52 @@ TEST(KeywordFile, SyntaxErrorsNameLineAndColumn) {
             ADD_FAILURE() << c.replacement << ": accepted";
         } catch (const InputOutputError& error) {
             EXPECT_EQ(std::string(error.what()).rfind(c.where, 0), 0u) << error.what();
+        }
+    }
+}
+
+// The parser sees only UTF-8 text with ASCII outside texts and comments and after backslashes:
+// anything else is refused before it, by line and column (in characters).
+TEST(KeywordFile, OnlyUtf8WithAsciiOutsideTextsAndComments) {
+    const struct {
+        int line;
+        std::string replacement;
+        std::string message; // "" for accepted
+    } cases[] = {
+        {11, "radius_min = 4900.0 \u00b5m",
+         "line 11, column 21: the character U+00B5 lies outside the quotes of a text and outside a comment, "
+         "where TOML allows ASCII alone; write a unit in a comment (# ...) after the value"},
+        {3, "r\u00e9sults = \"results\"", "line 3, column 2: the character U+00E9 lies outside"},
+        {3, "results = \"\xff\"",
+         "line 3, column 12: the byte 0xFF is not part of a UTF-8 character; a keyword "
+         "file is UTF-8 text"},
+        {3, "results = \"\xc0\xaf\"", "line 3, column 12: the byte 0xC0 is not part of a UTF-8 character"},
+        {3, "results = \"\xed\xa0\x80\"", "line 3, column 12: the byte 0xED is not part"}, // a surrogate
+        // A quote inside a bare word opens no text (the parser words that error); after a backslash,
+        // an escape or a line-ending one, comes ASCII alone.
+        {3, "results = x'\u02db'", "line 3, column 11: "},
+        {11, "radius_min = 4900.'\u02db'", "line 11, column 19: "},
+        {3, "results = \"a\\\u00b5\"",
+         "line 3, column 14: the character U+00B5 follows a backslash, where a text takes an escape or, "
+         "after a line-ending backslash, ASCII alone"},
+        {3, "results = \"\"\"a\\\n  \u00b5\"\"\"",
+         "line 4, column 3: the character U+00B5 follows a backslash"},
+        {3, "results = \"r\u00e9\\\"sults\" # \u00b5", ""},
+        {3, "results = 'r\u00e9' # '\u00b5", ""},
+        {3, "results = \"\"\"r\u00e9\n\u00b5\\\"\"\"\"", ""},
+        {1, "\xef\xbb\xbf[files]", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.replacement);
+        std::vector<std::string> lines = fixture();
+        lines[static_cast<std::size_t>(c.line)] = c.replacement;
+        try {
+            readkeywordtext(text(lines), "data/velmora.toml");
+            EXPECT_EQ(c.message, "");
+        } catch (const InputOutputError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("data/velmora.toml: " + c.message, 0), 0u)
+                << error.what();
+            EXPECT_NE(c.message, "");
         }
     }
 }

@@ -199,17 +199,40 @@ TEST_F(ReadTablesTest, ReadsTheTablesOfOtherWriters) {
     EXPECT_EQ(back.peaks.columns.size(), peakcolumns().size());
 }
 
-// A run killed outright can end a table inside a row: the row is left out, with a notice.
-TEST_F(ReadTablesTest, LeavesOutARowCutByAKill) {
-    const std::string frames = framestableheader() + framestablerow(fittedframe());
-    const ReadTables back = read(frames, peakstableheader() + peakstablerows(fittedframe()).substr(0, 120));
-    EXPECT_EQ(back.frames.rows, 1u);
-    EXPECT_EQ(back.peaks.rows, 1u);
-    ASSERT_EQ(back.notices.size(), 1u);
-    EXPECT_EQ(back.notices[0],
-              dir.file("run-peaks.csv") +
-                  ": its last row is cut off (the run that wrote it was killed while writing "
-                  "it); the row is left out");
+// A run killed outright can end a table inside a row, or between the files of a frame: that frame
+// is left out of both tables, with one notice, and the frames before it are kept.
+TEST_F(ReadTablesTest, LeavesOutAFrameAKillLeftIncomplete) {
+    FrameResult first = fittedframe();
+    first.frame = 6;
+    const FrameResult last = fittedframe();
+    const std::string frames = framestableheader() + framestablerow(first) + framestablerow(last);
+    const std::string peaks = peakstableheader() + peakstablerows(first) + peakstablerows(last);
+    const std::string cutfile = dir.file("run-peaks.csv") +
+                                ": its last row is cut off (the run that wrote it was "
+                                "killed while writing it); the row is left out";
+    const std::string incomplete =
+        " (a run killed while writing it, or files changed since); the frame is left out";
+    const std::size_t lastrow = peaks.rfind("\n7,");
+    const struct {
+        const char* name;
+        std::string frames, peaks, notice;
+    } cases[] = {
+        {"inside a row", frames, peaks.substr(0, peaks.size() - 30), cutfile},
+        {"at a row boundary", frames, peaks.substr(0, lastrow + 1),
+         "frame 7 has 1 row in " + dir.file("run-peaks.csv") + ", but its row in " +
+             dir.file("run-frames.csv") + " counts 2 peaks" + incomplete},
+        {"before the peaks table", frames, peakstableheader() + peakstablerows(first),
+         "frame 7 has no rows in " + dir.file("run-peaks.csv") + ", but its row in " +
+             dir.file("run-frames.csv") + " counts 2 peaks" + incomplete},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadTables back = read(c.frames, c.peaks);
+        EXPECT_EQ(back.frames.rows, 1u);
+        EXPECT_EQ(back.frames.column("frame")->numbers, std::vector<wp>{6});
+        EXPECT_EQ(back.peaks.rows, 2u);
+        EXPECT_EQ(back.notices, std::vector<std::string>{c.notice});
+    }
 }
 
 TEST_F(ReadTablesTest, RefusalsNameTheFileLineAndField) {

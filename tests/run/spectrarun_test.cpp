@@ -33,7 +33,7 @@ std::string configuration(const std::string& spectra, const std::string& more = 
            "\"\ninstrument_fwhm = " + instrument + "\n" + more +
            "\n[search]\nradius_min = 4960.0\nradius_max = 5020.0\nradius_step = \"auto\"\n"
            "ri_min = 1.323\nri_max = 1.343\nri_step = \"auto\"\nmode_order_min = 1\nmode_order_max = 2\n"
-           "\n[ri_function]\nri_degree = 0\nreference_wavelength = 625.0\n\n[medium]\nmedium_ri = "
+           "\n[ri_function]\nri_degree = 0\nreference_vacuum_wavelength = 625.0\n\n[medium]\nmedium_ri = "
            "[1.00027]\n";
 }
 
@@ -66,10 +66,9 @@ TEST(SpectraRun, FindsThePeaksAndAnalysesThemAsAPeakList) {
     spectra.write("velmora.toml", configuration("emission-fine.txt"));
     const Ran a = run(spectra);
     ASSERT_EQ(a.status, 0) << a.err;
-    EXPECT_EQ(
-        a.out.rfind("Found 60 peaks in 3 frames; wrote " + spectra.file("results-found-peaks.csv") + ".\r\n",
-                    0),
-        0u)
+    EXPECT_NE(
+        a.out.find("Found 60 peaks in 3 frames; wrote " + spectra.file("results-found-peaks.csv") + ".\r\n"),
+        std::string::npos)
         << a.out;
     const testing::Outcome command = testing::runcommand(
         "'" VELMORA_BINARY "' peaks emission-fine.txt --instrument-fwhm 0.03", spectra.path().string());
@@ -113,6 +112,9 @@ TEST(SpectraRun, FindsThePeaksAndAnalysesThemAsAPeakList) {
 // Settings a spectra run cannot work with end it before anything is written, naming the file, the
 // line and the key.
 TEST(SpectraRun, RefusesWhatItCannotWorkWith) {
+    // Results whose base name makes BASE.txt the spectra themselves.
+    std::string renamed = configuration("emission-fine.txt");
+    renamed.replace(renamed.find("results = \"results\""), 19, "results = \"emission-fine\"");
     const struct {
         std::string config, message;
     } cases[] = {
@@ -134,6 +136,7 @@ TEST(SpectraRun, RefusesWhatItCannotWorkWith) {
         {configuration("emission-fine.txt") + "\n[frames]\nfirst_frame = 5\n",
          "emission-fine.txt: the frame selection holds none of its frames, which end with frame 3"},
         {configuration("missing.txt"), "missing.txt"},
+        {renamed, "emission-fine.txt is the spectra "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.config);

@@ -2,6 +2,7 @@
 // run, refused command lines, a run of a folder from elsewhere, init and convert with the runs of
 // the files they write, and pieces of a run joined by merge, compared byte for byte with the whole
 // run of the bundled example.
+#include "core/threads.hpp"
 #include "core/version.hpp"
 #include "support/command.hpp"
 #include "support/tempdir.hpp"
@@ -132,6 +133,52 @@ TEST_F(CommandLine, AnswersWithoutRunning) {
         EXPECT_EQ((o.out + o.err).find('\r'), std::string::npos);
         EXPECT_EQ(names(data), before);
     }
+}
+
+// A thread count beyond 4 x the cores the process may use (and beyond 1024) is refused before
+// anything is written, from the command line and from VELMORA_THREADS; threads that cannot be
+// started (their stacks beyond the address space) leave their share to the others.
+TEST_F(CommandLine, ThreadCountsAreBoundedByTheCores) {
+    const std::string runusage = "\nRun \"velmora run --help\" for its usage.\n";
+    const std::string beyond = "a run takes at most 4 threads (4 x the 1 core this process may use)";
+    const struct {
+        const char* prefix;
+        const char* arguments;
+        std::string err; // the beginning of standard error
+    } cases[] = {
+        {"taskset -c 0 ", "run --threads 5", "velmora run: --threads is 5, but " + beyond + runusage},
+        {"taskset -c 0 env VELMORA_THREADS=5 ", "run", "VELMORA_THREADS is 5, but " + beyond + "\n"},
+        {"taskset -c 0 env VELMORA_THREADS=1000000 ", "run --list-frames",
+         "VELMORA_THREADS is 1000000, but " + beyond + "\n"},
+        {"", "run --threads 100000", "velmora run: --threads is 100000, but a run takes at most "},
+        {"taskset -c 0 ", "peaks spectra.txt --threads 5",
+         "velmora peaks: --threads is 5, but " + beyond + "\nRun \"velmora peaks --help\" for its usage.\n"},
+    };
+    const fs::path data = example("data");
+    const std::set<std::string> before = names(data);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + c.arguments);
+        const Outcome o =
+            testing::runcommand(std::string(c.prefix) + "'" VELMORA_BINARY "' " + c.arguments, data.string());
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << o.err;
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(names(data), before);
+    }
+
+#ifndef __SANITIZE_ADDRESS__
+    // Stacks of 300 MB in 2 GB of address space: a handful of the threads start.
+    const Outcome one = velmora("run --threads 1", "data");
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::string results = readfile(data / "droplet.txt");
+    const Outcome starved =
+        testing::runcommand("ulimit -s 300000 && ulimit -v 2000000 && '" VELMORA_BINARY "' run --threads " +
+                                std::to_string(threadlimit()),
+                            data.string());
+    EXPECT_EQ(starved.status, 0) << starved.err;
+    EXPECT_EQ(maskedtimes(starved.out), maskedtimes(one.out));
+    EXPECT_EQ(readfile(data / "droplet.txt"), results);
+#endif
 }
 
 // "velmora-calc COMMAND --help" explains every input field and output column of the command, one
@@ -302,6 +349,28 @@ TEST_F(CommandLine, InitWritesTheTemplateOnce) {
         EXPECT_EQ(row[1], "ok") << rows[i];
         EXPECT_NEAR(std::stod(row[4]), std::stod(want[4]), 1e-5) << rows[i];
     }
+}
+
+// A folder name the system refuses ends init and convert with one line naming it, exit status 2.
+TEST_F(CommandLine, InitAndConvertRefuseNamesTheSystemRefuses) {
+    fs::create_symlink("loop", work.path() / "loop");
+    const std::string longname(300, 'x');
+    const struct {
+        std::string arguments, err;
+    } cases[] = {
+        {"init " + longname, longname + ": File name too long\n"},
+        {"init loop/sub", "loop/sub: Too many levels of symbolic links\n"},
+        {"convert " + longname, longname + "/parameters.in: cannot open: File name too long\n"},
+        {"convert loop", "loop/parameters.in: cannot open: Too many levels of symbolic links\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.substr(0, 20));
+        const Outcome o = velmora(c.arguments);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(o.out, "");
+    }
+    EXPECT_EQ(names(work.path()), std::set<std::string>{"loop"});
 }
 
 // Whether two results files hold the same words and numbers, the numbers within `tolerance` of each
@@ -573,6 +642,116 @@ TEST_F(CommandLine, MergedPiecesAreTheWholeRun) {
     EXPECT_EQ(overlap.status, 2);
     EXPECT_EQ(overlap.err, "pieces/p2: is given twice as a piece\n");
     EXPECT_FALSE(fs::exists(work.path() / "again.txt"));
+}
+
+// Pieces carry the identity of their run: pieces that load one stored table but differ in a setting
+// or in the peak list are refused, and so is a piece without its run file (an older velmora's);
+// storing or loading the table, and the threads, are no difference.
+TEST_F(CommandLine, MergeJoinsOnlyPiecesOfOneRun) {
+    const fs::path data = example("data");
+    ASSERT_EQ(velmora("convert data").status, 0);
+    fs::remove(data / "parameters.in");
+    fs::create_directories(work.path() / "pieces");
+    ASSERT_EQ(velmora("run data --mode-table store --frames 1:10 --output pieces/p1").status, 0);
+    const std::string toml = readfile(data / "velmora.toml"), peaks = readfile(data / "peaks.txt");
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string other = "pieces/p2-run.info: the piece is of another run than pieces/p1: its ";
+    const std::string settings = other +
+                                 "settings (after resolving: ranges, steps, options) differ; only pieces "
+                                 "of one run can be joined\n";
+    const struct {
+        const char* name;
+        std::string toml, peaks, options, err; // err "": joined
+    } cases[] = {
+        {"the same run", toml, peaks, " --threads 3", ""},
+        {"a radius step", replaced(toml, "radius_step = 2.0", "radius_step = 1.0"), peaks, "", settings},
+        {"a dispersion step", replaced(toml, "dispersion_step = 2.0", "dispersion_step = 4.0"), peaks, "",
+         settings},
+        {"the reduced search", replaced(toml, "reduced_search = false", "reduced_search = true"), peaks, "",
+         settings},
+        {"the peak list", toml, replaced(peaks, "615.", "615.0001"), "",
+         other + "peak list differs; only pieces of one run can be joined\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writefile(data / "velmora.toml", c.toml);
+        writefile(data / "peaks.txt", c.peaks);
+        ASSERT_EQ(velmora("run data --mode-table load --frames 11:30 --output pieces/p2" + c.options).status,
+                  0);
+        fs::remove(work.path() / "joined.txt");
+        const Outcome joined = velmora("merge joined pieces/p1 pieces/p2");
+        EXPECT_EQ(joined.status, c.err.empty() ? 0 : 2);
+        EXPECT_EQ(joined.err, c.err);
+        EXPECT_EQ(fs::exists(work.path() / "joined.txt"), c.err.empty());
+    }
+    fs::remove(work.path() / "pieces/p2-run.info");
+    const Outcome older = velmora("merge again pieces/p1 pieces/p2");
+    EXPECT_EQ(older.status, 2);
+    EXPECT_EQ(older.err.rfind("pieces/p2-run.info: is missing: the piece was written by an older velmora", 0),
+              0u)
+        << older.err;
+    EXPECT_FALSE(fs::exists(work.path() / "again.txt"));
+}
+
+// No file a run writes may be a file it reads or another file it writes: the stored table over the
+// configuration, the peak list or a results file, a table loaded from a results file, a name with a
+// NUL byte; each refused before anything is written.
+TEST_F(CommandLine, OutputsNeverOverwriteInputs) {
+    const fs::path data = example("data");
+    ASSERT_EQ(velmora("convert data").status, 0);
+    fs::remove(data / "parameters.in");
+    fs::remove(data / "advanced.in");
+    const std::string toml = readfile(data / "velmora.toml");
+    const auto with = [&](const std::string& table, const std::string& file, const std::string& results) {
+        std::string text = toml;
+        for (const auto& [key, value] : {std::pair{std::string("mode_table = "), table},
+                                         {"mode_table_file = ", file},
+                                         {"results = ", results}}) {
+            const std::size_t at = text.find("\n" + key) + 1;
+            text.replace(at, text.find('\n', at) - at, key + value);
+        }
+        return text;
+    };
+    const std::string store = "data/velmora.toml: line 117: mode_table_file is ";
+    const struct {
+        std::string toml, err;
+    } cases[] = {
+        {with("\"store\"", "\"velmora.toml\"", "\"droplet\""),
+         store + "\"velmora.toml\", but the stored mode table data/velmora.toml is the configuration file "
+                 "data/velmora.toml of this run, which it would overwrite; give it a name of its own\n"},
+        {with("\"store\"", "\"peaks.txt\"", "\"droplet\""),
+         store + "\"peaks.txt\", but the stored mode table data/peaks.txt is the peak list data/peaks.txt of "
+                 "this run, which it would overwrite; give it a name of its own\n"},
+        {with("\"store\"", "\"droplet.txt\"", "\"droplet\""),
+         store +
+             "\"droplet.txt\", but the stored mode table data/droplet.txt is the results file "
+             "data/droplet.txt of this run, and the two would write over each other; give it a name of its "
+             "own\n"},
+        {with("\"load\"", "\"droplet.txt\"", "\"droplet\""),
+         "data/velmora.toml: line 20: results is \"droplet\", but the results file data/droplet.txt is the "
+         "stored mode table data/droplet.txt of this run, which it would overwrite; give it a name of its "
+         "own\n"},
+        {with("\"build\"", "\"mode-table.dat\"", "\"a\\u0000b\""),
+         "data/velmora.toml: line 20: results is \"a\\x00b\", but a file name must not hold control "
+         "characters (a "
+         "NUL byte, a tab, a line end)\n"},
+    };
+    writefile(data / "droplet.txt", "earlier results\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        writefile(data / "velmora.toml", c.toml);
+        const std::set<std::string> before = names(data);
+        const Outcome o = velmora("run data");
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(names(data), before);
+        EXPECT_EQ(readfile(data / "velmora.toml"), c.toml);
+        EXPECT_EQ(readfile(data / "droplet.txt"), "earlier results\n");
+    }
 }
 
 } // namespace

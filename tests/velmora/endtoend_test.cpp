@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace velmora {
@@ -176,8 +177,8 @@ TEST_F(EndToEnd, GoldenResultsFiles) {
         if (line.rfind("1\t", 0) == 0 || line.rfind("3\t", 0) == 0 ||
             (line.rfind("2\t", 0) == 0 && frametwo++ < 2))
             peaks += line + "\n";
-    work.write("small.txt", peaks);
-    setline(parameters, 3, "small.txt");
+    work.write("small-list.txt", peaks);
+    setline(parameters, 3, "small-list.txt");
     setline(parameters, 4, "small");
     const Outcome outcome = run();
     // Frame 2 has no valid result, which the run's end and its exit status say.
@@ -403,6 +404,51 @@ std::string withline(std::string table, std::size_t line, const std::string& tex
     return table.replace(line * 28, 28, text);
 }
 
+// Peaks outside a stored table's wavelength range are never fitted against a table that holds none
+// of their modes: a notice says how many, each frame is analysed without them, as a peak list that
+// lacks them is, and they keep their rows in the peaks table with the flag outside_table.
+TEST_F(EndToEnd, PeaksOutsideTheStoredTableAreLeftOut) {
+    setline(parameters, 3, "peaks-exact.txt");
+    setline(parameters, 6, "1, 3, 1");
+    std::string inside;
+    for (const std::string& line : split(readfile(example / "peaks-exact.txt"), "\n"))
+        if (!line.empty() && std::stod(split(line, "\t")[1]) <= 640) inside += line + "\n";
+    work.write("inside.txt", inside);
+    const struct {
+        const char* table;
+        int status;
+        const char* notice;
+    } cases[] = {
+        {"1, 600, 640", 0, "114 of the 606 peaks lie outside"},
+        {"1, 600, 601", 3, "597 of the 606 peaks lie outside"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        setline(advanced, 14, c.table);
+        setline(parameters, 3, "inside.txt");
+        ASSERT_EQ(run().status, c.status);
+        const std::string index = work.read("droplet-IndexAndRadius.txt");
+        setline(parameters, 3, "peaks-exact.txt");
+        const Outcome outcome = run();
+        EXPECT_EQ(outcome.status, c.status) << outcome.err;
+        EXPECT_EQ(
+            outcome.out.rfind(std::string(c.notice) + " the stored mode table's wavelengths " +
+                                  split(c.table, ", ")[1] + " .. " + split(c.table, ", ")[2] +
+                                  ": the table holds none of their modes, so they are left out of every "
+                                  "frame's search and fit, flagged outside_table in the peaks table.\r\n",
+                              0),
+            0u)
+            << outcome.out;
+        EXPECT_EQ(work.read("droplet-IndexAndRadius.txt"), index);
+        const std::string peaks = work.read("droplet-peaks.csv");
+        std::size_t flagged = 0;
+        for (const std::string& row : split(peaks, "\n"))
+            if (row.ends_with(",,,,,,,,outside_table")) ++flagged;
+        // The 12 of the three frames above 640 (with 600 .. 601, no frame has an assignment).
+        EXPECT_EQ(flagged, c.status == 0 ? 12u : 0u) << peaks;
+    }
+}
+
 // jsw 2 proves the stored table before using it, and a refused table leaves the previous results as
 // they were: with its description, by the description and the digest of the values; without one (a
 // table of an earlier velmora), by the structure of the values and a recomputed sample.
@@ -521,6 +567,10 @@ TEST_F(EndToEnd, FrameSelectionAndProgressLines) {
         {"5, 2, -1", {5, 4, 3, 2}, 2}, // downward
         {"2, 8, 3", {2, 5, 8}, 8},     // the final frame is the "of" figure
         {"4, 3, 1", {}, 3},            // nothing to do: headers only
+        // A step longer than the distance the wrong way is no pass either.
+        {"5, 1, 10", {}, 1},
+        {"30, 1, 1000", {}, 1},
+        {"1, 30, -100", {}, 30},
         {"30, -1, 7", {30}, 30},
     };
     for (const Case& c : cases) {
@@ -553,13 +603,14 @@ TEST_F(EndToEnd, FramesWithoutAnyAssignmentAndFailures) {
     EXPECT_EQ(outcome.out, "");
     EXPECT_FALSE(fs::exists(work.path() / "droplet.txt"));
 
-    // A results directory that does not exist: the results files are created once the table is there.
+    // A results directory that does not exist: found by the lock of the results, before the table
+    // is built.
     SetUp();
     setline(parameters, 4, "'missing/droplet'");
     outcome = run();
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err.rfind("missing/droplet-IndexAndRadius.txt: ", 0), 0u) << outcome.err;
-    EXPECT_EQ(outcome.out, "Constructing table of modes.\r\nTable of modes is built.\r\n");
+    EXPECT_EQ(outcome.err.rfind("missing/droplet.lock: ", 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
 
     // A loop that would reach beyond the peak list.
     SetUp();
@@ -814,6 +865,134 @@ TEST_F(EndToEnd, FailuresAndInterruptsLeaveWholeFrames) {
         expectwholeframes(work.read("droplet.txt"), work.read("droplet-IndexAndRadius.txt"));
         std::filesystem::remove(work.path() / "droplet.txt");
         std::filesystem::remove(work.path() / "droplet-IndexAndRadius.txt");
+    }
+}
+
+// The contents of every file in a folder, by name.
+std::map<std::string, std::string> contents(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] =
+            fs::is_directory(entry.path()) ? "(a folder)" : readfile(entry.path());
+    return files;
+}
+
+// A run whose files would overwrite its inputs or each other, or that names its results where they
+// cannot be written, is refused before anything is written (links followed; a results file that
+// cannot be opened is found before any is cut), and the files of the folder stay as they were.
+TEST_F(EndToEnd, RefusedRunsLeaveEveryFileAsItWas) {
+    ASSERT_EQ(run().status, 0);
+    fs::create_hard_link(work.path() / "peaks.txt", work.path() / "hard.txt");
+    fs::create_symlink("peaks.txt", work.path() / "soft.txt");
+    fs::create_directory(work.path() / "busy-peaks.csv");
+    const std::string inputs = ", but the results file ";
+    const struct {
+        const char* name;
+        std::string base, options, err; // the base name on line 4, the command's options, the message
+    } cases[] = {
+        {"the peak list", "peaks", "",
+         "parameters.in: line 4: base name of the results files is \"peaks\", but the results file peaks.txt "
+         "is "
+         "the peak list peaks.txt of this run, which it would overwrite; give it a name of its own"},
+        {"--output", "droplet", " run --output peaks",
+         "--output: the base name is \"peaks\", but the results file "},
+        {"a hard link", "hard", "",
+         "parameters.in: line 4: base name of the results files is \"hard\"" + inputs},
+        {"a symbolic link", "soft", "",
+         "parameters.in: line 4: base name of the results files is \"soft\"" + inputs},
+        {"a folder", "droplet", " run --output .", "--output: the base name is \".\", but it names a folder"},
+        {"no name", "droplet", " run --output ''",
+         "velmora run: --output is '', but it must be the base name of the results files"},
+        {"a control character", "'a\tb'", "",
+         "parameters.in: line 4: base name of the results files is \"a\\x09b\", but a file name must not "
+         "hold "
+         "control characters"},
+        {"a results file that cannot be opened", "busy", "", "busy-peaks.csv: cannot open for writing: "},
+    };
+    // A previous run's results under the base name whose peaks table cannot be opened.
+    for (const std::string suffix : {".txt", "-IndexAndRadius.txt", "-frames.csv"})
+        fs::copy_file(work.path() / ("droplet" + suffix), work.path() / ("busy" + suffix));
+    setline(parameters, 6, "1, 1, 1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setline(parameters, 4, c.base);
+        run(); // the parameter files as the case has them
+        const std::map<std::string, std::string> before = contents(work.path());
+        const Outcome outcome = testing::runcommand("'" VELMORA_BINARY "'" + c.options, work.path().string());
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err.rfind(c.err, 0), 0u) << outcome.err;
+        // One line, or a command-line mistake's two.
+        EXPECT_EQ(outcome.err.find('\n'), c.options.find("''") == std::string::npos
+                                              ? outcome.err.size() - 1
+                                              : outcome.err.find("\nRun "))
+            << outcome.err;
+        std::map<std::string, std::string> after = contents(work.path());
+        // A refusal after the lock was taken leaves its file, empty.
+        if (!before.count("busy.lock") && after.count("busy.lock") && after["busy.lock"].empty())
+            after.erase("busy.lock");
+        EXPECT_TRUE(after == before);
+    }
+}
+
+// One run at a time writes a results set: a second run is refused, naming the first's process, while
+// the first holds the lock, which the kernel releases however the first ends (here by SIGKILL).
+TEST_F(EndToEnd, OneRunPerResultsSet) {
+    ASSERT_EQ(run().status, 0);
+    const std::string results = work.read("droplet.txt");
+    EXPECT_EQ(work.read("droplet.lock"), ""); // left in place, without a process id
+    const std::string binary = "'" VELMORA_BINARY "'";
+    // The first run builds a table of seconds; the second starts once the first has taken the lock.
+    const Outcome outcome = testing::runcommand(
+        "{ sed -i '10s/.*/1.323, 1.343, 0.000002/' parameters.in && (" + binary +
+            " > /dev/null 2>&1 & echo $! > first); until [ -s droplet.lock ]; do sleep 0.02; done; "
+            "sed -i '10s/.*/1.323, 1.343, 0.0009/' parameters.in; " +
+            binary +
+            "; echo \"second $?\"; kill -KILL $(cat first); while kill -0 $(cat first) 2> /dev/null; "
+            "do sleep 0.02; done; " +
+            binary + " > /dev/null; echo \"third $?\"; }",
+        work.path().string());
+    const std::string first = split(work.read("first"), "\n").front();
+    EXPECT_EQ(outcome.err, "droplet.lock: another velmora run, process " + first +
+                               ", is writing these results; wait until it ends, or give this run results of "
+                               "their own (--output)\n");
+    EXPECT_EQ(outcome.out, "second 2\nthird 0\n");
+    EXPECT_EQ(work.read("droplet.txt"), results);
+}
+
+// The peak list is opened once and read as a stream: a FIFO serves as a file does, an interrupt
+// while its writer is silent ends the run as an interrupt, and a file without line ends (/dev/zero,
+// NUL bytes) is refused at its first line in bounded memory.
+TEST_F(EndToEnd, PeakListsAreReadOnceAsAStream) {
+    ASSERT_EQ(run().status, 0);
+    const std::string results = work.read("droplet.txt");
+    ASSERT_EQ(::mkfifo((work.path() / "fifo").c_str(), 0600), 0);
+    work.write("zeros", std::string(1 << 20, '\0'));
+#ifdef __SANITIZE_ADDRESS__
+    const std::string bounded; // the address sanitizer cannot run under a limit of the address space
+#else
+    const std::string bounded = "ulimit -v 1000000 && ";
+#endif
+    const struct {
+        const char* name;
+        std::string peaks, wrapper;
+        int status;
+        std::string err; // its beginning
+    } cases[] = {
+        {"fed FIFO", "fifo", "(cat peaks.txt > fifo &) && ", 0, ""},
+        {"silent FIFO", "fifo", "(sleep 3 > fifo &) && timeout --preserve-status -s TERM 0.3 ", 128 + 15,
+         "velmora: ended by signal 15"},
+        {"/dev/zero", "'/dev/zero'", bounded, 2, "/dev/zero: line 1: longer than 65536 bytes"},
+        {"NUL bytes", "zeros", bounded, 2, "zeros: line 1: longer than 65536 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(work.path() / "droplet.txt");
+        setline(parameters, 3, c.peaks);
+        const Outcome outcome = run("\n", c.wrapper);
+        EXPECT_EQ(outcome.status, c.status) << outcome.err;
+        EXPECT_EQ(outcome.err.rfind(c.err, 0), 0u) << outcome.err;
+        EXPECT_EQ(outcome.err.find('\n'), c.err.empty() ? std::string::npos : outcome.err.size() - 1);
+        EXPECT_EQ(work.read("droplet.txt"), c.status == 0 ? results : "");
     }
 }
 

@@ -7,66 +7,41 @@
 // builds it and runs it over seeds made from examples/droplet.
 #include "analysis/setup.hpp"
 #include "core/errors.hpp"
+#include "fuzzfiles.hpp"
 #include "readandwrite/formatinput.hpp"
 #include "readandwrite/readinput.hpp"
-#include "resonances/airyroots.hpp"
-
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <sstream>
 #include <string>
 #include <string_view>
 
-namespace {
-
-namespace fs = std::filesystem;
-
-// The private folder the three files are written to, made once per process.
-const fs::path& folder() {
-    static const fs::path path = [] {
-        std::string pattern = (fs::temp_directory_path() / "velmora-fuzz-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        return fs::path(pattern);
-    }();
-    return path;
-}
-
-void write(const fs::path& path, std::string_view text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const velmora::AiryZeros airy = velmora::airyzeros();
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::string_view separator = "\n%%%%\n";
     const char* names[] = {"parameters.in", "advanced.in", "peaks.txt"};
     std::size_t start = 0;
     for (const char* name : names) {
         const std::size_t end = std::min(input.find(separator, start), input.size());
-        write(folder() / name, start < input.size() ? input.substr(start, end - start) : std::string_view());
+        velmora::fuzz::write(name,
+                             start < input.size() ? input.substr(start, end - start) : std::string_view());
         start = end == input.size() ? end : end + separator.size();
     }
 
     try {
+        const std::filesystem::path& folder = velmora::fuzz::folder();
         velmora::Settings settings =
-            velmora::readinput((folder() / "parameters.in").string(), (folder() / "advanced.in").string());
-        settings.folder = folder().string();
+            velmora::readinput((folder / "parameters.in").string(), (folder / "advanced.in").string());
+        settings.folder = folder.string();
         const velmora::Reconciled rules = velmora::reconcile(settings);
         velmora::validatesettings(settings);
         std::ostringstream notices;
         const velmora::PeakList peaks =
             velmora::formatinput(settings.path(settings.peaklistname), rules.fknown == 1, notices);
-        velmora::resolvesetup(settings, peaks, airy);
+        velmora::resolvesearch(settings, peaks);
     } catch (const velmora::InputOutputError&) {
     } catch (const velmora::MemoryError&) {
     } catch (const std::bad_alloc&) {
