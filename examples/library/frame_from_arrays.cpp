@@ -8,10 +8,10 @@
 //     build/example_frame_from_arrays
 #include "analysis/frame.hpp"
 #include "core/inputs.hpp"
+#include "core/threads.hpp"
 #include "resonances/spheremodel.hpp"
 #include "run/driver.hpp"
 #include "run/plan.hpp"
-#include "core/threads.hpp"
 
 #include <cstdio>
 #include <exception>
