@@ -26,9 +26,17 @@ trap cleanup EXIT
 
 git -C "$top" worktree add --detach "$work/old" "$commit" >/dev/null 2>&1
 # The benchmark source of this tree, built against the earlier library as well.
+# Where that source no longer compiles against the earlier library (its interfaces changed), the
+# earlier commit's own benchmark source is built instead, and only the benchmarks both sources
+# hold are compared.
 cp "$top/bench/threads.cpp" "$work/old/bench/threads.cpp"
 cmake -S "$work/old" -B "$work/old/build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >/dev/null
-cmake --build "$work/old/build" --target velmora bench_threads -j 8 >/dev/null
+cmake --build "$work/old/build" --target velmora -j 8 >/dev/null
+if ! cmake --build "$work/old/build" --target bench_threads -j 8 >/dev/null 2>&1; then
+    echo "bench-against-commit: this tree's bench/threads.cpp does not build against $commit; its own does"
+    git -C "$work/old" checkout -- bench/threads.cpp
+    cmake --build "$work/old/build" --target bench_threads -j 8 >/dev/null
+fi
 old=$work/old/build/velmora
 [ -x "$top/build/bench_threads" ] || cmake --build "$top/build" --target bench_threads -j 8 >/dev/null
 
@@ -102,5 +110,6 @@ for who in old new new old; do
     done
 done
 awk '{sum[$2 " " $1] += $3; n[$2 " " $1]++; names[$2] = 1}
-     END {for (b in names) {o = sum[b " old"] / n[b " old"]; w = sum[b " new"] / n[b " new"];
+     END {for (b in names) {if (!n[b " old"] || !n[b " new"]) continue;
+          o = sum[b " old"] / n[b " old"]; w = sum[b " new"] / n[b " new"];
           printf "%-40s earlier %9.3f ms, this build %9.3f ms (%.2fx)\n", b, o, w, o / w}}' "$work/bench.t" | sort
