@@ -542,7 +542,7 @@ FrameResult analysepeaks(const SearchPlan& plan, const ModeTable& modetable, con
 }
 
 bool outsidetable(const SearchPlan& plan, wp vexp) {
-    return plan.storedhigh > 0 && !(vexp >= plan.storedlow && vexp <= plan.storedhigh);
+    return plan.fixedrange && !(vexp >= plan.vlow && vexp <= plan.vhigh);
 }
 
 } // namespace

@@ -167,7 +167,7 @@ FrameResult fittedframe(const SearchPlan& plan, const FramePeaks& peaks,
 
 // Analyses one frame: the assignment, the fit, one mode per peak, the competitors, the outliers, the
 // results' values, the uncertainties, the residual check, the status and its reasons. With a stored
-// table (plan.storedlow and storedhigh set) the peaks outside its range are left out first: the
+// table's fixed range (plan.fixedrange) the peaks outside it are left out first: the
 // rest are analysed as the frame, and the left-out ones keep their rows, flagged outside_table,
 // without a mode, counted among the frame's peaks and those left out.
 //

@@ -79,10 +79,10 @@ struct SearchPlan {
     // for (the peak list's extremes, or a stored table's fixed range).
     ModeRanges modes;
     wp vlow = 0, vhigh = 0;
-    // With a stored mode table: its vacuum wavelength range as medium-scale wavenumbers, converted as
-    // the peaks are; a peak outside it has no mode in the table. 0, 0 when the table is built for
-    // the peak list, which it then covers.
-    wp storedlow = 0, storedhigh = 0;
+    // The mode table is made for a fixed range (a stored table's, or a live run's), vlow .. vhigh: a
+    // peak outside it has no mode in the table. Off when the table is built for the peak list (or the
+    // spectra's window), which it then covers.
+    bool fixedrange = false;
 
     RunPeaks peaks;
 

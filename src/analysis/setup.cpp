@@ -463,11 +463,19 @@ FrameLoop frameloop(const Settings& asread, const PeakList& peaks) {
     return frames;
 }
 
+namespace {
+
+// The file the peaks' messages name: the peak list, or the peaks found in the run's spectra.
+const std::string& peaksname(const Settings& settings, const PeakList& peaks) {
+    return settings.spectraname.empty() ? settings.peaklistname : peaks.source;
+}
+
+} // namespace
+
 RunPeaks mediumpeaks(const Settings& settings, const PeakList& peaks, bool known) {
     RunPeaks runpeaks;
     const std::size_t count = peaks.wavelength.size();
-    // The file the peaks' messages name: the peak list, or the peaks found in the run's spectra.
-    const std::string& listname = settings.spectraname.empty() ? settings.peaklistname : peaks.source;
+    const std::string& listname = peaksname(settings, peaks);
     runpeaks.vexp.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         const wp w = 1 / peaks.wavelength[i];
@@ -548,8 +556,7 @@ ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
         resolved.frames = frameloop(asread, peaks);
     }
 
-    // The file the peaks' messages name: the peak list, or the peaks found in the run's spectra.
-    const std::string& listname = settings.spectraname.empty() ? settings.peaklistname : peaks.source;
+    const std::string& listname = peaksname(settings, peaks);
 
     // The peaks of one run come from one band of wavelengths: a peak far from the median was written
     // in another unit or mistyped. A live run's band is the stored table's range, and its peaks are
@@ -599,21 +606,18 @@ ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
     // A live run builds its table for that range whatever the table mode, and takes the range for
     // the band of its peaks: the wavenumbers that peaks at the range's ends would have.
     const bool stored = live || r.jsw == 1 || r.jsw == 2;
-    wp tablehigh = 0, tablelow = 0, bandlow = 0, bandhigh = 0;
+    wp tablehigh = 0, tablelow = 0;
     if (stored) {
         const auto at = [] { return std::string("the stored table's range"); };
         const wp wshort = 1 / settings.tableshort, wlong = 1 / settings.tablelong;
         const wp rishort = mediumri(settings, wshort, at), rilong = mediumri(settings, wlong, at);
         tablehigh = wshort * rishort;
         tablelow = wlong * rilong;
-        bandhigh = wshort * rishort;
-        bandlow = wlong * rilong;
-        // The peaks are held against the table's wavelengths converted as the peaks themselves are,
-        // so that a peak at one of them counts as inside.
-        plan.storedhigh = tablehigh;
-        plan.storedlow = tablelow;
-        const auto outside = std::count_if(
-            vexp.begin(), vexp.end(), [&](wp v) { return !(v >= plan.storedlow && v <= plan.storedhigh); });
+        // The peaks are held against the table's range, converted as the peaks themselves are, so
+        // that a peak at one of its wavelengths counts as inside.
+        plan.fixedrange = true;
+        const auto outside =
+            std::count_if(vexp.begin(), vexp.end(), [&](wp v) { return !(v >= tablelow && v <= tablehigh); });
         if (outside > 0)
             resolved.notices.push_back(shown(static_cast<int>(outside)) + " of the " +
                                        shown(static_cast<int>(count)) +
@@ -632,8 +636,8 @@ ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
         const wp w = 1 / wavelength;
         return w * mediumri(settings, w, [&] { return peaks.source + "'s wavelength range"; });
     };
-    const wp v1 = live ? std::min(bandlow, bandhigh) : spanned ? spanend(peaks.longest) : vexp[lowest];
-    const wp v2 = live ? std::max(bandlow, bandhigh) : spanned ? spanend(peaks.shortest) : vexp[highest];
+    const wp v1 = live ? std::min(tablelow, tablehigh) : spanned ? spanend(peaks.longest) : vexp[lowest];
+    const wp v2 = live ? std::max(tablelow, tablehigh) : spanned ? spanend(peaks.shortest) : vexp[highest];
     const wp ri1 = medium.ri(v1), ri2 = medium.ri(v2);
     const std::string over = live ? " over the stored table's range" : " over the peak list";
     if (ri2 > ri1) {
@@ -727,8 +731,8 @@ ResolvedSearch resolve(const Settings& asread, const PeakList* given) {
     // Steps given as "auto" fit the grid to the wavenumbers its mode table covers: a stored table's
     // range, so that a table stored for one peak list serves every other within that range, else the
     // peak list's. A step given is judged against the peaks' own window (in a live run the table's).
-    const wp gridlow = stored ? std::min(bandlow, bandhigh) : v1,
-             gridhigh = stored ? std::max(bandlow, bandhigh) : v2;
+    const wp gridlow = stored ? std::min(tablelow, tablehigh) : v1,
+             gridhigh = stored ? std::max(tablelow, tablehigh) : v2;
     const wp gridmedium = std::min(medium.ri(gridlow), medium.ri(gridhigh));
 
     // Steps given as "auto" are chosen to fit the particle, and the settings checked again with them.

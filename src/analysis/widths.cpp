@@ -10,22 +10,6 @@
 
 namespace velmora {
 
-namespace {
-
-// The Lorentzian FWHM of a Voigt profile of FWHM fv and Gaussian FWHM fg: the formula of voigtwidth
-// solved for fl (0 where the Gaussian alone is as wide).
-wp lorentzianwidth(wp fv, wp fg) {
-    if (!(fv > fg)) return 0;
-    const wp a = 0.5346 * 0.5346 - 0.2166, b = -2 * 0.5346 * fv, c = fv * fv - fg * fg;
-    return (-b - std::sqrt(b * b - 4 * a * c)) / (2 * a);
-}
-
-} // namespace
-
-wp voigtwidth(wp fl, wp fg) {
-    return 0.5346 * fl + std::sqrt(0.2166 * fl * fl + fg * fg);
-}
-
 WidthJudge::WidthJudge(const SearchPlan& plan, std::span<const wp> vexp, std::span<const wp> wavelength,
                        const PeakWidths& widths, std::span<const ModeAssignment> chosen,
                        std::span<const wp> p)
@@ -49,7 +33,8 @@ WidthJudge::WidthJudge(const SearchPlan& plan, std::span<const wp> vexp, std::sp
         x_[j] = twopi * p[0] * vexp[j];
         const wp rad = radiative(j, chosen[j]);
         if (!std::isfinite(rad)) continue;
-        const wp measured = lorentzianwidth(widths.fwhm[j], instrument_);
+        // The measured Lorentzian width; none where the Gaussian alone is as wide.
+        const wp measured = widths.fwhm[j] > instrument_ ? lorentzianwidth(widths.fwhm[j], instrument_) : 0;
         excess.push_back((measured - rad) / wavelength[j]);
     }
     if (excess.empty()) return;

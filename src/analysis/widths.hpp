@@ -23,6 +23,7 @@
 #pragma once
 
 #include "analysis/plan.hpp"
+#include "core/lineshape.hpp"
 #include "core/modes.hpp"
 #include "working_precision/working_precision.hpp"
 
@@ -42,9 +43,6 @@ struct PeakWidths {
         return fwhm.size() == count && fwhmsigma.size() == count && instrument.size() == count && count > 0;
     }
 };
-
-// Olivero and Longbothum's FWHM of a Voigt profile of Lorentzian FWHM fl and Gaussian FWHM fg.
-wp voigtwidth(wp fl, wp fg);
 
 // The widths of the peaks vexp (medium-scale wavenumbers, their vacuum wavelengths `wavelength`)
 // judged for assignments near `chosen`, fitted at p: every mode's radiative width is taken at the

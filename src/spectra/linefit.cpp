@@ -1,5 +1,7 @@
 #include "spectra/linefit.hpp"
 
+#include "core/lineshape.hpp"
+
 #include "spectra/voigt.hpp"
 
 #include <Eigen/Dense>
@@ -205,13 +207,10 @@ bool levenbergmarquardt(GroupModel& model, std::vector<double>& p, const std::ve
     return true;
 }
 
-// The Lorentzian FWHM of a Voigt profile of FWHM fv whose Gaussian FWHM is fg, from Olivero and
-// Longbothum's approximation fv = 0.5346 fl + sqrt(0.2166 fl^2 + fg^2) solved for fl; a tenth of
-// fv where the Gaussian alone is as wide.
+// The Lorentzian FWHM of a Voigt profile of FWHM fv whose Gaussian FWHM is fg (core/lineshape.hpp);
+// a tenth of fv where the Gaussian alone is as wide.
 wp lorentzianof(wp fv, wp fg) {
-    if (fv <= fg * 1.0001) return 0.1 * fv;
-    const wp a = 0.5346 * 0.5346 - 0.2166, b = -2 * 0.5346 * fv, c = fv * fv - fg * fg;
-    return (-b - std::sqrt(b * b - 4 * a * c)) / (2 * a);
+    return fv <= fg * 1.0001 ? 0.1 * fv : lorentzianwidth(fv, fg);
 }
 
 } // namespace

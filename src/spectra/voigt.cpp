@@ -1,5 +1,7 @@
 #include "spectra/voigt.hpp"
 
+#include "core/lineshape.hpp"
+
 #include "spectra/faddeeva.hpp"
 
 #include <cmath>
@@ -35,7 +37,7 @@ VoigtValue voigt(wp x, wp sigma, wp gamma) {
 VoigtWidth voigtfwhm(wp sigma, wp gamma) {
     const wp fg = gaussianfwhm * sigma, fl = 2 * gamma;
     const VoigtValue top = voigt(0, sigma, gamma);
-    wp half = (0.5346 * fl + std::sqrt(0.2166 * fl * fl + fg * fg)) / 2;
+    wp half = voigtwidth(fl, fg) / 2;
     VoigtValue at = voigt(half, sigma, gamma);
     for (int i = 0; i < 20; ++i) {
         const wp step = (at.value - top.value / 2) / at.dx;
