@@ -188,10 +188,6 @@ void fit(const SearchPlan& plan, const FramePeaks& peaks, Judged& judged) {
                                        judged.p, judged.slopes, fitted.sigma);
 }
 
-bool finitevalues(std::span<const wp> values) {
-    return std::all_of(values.begin(), values.end(), [](wp value) { return std::isfinite(value); });
-}
-
 // One mode per peak. The search gave one mode to two peaks: the one-to-one matchings of the peaks to
 // the modes (matching.hpp) for the sphere of the first fit, and for the grid point and its
 // neighbours, are each refitted from the mode table with the frame's RI function and judged by

@@ -1,21 +1,12 @@
 #include "analysis/identifyparameters.hpp"
 
 #include "adsolutions/linearsystem.hpp"
+#include "core/numbers.hpp"
 
 #include <cmath>
 #include <vector>
 
 namespace velmora {
-
-namespace {
-
-bool finitevalues(std::span<const wp> values) {
-    for (wp value : values)
-        if (!std::isfinite(value)) return false;
-    return true;
-}
-
-} // namespace
 
 FitReport identifyparameters(const SphereModel& model, const RIFunction& rif, std::span<const wp> vexp,
                              wp iri, std::span<const ModeAssignment> modeset, std::span<wp> p,

@@ -14,6 +14,12 @@ int nint(wp value) {
     return static_cast<int>(rounded);
 }
 
+bool finitevalues(std::span<const wp> values) {
+    for (wp value : values)
+        if (!std::isfinite(value)) return false;
+    return true;
+}
+
 std::string shown(wp value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";

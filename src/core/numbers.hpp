@@ -5,6 +5,7 @@
 #include "working_precision/working_precision.hpp"
 
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ inline constexpr wp twopi = 6.283185307179586;
 // +-2147483646 (room is left for the + 1 of the grid counts) and NaN gives 0; this is only a guard,
 // since the start-up checks refuse grids whose counts would come near that range.
 int nint(wp value);
+
+// Whether every value is a finite number.
+bool finitevalues(std::span<const wp> values);
 
 // The shortest text that reads back as the value ("0.001", "1e-300", "NaN", "-Infinity"), the
 // form in which messages show a value.
