@@ -287,18 +287,20 @@ struct Residuals {
 
 Residuals residuals(const FrameResult& result, const FramePeaks& peaks) {
     Residuals r;
+    const std::vector<wp> weights = residualweights(peaks.sigma, result.p[0]);
     for (std::size_t i = 0; i < result.peaks.size(); ++i) {
         const PeakResult& row = result.peaks[i];
         if (row.flag != PeakFlag::none) continue;
         r.peak.push_back(i);
-        if (peaks.sigma.empty()) {
+        if (weights.empty()) {
             r.values.push_back(row.residual);
             r.floor = std::max(r.floor, 1e-9 * row.listedwavelength);
             continue;
         }
-        const wp x = twopi * result.p[0] * peaks.vexp[i], weight = 1 / (twopi * result.p[0] * peaks.sigma[i]);
-        r.values.push_back((x - row.position.real()) * weight);
-        r.floor = std::max(r.floor, 1e-9 * x * weight);
+        // The residual in units of the peak's stated uncertainty.
+        const wp x = twopi * result.p[0] * peaks.vexp[i];
+        r.values.push_back((x - row.position.real()) * weights[i]);
+        r.floor = std::max(r.floor, 1e-9 * x * weights[i]);
     }
     return r;
 }

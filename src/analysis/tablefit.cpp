@@ -87,13 +87,6 @@ bool TableFit::evaluate(std::span<const ModeAssignment> modes, std::span<const w
     return true;
 }
 
-std::vector<wp> residualweights(std::span<const wp> sigma, wp radius) {
-    std::vector<wp> weights;
-    weights.reserve(sigma.size());
-    for (wp s : sigma) weights.push_back(1 / (twopi * radius * s));
-    return weights;
-}
-
 wp TableFit::refit(std::span<const ModeAssignment> modes, std::vector<wp>& p, wp bound) const {
     std::vector<wp> r, j, trial(p.size()), rtrial, jtrial;
     if (!inside(p) || !evaluate(modes, p, r, j)) return nan;

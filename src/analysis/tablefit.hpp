@@ -6,6 +6,7 @@
 #pragma once
 
 #include "analysis/plan.hpp"
+#include "analysis/uncertainty.hpp"
 #include "core/modes.hpp"
 #include "core/modetable.hpp"
 #include "working_precision/working_precision.hpp"
@@ -97,11 +98,6 @@ class TableFit {
     int rows_, columns_;
     wp v0t_;
 };
-
-// The weights of residuals in size parameter at the radius `radius` for peaks of standard deviations
-// sigma (medium-scale wavenumber), 1 / (2 pi radius sigma_j): a residual times its weight is in units
-// of the peak's stated uncertainty. Empty for an empty sigma (peaks without stated uncertainties).
-std::vector<wp> residualweights(std::span<const wp> sigma, wp radius);
 
 // A mode and its position at a stencil.
 struct Placed {

@@ -10,6 +10,13 @@
 
 namespace velmora {
 
+std::vector<wp> residualweights(std::span<const wp> sigma, wp radius) {
+    std::vector<wp> weights;
+    weights.reserve(sigma.size());
+    for (wp s : sigma) weights.push_back(1 / (twopi * radius * s));
+    return weights;
+}
+
 void fitjacobianrow(wp v, wp v0t, const RIFunction& rif, wp slope, std::span<wp> row) {
     row[0] = twopi * v;
     const wp dv = v - v0t;
@@ -23,6 +30,8 @@ FitUncertainty fituncertainty(std::span<const wp> vexp, wp v0t, const RIFunction
     const int columns = static_cast<int>(rif.parameters());
     const std::size_t width = static_cast<std::size_t>(columns);
     const bool weighted = sigma.size() == vexp.size();
+    // Each peak's residual in units of its standard deviation in size parameter, 2 pi R sigma.
+    const std::vector<wp> weights = residualweights(weighted ? sigma : std::span<const wp>{}, p[0]);
     std::vector<wp> j(static_cast<std::size_t>(rows) * width);
     FitUncertainty result;
     result.dof = rows - columns;
@@ -34,8 +43,7 @@ FitUncertainty fituncertainty(std::span<const wp> vexp, wp v0t, const RIFunction
         const wp residual = twopi * p[0] * vexp[at] - positions[at];
         result.rss += residual * residual;
         if (!weighted) continue;
-        // The peak's standard deviation in size parameter, 2 pi R sigma.
-        const wp weight = 1 / (twopi * p[0] * sigma[at]);
+        const wp weight = weights[at];
         for (wp& element : row) element *= weight;
         chi2 += (residual * weight) * (residual * weight);
     }

@@ -42,6 +42,11 @@ FitUncertainty fituncertainty(std::span<const wp> vexp, wp v0t, const RIFunction
                               std::span<const wp> positions, std::span<const wp> slopes,
                               std::span<const wp> sigma = {});
 
+// The weights of residuals in size parameter at the radius `radius` for peaks of standard deviations
+// sigma (medium-scale wavenumber), 1 / (2 pi radius sigma_j): a residual times its weight is in units
+// of the peak's stated uncertainty. Empty for an empty sigma (peaks without stated uncertainties).
+std::vector<wp> residualweights(std::span<const wp> sigma, wp radius);
+
 // The Jacobian row of peak j of the fit above: the derivatives of 2 pi R v - x(m(v)) with respect
 // to R and the RI terms, for a position of slope `slope`; written into row (K values).
 void fitjacobianrow(wp v, wp v0t, const RIFunction& rif, wp slope, std::span<wp> row);
