@@ -297,9 +297,9 @@ Residuals residuals(const FrameResult& result, const FramePeaks& peaks) {
             r.floor = std::max(r.floor, 1e-9 * row.listedwavelength);
             continue;
         }
-        // The residual in units of the peak's stated uncertainty.
+        // The residual of the model's peak, in units of the peak's stated uncertainty.
         const wp x = twopi * result.p[0] * peaks.vexp[i];
-        r.values.push_back((x - row.position.real()) * weights[i]);
+        r.values.push_back((x - row.peakposition) * weights[i]);
         r.floor = std::max(r.floor, 1e-9 * x * weights[i]);
     }
     return r;
